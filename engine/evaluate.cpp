@@ -1,0 +1,89 @@
+// The evaluation loop: comments, numbers, keywords, and every other character dropped.
+#include "engine/evaluate.h"
+
+#include "engine/keywords.h"
+#include "engine/number.h"
+#include "engine/stack.h"
+#include "stru2/stru2.h"
+
+namespace zanvel {
+
+namespace {
+
+constexpr std::string_view kOpenBrace = "{";
+constexpr std::string_view kOpenBraceWide = "\x81\x6F";   // ｛
+constexpr std::string_view kCloseBrace = "}";
+constexpr std::string_view kCloseBraceWide = "\x81\x70";  // ｝
+constexpr std::string_view kMinusWide = "\x81\x7C";       // －
+
+bool StartsComment(std::string_view text) {
+  return text.starts_with(kOpenBrace) || text.starts_with(kOpenBraceWide);
+}
+
+}  // namespace
+
+CalculationResult CalculationRun(const std::vector<std::string>& lines) {
+  ClearStack();
+  ErrorFlag = false;
+  std::string text;
+  std::size_t size = 0;
+  for (const std::string& line : lines) size += line.size();
+  text.reserve(size);
+  for (const std::string& line : lines) {
+    // A line holds no line break, but a caller may hand one over with its CR or LF.
+    for (char c : line) {
+      if (c != '\r' && c != '\n') text += c;
+    }
+  }
+  EvaluateText(text);
+  CalculationResult result;
+  result.failed = ErrorFlag;
+  if (!ErrorFlag) result.answer = TopValueText();
+  return result;
+}
+
+void EvaluateText(std::string_view source) {
+  const std::string copy(source);  // the working text is the loop's own
+  std::string_view text = copy;
+  while (!text.empty() && !ErrorFlag) {
+    // Directly behind a removed comment, another one waits for the next pass.
+    if (SkipComment(text) && StartsComment(text)) continue;
+    if (IsNumberStart(text)) {
+      ReadNumber(text);
+    } else if (!MatchKeyword(text)) {
+      SkipChar(text);
+    }
+  }
+}
+
+bool SkipComment(std::string_view& text) {
+  if (!StartsComment(text)) return false;
+  while (!text.empty()) {
+    const std::string_view c = TakeChar(text);
+    if (c == kCloseBrace || c == kCloseBraceWide) break;
+  }
+  return true;
+}
+
+std::string_view TakeChar(std::string_view& text) {
+  const std::size_t n = (IsLeadByte(text[0]) && text.size() >= 2) ? 2 : 1;
+  const std::string_view c = text.substr(0, n);
+  text.remove_prefix(n);
+  return c;
+}
+
+bool IsNumberStart(std::string_view text) {
+  if (text.empty()) return false;
+  if (IsLeadByte(text[0])) {
+    if (text.size() < 2) return false;
+    const unsigned char second = static_cast<unsigned char>(text[1]);
+    return (text[0] == '\x82' && second >= 0x4F && second <= 0x58) || text.starts_with(kMinusWide);
+  }
+  return (text[0] >= '0' && text[0] <= '9') || text[0] == '-';
+}
+
+void SkipChar(std::string_view& text) {
+  if (!text.empty()) TakeChar(text);
+}
+
+}  // namespace zanvel

@@ -1,0 +1,33 @@
+// The evaluation loop over a sentence text, and the calculation run that the window requests.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zanvel {
+
+// What a calculation run gives back; the stack itself stays in the engine for listing.
+struct CalculationResult {
+  std::string answer;  // the top value as text; empty after a failure or for an empty stack
+  bool failed = false;  // a message was shown (ErrorFlag was set at the end)
+};
+
+// Empty the stack, clear ErrorFlag, join the CP932 lines with nothing between them and
+// evaluate the text. A floating-point fault leaves as FloatingPointFault.
+CalculationResult CalculationRun(const std::vector<std::string>& lines);
+
+// Evaluate one CP932 sentence text against the current stack, while no failure is flagged.
+void EvaluateText(std::string_view text);
+
+// The steps of the loop; each takes whole characters from the front of the working text.
+// Remove one leading brace comment; true when one was removed.
+bool SkipComment(std::string_view& text);
+// Remove and return the first character (a lone lead byte at the end is one byte).
+std::string_view TakeChar(std::string_view& text);
+// Whether the text starts with an ASCII or full-width digit or minus sign.
+bool IsNumberStart(std::string_view text);
+// Remove the first character; nothing on empty text.
+void SkipChar(std::string_view& text);
+
+}  // namespace zanvel

@@ -1,0 +1,161 @@
+// The keyword table, first-match dispatch and ExecuteOperation.
+#include "engine/keywords.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/arithmetic.h"
+#include "engine/operation.h"
+#include "platform/cp932.h"
+
+namespace zanvel {
+
+std::array<std::string, kKeywordCount + 1> KeywordTable;
+
+namespace {
+
+struct Word {
+  std::string_view keyword;  // UTF-8
+  Operation operation;
+};
+
+// The vocabulary, one row per operation code in ascending order: the position is the code.
+// Where one keyword begins another (平方 and 平方根, 乗 and 乗算 or 乗根, 自然対数 and
+// 自然対数の底), the longer one has the lower code and so is found first.
+const std::array<Word, kKeywordCount + 1> kVocabulary = {{
+    {"", std::monostate{}},         // 0: does nothing
+    {"たす", Add},                  // 1
+    {"たし", Add},                  // 2
+    {"加え", Add},                  // 3
+    {"くわえ", Add},                // 4
+    {"加算", Add},                  // 5
+    {"ひく", Subtract},             // 6
+    {"ひき", Subtract},             // 7
+    {"ひい", Subtract},             // 8
+    {"引", Subtract},               // 9
+    {"減算", Subtract},             // 10
+    {"かけ", Multiply},             // 11
+    {"掛", Multiply},               // 12
+    {"乗算", Multiply},             // 13
+    {"わる", Divide},               // 14
+    {"わっ", Divide},               // 15
+    {"割", Divide},                 // 16
+    {"除算", Divide},               // 17
+    {"絶対値", AbsoluteValue},      // 18
+    {"逆正接", std::monostate{}},   // 19: arctangent
+    {"余弦", std::monostate{}},     // 20: cosine
+    {"指数", std::monostate{}},     // 21: exponential
+    {"小数部", FractionalPart},     // 22
+    {"正数部", IntegerPart},        // 23
+    {"自然対数の底", ConstantE},    // 24
+    {"円周率", ConstantPi},         // 25
+    {"正弦", std::monostate{}},     // 26: sine
+    {"平方根", std::monostate{}},   // 27: square root
+    {"２乗", Square},               // 28: never reached, "２" starts a number
+    {"自乗", Square},               // 29
+    {"二乗", Square},               // 30
+    {"平方", Square},               // 31
+    {"乗根", std::monostate{}},     // 32: root
+    {"乗", std::monostate{}},       // 33: power
+    {"正接", std::monostate{}},     // 34: tangent
+    {"正割", std::monostate{}},     // 35: secant
+    {"余割", std::monostate{}},     // 36: cosecant
+    {"余接", std::monostate{}},     // 37: cotangent
+    {"逆正弦", std::monostate{}},   // 38: inverse sine
+    {"逆余弦", std::monostate{}},   // 39: inverse cosine
+    {"逆正割", std::monostate{}},   // 40: inverse secant
+    {"逆余割", std::monostate{}},   // 41: inverse cosecant
+    {"逆余接", std::monostate{}},   // 42: inverse cotangent
+    {"双曲線正弦", std::monostate{}},    // 43: hyperbolic sine
+    {"双曲線余弦", std::monostate{}},    // 44: hyperbolic cosine
+    {"双曲線余接", std::monostate{}},    // 45: hyperbolic cotangent
+    {"双曲線正割", std::monostate{}},    // 46: hyperbolic secant
+    {"双曲線余割", std::monostate{}},    // 47: hyperbolic cosecant
+    {"逆双曲線正弦", std::monostate{}},  // 48: inverse hyperbolic sine
+    {"逆双曲線余弦", std::monostate{}},  // 49: inverse hyperbolic cosine
+    {"逆双曲線正接", std::monostate{}},  // 50: inverse hyperbolic tangent
+    {"逆双曲線正割", std::monostate{}},  // 51: inverse hyperbolic secant
+    {"逆双曲線余割", std::monostate{}},  // 52: inverse hyperbolic cosecant
+    {"逆双曲線余接", std::monostate{}},  // 53: inverse hyperbolic cotangent
+    {"順列", std::monostate{}},          // 54: permutations
+    {"重複順列", std::monostate{}},      // 55: permutations with repetition
+    {"組み合わせ", std::monostate{}},    // 56: combinations
+    {"組合せ", std::monostate{}},        // 57: combinations
+    {"重複組み合わせ", std::monostate{}},  // 58: combinations with repetition
+    {"重複組合せ", std::monostate{}},    // 59: combinations with repetition
+    {"平均", MeanOfStack},               // 60
+    {"階乗", std::monostate{}},          // 61: factorial
+    {"逆数", Reciprocal},                // 62
+    {"自然対数", std::monostate{}},      // 63: natural logarithm
+    {"余剰", std::monostate{}},          // 64: remainder
+    {"余り", std::monostate{}},          // 65: remainder
+    {"あまり", std::monostate{}},        // 66: remainder
+    {"ご破算", ClearAll},                // 67
+    {"御破算", ClearAll},                // 68
+    {"常用対数", std::monostate{}},      // 69: common logarithm
+    {"対数", std::monostate{}},          // 70: logarithm to a base
+    {"双曲線正接", std::monostate{}},    // 71: hyperbolic tangent
+    {"倍", Multiply},                    // 72
+    {"合計", SumOfStack},                // 73
+    {"符号反転", Negate},                // 74
+    {"複写", DuplicateTop},              // 75
+    {"破棄", Drop},                      // 76
+    {"和", Add},                         // 77
+    {"差", Subtract},                    // 78
+    {"積", Multiply},                    // 79
+    {"商", Divide},                      // 80
+    {"足", Add},                         // 81
+    {"°", DegreesToRadians},             // 82
+}};
+
+// For each first byte, the codes of the entries that begin with it, in ascending order, so
+// that the first equal entry of a bucket is the first equal entry of the whole table.
+std::array<std::vector<std::uint8_t>, 256> byFirstByte;
+
+bool EntryStarts(std::string_view text, OperationCode code) {
+  const std::string& entry = KeywordTable[code];
+  return !entry.empty() && text.starts_with(entry);
+}
+
+}  // namespace
+
+std::string_view KeywordUtf8(OperationCode code) { return kVocabulary.at(code).keyword; }
+
+void FillKeywordTable() {
+  for (auto& bucket : byFirstByte) bucket.clear();
+  for (OperationCode code = 1; code <= kKeywordCount; ++code) {
+    KeywordTable[code] = Utf8ToCp932(kVocabulary[code].keyword);
+    byFirstByte[static_cast<unsigned char>(KeywordTable[code][0])].push_back(
+        static_cast<std::uint8_t>(code));
+  }
+}
+
+OperationCode FindKeyword(std::string_view text) {
+  if (text.empty()) return 0;
+  for (const std::uint8_t code : byFirstByte[static_cast<unsigned char>(text[0])]) {
+    if (EntryStarts(text, code)) return code;
+  }
+  return 0;
+}
+
+OperationCode FindKeywordByScan(std::string_view text) {
+  for (OperationCode code = 1; code <= kKeywordCount; ++code) {
+    if (EntryStarts(text, code)) return code;
+  }
+  return 0;
+}
+
+bool MatchKeyword(std::string_view& text) {
+  const OperationCode code = FindKeyword(text);
+  if (code == 0) return false;
+  text.remove_prefix(KeywordTable[code].size());
+  ExecuteOperation(code);
+  return true;
+}
+
+void ExecuteOperation(OperationCode code) {
+  if (code < 0 || code > kKeywordCount) return;
+  RunOperation(kVocabulary[code].operation);
+}
+
+}  // namespace zanvel

@@ -1,0 +1,29 @@
+// Engine messages: Japanese texts kept readable here, converted to CP932 once.
+#include "engine/messages.h"
+
+#include <array>
+#include <string>
+
+#include "engine/stack.h"
+#include "platform/cp932.h"
+#include "platform/message.h"
+
+namespace zanvel {
+
+std::string_view MessageText(EngineMessage message) {
+  // In the order of the enumeration.
+  static const std::array<std::string, 4> texts = {
+      Utf8ToCp932("スタックが空です"),
+      Utf8ToCp932("数値表現が正しくありません"),
+      Utf8ToCp932("数値が範囲外です"),
+      Utf8ToCp932("0 では割れません。"),
+  };
+  return texts[static_cast<std::size_t>(message)];
+}
+
+void ReportFailure(EngineMessage message) {
+  ShowMessage(MessageText(message));
+  ErrorFlag = true;
+}
+
+}  // namespace zanvel

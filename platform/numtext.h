@@ -1,0 +1,25 @@
+// Number text conversion: ASCII number text to extended, and extended to the general format.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/extended.h"
+
+namespace zanvel {
+
+// Convert an ASCII number text: one or more digits with at most one "." anywhere among them,
+// optionally followed by "E+" or "E-" (or lower-case "e") and one or more digits. The result is
+// the nearest extended value. Fails (nullopt) for any other text and for a magnitude beyond the
+// largest finite extended value; a value below the normal range becomes subnormal or 0.
+// Independent of the process locale.
+std::optional<Extended> StrToFloat(std::string_view text);
+
+// The general number format: 15 significant digits rounded to nearest from the exact value,
+// an exact tie away from zero; fixed notation for at most 15 digits before the point and a
+// magnitude of at least 0.00001, otherwise mantissa, "E" and exponent ("1.5E-7", "1E15").
+// Trailing zeros and a bare point are dropped; a negative zero shows "0".
+std::string FloatToStr(Extended v);
+
+}  // namespace zanvel

@@ -1,0 +1,90 @@
+// The evaluation loop and the calculation run: tokens, comments, joined lines, failures.
+#include <gtest/gtest.h>
+
+#include "engine/evaluate.h"
+#include "engine/stack.h"
+#include "tests/support.h"
+
+namespace zanvel {
+namespace {
+
+using test::Calculate;
+using test::SentenceCase;
+using test::SentenceTest;
+
+class LoopTest : public SentenceTest {};
+
+TEST_P(LoopTest, Evaluates) { test::ExpectSentence(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Loop, LoopTest,
+    ::testing::Values(
+        SentenceCase{"TwoNumbers", "3 4", "4", {"4", "3"}},
+        SentenceCase{"ParticlesDropped", "3 と 4 を たす", "7", {"7"}},
+        SentenceCase{"Empty", "", "", {}},
+        SentenceCase{"NothingToEvaluate", "あいうえお、と。", "", {}},
+        SentenceCase{"Comment", "{ 3 } 4", "4", {"4"}},
+        SentenceCase{"CommentWideClose", "{ 3 ｝ 4", "4", {"4"}},
+        SentenceCase{"CommentWideOpen", "｛ 3 } 4", "4", {"4"}},
+        SentenceCase{"UnclosedCommentTakesRest", "3 { 4 5", "3", {"3"}},
+        SentenceCase{"BracesDoNotNest", "{a{b}c} 5", "5", {"5"}},
+        SentenceCase{"CommentBehindComment", "{3}{4}5", "5", {"5"}},
+        SentenceCase{"WideCommentBehindComment", "｛3｝{4}5", "5", {"5"}},
+        SentenceCase{"UnclosedCommentBehindComment", "{a}{ 3", "", {}},
+        SentenceCase{"CommentInsideNumberEndsIt", "1{x}2", "2", {"2", "1"}},
+        SentenceCase{"LoneMinusAtEnd", "5 -", "", {"5"}, {test::kMalformed}},
+        SentenceCase{"MinusSpace", "- 5", "", {}, {test::kMalformed}},
+        SentenceCase{"MinusKana", "-あ", "", {}, {test::kMalformed}},
+        SentenceCase{"WideMinusAlone", "－", "", {}, {test::kMalformed}},
+        SentenceCase{"MinusPointFive", "-.5", "-0.5", {"-0.5"}},
+        SentenceCase{"MinusCommaFive", "-,5", "-5", {"-5"}},
+        SentenceCase{"StopsAfterFailure", "たす 3 4 たす 1 割る", "", {}, {test::kStackEmpty}},
+        SentenceCase{"KeywordInsideWord", "6 3 割合", "2", {"2"}},
+        SentenceCase{"LoneLeadByteAtEnd", "7 \x82", "7", {"7"}},
+        SentenceCase{"PlusIsDropped", "+5", "5", {"5"}}),
+    test::RowName);
+
+TEST_F(LoopTest, LinesAreJoinedWithNothingBetween) {
+  EXPECT_EQ(Calculate(std::vector<std::string>{"1", "2"}).stack, std::vector<std::string>{"12"});
+  EXPECT_EQ(Calculate(std::vector<std::string>{"3 4 た", "す"}).answer, "7");
+}
+
+TEST_F(LoopTest, EveryRunStartsFromAnEmptyStack) {
+  Calculate("1 2 3");
+  EXPECT_EQ(Calculate("4").stack, std::vector<std::string>{"4"});
+  Calculate("たす");  // leaves ErrorFlag set
+  EXPECT_EQ(Calculate("5").answer, "5");
+}
+
+TEST_F(LoopTest, EvaluateTextStopsAtOnceOnASetFlag) {
+  ErrorFlag = true;
+  EvaluateText("1 2");
+  EXPECT_EQ(StackTop, nullptr);
+}
+
+TEST_F(LoopTest, NulBytesAndInvalidCp932AreDropped) {
+  const std::string text("1\0\xFF\x80 2\0", 8);
+  EXPECT_EQ(CaptureRun({text}).stack, (std::vector<Extended>{2, 1}));
+}
+
+TEST(TakeChar, TakesWholeCharacters) {
+  std::string_view t = "\x82\xBDx\x82";
+  EXPECT_EQ(TakeChar(t), "\x82\xBD");
+  EXPECT_EQ(TakeChar(t), "x");
+  EXPECT_EQ(TakeChar(t), "\x82");  // a lone lead byte is one character
+  EXPECT_TRUE(t.empty());
+  SkipChar(t);  // nothing to do on empty text
+  EXPECT_TRUE(t.empty());
+}
+
+TEST(IsNumberStart, DigitsAndMinusSignsOfBothWidths) {
+  for (const char* yes : {"0", "9", "-", "\x82\x4F", "\x82\x58", "\x81\x7C"}) {
+    EXPECT_TRUE(IsNumberStart(yes)) << yes;
+  }
+  for (const char* no : {"", "+", ".", "a", "\x82\x4E", "\x82\x59", "\x81\x44", "\x82"}) {
+    EXPECT_FALSE(IsNumberStart(no)) << no;
+  }
+}
+
+}  // namespace
+}  // namespace zanvel

@@ -1,0 +1,103 @@
+// Number text conversion: StrToFloat's accepted forms and FloatToStr's general format.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/extended.h"
+#include "platform/numtext.h"
+
+namespace zanvel {
+namespace {
+
+struct ParseCase {
+  const char* text;
+  bool ok;
+  Extended value;
+};
+
+class StrToFloatTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(StrToFloatTest, ConvertsOrFails) {
+  const ParseCase& c = GetParam();
+  const std::optional<Extended> v = StrToFloat(c.text);
+  ASSERT_EQ(v.has_value(), c.ok) << c.text;
+  if (c.ok) {
+    EXPECT_EQ(*v, c.value) << c.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, StrToFloatTest,
+                         ::testing::Values(ParseCase{"123", true, 123}, ParseCase{".5", true, 0.5L},
+                                           ParseCase{"5.", true, 5}, ParseCase{"1.25", true, 1.25L},
+                                           ParseCase{"1E+2", true, 100}, ParseCase{"1e-2", true, 0.01L},
+                                           ParseCase{"2.5E-1", true, 0.25L},
+                                           ParseCase{"1E+0000000000000000000002", true, 100},
+                                           ParseCase{"0.1", true, 0.1L},
+                                           ParseCase{"1E-4950", true, 1E-4950L},
+                                           ParseCase{"1E-5000", true, 0}, ParseCase{"", false, 0},
+                                           ParseCase{".", false, 0}, ParseCase{"1.2.3", false, 0},
+                                           ParseCase{"E+5", false, 0}, ParseCase{"1E+", false, 0},
+                                           ParseCase{"1E5", false, 0}, ParseCase{"-1", false, 0},
+                                           ParseCase{"1E+5000", false, 0}, ParseCase{"inf", false, 0},
+                                           ParseCase{"0x10", false, 0}, ParseCase{" 1", false, 0}));
+
+TEST(StrToFloat, RoundsToNearestExtended) {
+  // 1 + 2^-64 is halfway between 1 and the next extended value: ties go to even (1).
+  EXPECT_EQ(*StrToFloat("1.0000000000000000000542101086242752217003726400434970855712890625"),
+            1.0L);
+  // Just above the halfway point rounds up.
+  EXPECT_EQ(*StrToFloat("1.00000000000000000005421010862427522170037264004349708557128907"),
+            1.0L + 0x1p-63L);
+  EXPECT_EQ(*StrToFloat("1.18973149535723176502E+4932"), LDBL_MAX);
+}
+
+struct FormatCase {
+  Extended value;
+  const char* text;
+};
+
+class FloatToStrTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(FloatToStrTest, GeneralFormat) { EXPECT_EQ(FloatToStr(GetParam().value), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FloatToStrTest,
+    ::testing::Values(
+        FormatCase{0, "0"}, FormatCase{-0.0L, "0"}, FormatCase{7, "7"}, FormatCase{-7, "-7"},
+        FormatCase{0.25L, "0.25"}, FormatCase{2.0L / 3, "0.666666666666667"},
+        FormatCase{0.1L, "0.1"}, FormatCase{1E14L, "100000000000000"},
+        FormatCase{999999999999999, "999999999999999"}, FormatCase{1E15L, "1E15"},
+        FormatCase{123456789012345678.0L, "1.23456789012346E17"},
+        // Exact ties go away from zero; values just below a tie go down.
+        FormatCase{100000000000000.5L, "100000000000001"},
+        FormatCase{-100000000000000.5L, "-100000000000001"},
+        FormatCase{1000000000000005, "1.00000000000001E15"},
+        FormatCase{100000000000000.5L - 0x1p-16L, "100000000000000"},
+        FormatCase{9999999999999995, "1E16"}, FormatCase{0.125L, "0.125"},
+        FormatCase{1.5L / 8, "0.1875"}, FormatCase{0.00001L, "0.00001"},
+        FormatCase{0.0000099999999999999999L, "0.00001"}, FormatCase{0.000001L, "1E-6"},
+        FormatCase{1.5E-7L, "1.5E-7"}, FormatCase{1E-100L, "1E-100"},
+        FormatCase{LDBL_MAX, "1.18973149535723E4932"}, FormatCase{-LDBL_MAX, "-1.18973149535723E4932"},
+        FormatCase{LDBL_TRUE_MIN, "3.64519953188247E-4951"},
+        FormatCase{constants::kPi, "3.14159265358979"}, FormatCase{constants::kE, "2.71828182845905"},
+        FormatCase{1.4142135623730950488L, "1.4142135623731"}));
+
+// The window library sets the process locale from the environment; a locale whose decimal
+// point is "," must change nothing. CTest generates de_DE.UTF-8 and points LOCPATH at it.
+TEST(NumberTextLocale, CommaDecimalLocaleChangesNothing) {
+  ASSERT_NE(std::getenv("LOCPATH"), nullptr) << "run through CTest, which sets LOCPATH";
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+  EXPECT_EQ(*StrToFloat("2.5"), 2.5L);
+  EXPECT_EQ(*StrToFloat("1.5E+3"), 1500);
+  EXPECT_EQ(FloatToStr(2.5L), "2.5");
+  EXPECT_EQ(FloatToStr(1.5E-7L), "1.5E-7");
+  EXPECT_EQ(FloatToStr(100000000000000.5L), "100000000000001");
+  std::setlocale(LC_ALL, "C");
+}
+
+}  // namespace
+}  // namespace zanvel

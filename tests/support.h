@@ -1,0 +1,60 @@
+// Shared test fixture: a fresh engine, and sentences run with everything they show collected.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/capture.h"
+
+namespace zanvel::test {
+
+// What a sentence gave, in UTF-8 for readable assertions.
+struct Outcome {
+  std::string answer;
+  std::vector<std::string> stack;     // top first
+  std::vector<std::string> messages;  // engine messages, in order
+  std::optional<FpFault> fault;
+  std::vector<Extended> values;       // the stack's values, top first
+};
+
+// Run the UTF-8 lines (one line per element) as one calculation run.
+Outcome Calculate(const std::vector<std::string>& utf8Lines);
+inline Outcome Calculate(const std::string& utf8Sentence) {
+  return Calculate(std::vector<std::string>{utf8Sentence});
+}
+
+// The four engine messages in UTF-8.
+inline const std::string kStackEmpty = "スタックが空です";
+inline const std::string kMalformed = "数値表現が正しくありません";
+inline const std::string kOutOfRange = "数値が範囲外です";
+inline const std::string kDivideByZero = "0 では割れません。";
+
+// One row of a sentence table: what the answer box, the list, the messages and the fault are.
+struct SentenceCase {
+  std::string name;
+  std::string sentence;
+  std::string answer;
+  std::vector<std::string> stack;
+  std::vector<std::string> messages = {};
+  std::optional<FpFault> fault = std::nullopt;
+};
+void PrintTo(const SentenceCase& c, std::ostream* os);
+
+// Check a row against a fresh run.
+void ExpectSentence(const SentenceCase& c);
+
+// Fixture: keyword table filled, stack empty, flag clear before and after each test.
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
+// Parameterised over a table of sentence rows; name the rows with `RowName`.
+class SentenceTest : public EngineTest, public ::testing::WithParamInterface<SentenceCase> {};
+std::string RowName(const ::testing::TestParamInfo<SentenceCase>& info);
+
+}  // namespace zanvel::test
