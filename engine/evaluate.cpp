@@ -11,7 +11,7 @@ namespace zanvel {
 namespace {
 
 constexpr std::string_view kOpenBrace = "{";
-constexpr std::string_view kOpenBraceWide = "\x81\x6F";   // ｛
+constexpr std::string_view kOpenBraceWide = "\x81\x6F";  // ｛
 constexpr std::string_view kCloseBrace = "}";
 constexpr std::string_view kCloseBraceWide = "\x81\x70";  // ｝
 constexpr std::string_view kMinusWide = "\x81\x7C";       // －
@@ -20,31 +20,8 @@ bool StartsComment(std::string_view text) {
   return text.starts_with(kOpenBrace) || text.starts_with(kOpenBraceWide);
 }
 
-}  // namespace
-
-CalculationResult CalculationRun(const std::vector<std::string>& lines) {
-  ClearStack();
-  ErrorFlag = false;
-  std::string text;
-  std::size_t size = 0;
-  for (const std::string& line : lines) size += line.size();
-  text.reserve(size);
-  for (const std::string& line : lines) {
-    // A line holds no line break, but a caller may hand one over with its CR or LF.
-    for (char c : line) {
-      if (c != '\r' && c != '\n') text += c;
-    }
-  }
-  EvaluateText(text);
-  CalculationResult result;
-  result.failed = ErrorFlag;
-  if (!ErrorFlag) result.answer = TopValueText();
-  return result;
-}
-
-void EvaluateText(std::string_view source) {
-  const std::string copy(source);  // the working text is the loop's own
-  std::string_view text = copy;
+// The loop itself, over a working text that is already the caller's own copy.
+void EvaluateWorkingText(std::string_view text) {
   while (!text.empty() && !ErrorFlag) {
     // Directly behind a removed comment, another one waits for the next pass.
     if (SkipComment(text) && StartsComment(text)) continue;
@@ -54,6 +31,38 @@ void EvaluateText(std::string_view source) {
       SkipChar(text);
     }
   }
+}
+
+}  // namespace
+
+CalculationResult CalculationRun(const std::vector<std::string>& lines) {
+  ClearStack();
+  ErrorFlag = false;
+  std::string text;
+  std::size_t size = 0;
+  for (const std::string& line : lines)
+    size += line.size();
+  text.reserve(size);
+  for (const std::string& line : lines) {
+    // A line holds no line break, but a caller may hand one over with its CR or LF.
+    if (line.find('\r') == std::string::npos && line.find('\n') == std::string::npos) {
+      text += line;
+    } else {
+      for (char c : line) {
+        if (c != '\r' && c != '\n') text += c;
+      }
+    }
+  }
+  EvaluateWorkingText(text);  // the joined text is already the run's own copy
+  CalculationResult result;
+  result.failed = ErrorFlag;
+  if (!ErrorFlag) result.answer = TopValueText();
+  return result;
+}
+
+void EvaluateText(std::string_view source) {
+  const std::string copy(source);  // the working text is the loop's own
+  EvaluateWorkingText(copy);
 }
 
 bool SkipComment(std::string_view& text) {

@@ -108,9 +108,15 @@ const std::array<Word, kKeywordCount + 1> kVocabulary = {{
     {"°", DegreesToRadians},             // 82
 }};
 
-// For each first byte, the codes of the entries that begin with it, in ascending order, so
-// that the first equal entry of a bucket is the first equal entry of the whole table.
-std::array<std::vector<std::uint8_t>, 256> byFirstByte;
+// Every keyword is at least one two-byte character, so its first two bytes pick a bucket: the
+// codes of the entries that begin with those bytes, in ascending order. The first equal entry
+// of a bucket is therefore the first equal entry of the whole table.
+std::vector<std::vector<std::uint8_t>> buckets;
+std::array<std::uint8_t, 65536> bucketOf{};  // 0: no keyword begins with these two bytes
+
+unsigned FirstTwoBytes(std::string_view text) {
+  return static_cast<unsigned char>(text[0]) * 256u + static_cast<unsigned char>(text[1]);
+}
 
 bool EntryStarts(std::string_view text, OperationCode code) {
   const std::string& entry = KeywordTable[code];
@@ -122,18 +128,25 @@ bool EntryStarts(std::string_view text, OperationCode code) {
 std::string_view KeywordUtf8(OperationCode code) { return kVocabulary.at(code).keyword; }
 
 void FillKeywordTable() {
-  for (auto& bucket : byFirstByte) bucket.clear();
+  buckets.assign(1, {});  // bucket 0 stays empty
+  bucketOf.fill(0);
   for (OperationCode code = 1; code <= kKeywordCount; ++code) {
     KeywordTable[code] = Utf8ToCp932(kVocabulary[code].keyword);
-    byFirstByte[static_cast<unsigned char>(KeywordTable[code][0])].push_back(
-        static_cast<std::uint8_t>(code));
+    const unsigned key = FirstTwoBytes(KeywordTable[code]);
+    if (bucketOf[key] == 0) {
+      bucketOf[key] = static_cast<std::uint8_t>(buckets.size());
+      buckets.emplace_back();
+    }
+    buckets[bucketOf[key]].push_back(static_cast<std::uint8_t>(code));
   }
 }
 
 OperationCode FindKeyword(std::string_view text) {
-  if (text.empty()) return 0;
-  for (const std::uint8_t code : byFirstByte[static_cast<unsigned char>(text[0])]) {
-    if (EntryStarts(text, code)) return code;
+  if (text.size() < 2) return 0;
+  const std::uint8_t bucket = bucketOf[FirstTwoBytes(text)];
+  if (bucket == 0) return 0;
+  for (const std::uint8_t code : buckets[bucket]) {
+    if (text.starts_with(KeywordTable[code])) return code;
   }
   return 0;
 }

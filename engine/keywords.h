@@ -20,7 +20,7 @@ std::string_view KeywordUtf8(OperationCode code);
 void FillKeywordTable();
 
 // The code of the first entry, 1 to 82 in ascending order, that the text starts with; 0 when
-// none does. Looks only at the entries that begin with the text's first byte.
+// none does. Looks only at the entries that begin with the text's first two bytes.
 OperationCode FindKeyword(std::string_view text);
 
 // The same answer by comparing every entry in turn; kept as the reference for tests.

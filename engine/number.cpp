@@ -31,7 +31,9 @@ constexpr std::array<ExponentMarker, 8> kExponentMarkers = {{
     {"\x82\x85\x81\x7C", "E-"},  // ｅ－
 }};
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -61,7 +63,10 @@ char ReadNumberChar(std::string_view& text) {
 }
 
 void ReadNumber(std::string_view& text) {
-  std::string number;
+  // The number text, emptied at every call; kept between calls so a long number's buffer is
+  // allocated once (the engine runs on one thread).
+  static std::string number;
+  number.clear();
   Extended sign = 1;
   if (text.starts_with('-')) {
     sign = -1;
@@ -71,17 +76,31 @@ void ReadNumber(std::string_view& text) {
     text.remove_prefix(2);
   }
 
-  // Mantissa: digits and points are kept, grouping commas dropped.
-  for (char c; (c = ReadNumberChar(text)) != '\0';) {
+  // Mantissa: digits and points are kept, grouping commas dropped. A run of ASCII digits and
+  // points is what ReadNumberChar would give one by one, so it is taken whole.
+  for (;;) {
+    std::size_t run = 0;
+    while (run < text.size() && (IsDigit(text[run]) || text[run] == '.')) ++run;
+    number.append(text.data(), run);
+    text.remove_prefix(run);
+    const char c = ReadNumberChar(text);
+    if (c == '\0') break;
     if (c != ',') number += c;
   }
 
+  // Every marker begins with "E", "e", "Ｅ" (82 64) or "ｅ" (82 85).
+  const bool mayBeMarker =
+      !text.empty() &&
+      (text[0] == 'E' || text[0] == 'e' ||
+       (text.size() >= 2 && text[0] == '\x82' && (text[1] == '\x64' || text[1] == '\x85')));
   for (const ExponentMarker& marker : kExponentMarkers) {
+    if (!mayBeMarker) break;
     if (!text.starts_with(marker.bytes)) continue;
     text.remove_prefix(marker.bytes.size());
     number += marker.normalised;
     // Exponent digits; a point or comma that ends them is consumed and lost.
-    for (char c; IsDigit(c = ReadNumberChar(text));) number += c;
+    for (char c; IsDigit(c = ReadNumberChar(text));)
+      number += c;
     break;
   }
 

@@ -24,7 +24,7 @@ void PushValue(Extended v);
 // ErrorFlag, return false and leave v alone.
 bool PopValue(Extended& v);
 
-// Free every node, top first, without recursion; leave StackTop empty and ErrorFlag clear.
+// Free every node (no recursion, whatever the depth); leave StackTop empty, ErrorFlag clear.
 void ClearStack();
 
 // The top value in the general number format, or empty text for an empty stack.

@@ -105,12 +105,11 @@ Rounded15 RoundTo15(Extended a) {
 
 }  // namespace
 
-std::optional<Extended> StrToFloat(std::string_view text) {
+std::optional<Extended> StrToFloat(const std::string& text) {
   if (!IsNumberText(text)) return std::nullopt;
-  const std::string terminated(text);
   char* end = nullptr;
-  const Extended v = strtold_l(terminated.c_str(), &end, CLocale());
-  if (end != terminated.c_str() + terminated.size() || std::isinf(v)) return std::nullopt;
+  const Extended v = strtold_l(text.c_str(), &end, CLocale());
+  if (end != text.c_str() + text.size() || std::isinf(v)) return std::nullopt;
   return v;  // an underflow (ERANGE with a finite value) is accepted
 }
 

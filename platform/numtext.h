@@ -14,7 +14,7 @@ namespace zanvel {
 // the nearest extended value. Fails (nullopt) for any other text and for a magnitude beyond the
 // largest finite extended value; a value below the normal range becomes subnormal or 0.
 // Independent of the process locale.
-std::optional<Extended> StrToFloat(std::string_view text);
+std::optional<Extended> StrToFloat(const std::string& text);
 
 // The general number format: 15 significant digits rounded to nearest from the exact value,
 // an exact tie away from zero; fixed notation for at most 15 digits before the point and a
