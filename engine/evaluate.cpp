@@ -3,6 +3,7 @@
 
 #include "engine/keywords.h"
 #include "engine/number.h"
+#include "engine/observer.h"
 #include "engine/stack.h"
 #include "stru2/stru2.h"
 
@@ -20,20 +21,65 @@ bool StartsComment(std::string_view text) {
   return text.starts_with(kOpenBrace) || text.starts_with(kOpenBraceWide);
 }
 
-// The loop itself, over a working text that is already the caller's own copy.
-void EvaluateWorkingText(std::string_view text) {
-  while (!text.empty() && !ErrorFlag) {
+EvaluationObserver* observer = nullptr;
+
+std::string_view Consumed(std::string_view before, std::string_view after) {
+  return before.substr(0, before.size() - after.size());
+}
+
+// Tell the observer, if there is one, what a step removed. The keyword removed is the first
+// entry the text started with, so looking up the removed bytes alone gives its code again.
+void Notify(StepKind kind, std::string_view before, std::string_view after) {
+  if (observer == nullptr) return;
+  const std::string_view consumed = Consumed(before, after);
+  observer->OnStep({kind, consumed, kind == StepKind::Keyword ? FindKeyword(consumed) : 0});
+}
+
+// One pass of the loop: a comment, then a number, a keyword or one dropped character.
+void Pass(std::string_view& text) {
+  const std::string_view beforeComment = text;
+  if (SkipComment(text)) {
+    Notify(StepKind::Comment, beforeComment, text);
     // Directly behind a removed comment, another one waits for the next pass.
-    if (SkipComment(text) && StartsComment(text)) continue;
-    if (IsNumberStart(text)) {
-      ReadNumber(text);
-    } else if (!MatchKeyword(text)) {
-      SkipChar(text);
+    if (StartsComment(text)) return;
+  }
+  const std::string_view before = text;
+  if (IsNumberStart(text)) {
+    ReadNumber(text);
+    Notify(StepKind::Number, before, text);
+    return;
+  }
+  bool matched;
+  try {
+    matched = MatchKeyword(text);
+  } catch (const FloatingPointFault& fault) {
+    if (observer != nullptr) {
+      const std::string_view consumed = Consumed(before, text);
+      observer->OnFault({StepKind::Keyword, consumed, FindKeyword(consumed)}, fault.Kind());
     }
+    throw;
+  }
+  if (matched) {
+    Notify(StepKind::Keyword, before, text);
+  } else if (!text.empty()) {
+    SkipChar(text);
+    Notify(StepKind::Dropped, before, text);
   }
 }
 
+// The loop itself, over a working text that is already the caller's own copy.
+void EvaluateWorkingText(std::string_view text) {
+  while (!text.empty() && !ErrorFlag)
+    Pass(text);
+}
+
 }  // namespace
+
+EvaluationObserver* SetEvaluationObserver(EvaluationObserver* next) {
+  EvaluationObserver* previous = observer;
+  observer = next;
+  return previous;
+}
 
 CalculationResult CalculationRun(const std::vector<std::string>& lines) {
   ClearStack();

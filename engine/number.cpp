@@ -80,8 +80,9 @@ void ReadNumber(std::string_view& text) {
   // points is what ReadNumberChar would give one by one, so it is taken whole.
   for (;;) {
     std::size_t run = 0;
-    while (run < text.size() && (IsDigit(text[run]) || text[run] == '.')) ++run;
-    number.append(text.data(), run);
+    for (; run < text.size() && (IsDigit(text[run]) || text[run] == '.'); ++run) {
+      number += text[run];
+    }
     text.remove_prefix(run);
     const char c = ReadNumberChar(text);
     if (c == '\0') break;

@@ -3,6 +3,7 @@
 
 #include "engine/evaluate.h"
 #include "engine/stack.h"
+#include "platform/numtext.h"
 #include "tests/support.h"
 
 namespace zanvel {
@@ -14,34 +15,36 @@ using test::SentenceTest;
 
 class LoopTest : public SentenceTest {};
 
-TEST_P(LoopTest, Evaluates) { test::ExpectSentence(GetParam()); }
+TEST_P(LoopTest, Evaluates) {
+  test::ExpectSentence(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Loop, LoopTest,
-    ::testing::Values(
-        SentenceCase{"TwoNumbers", "3 4", "4", {"4", "3"}},
-        SentenceCase{"ParticlesDropped", "3 と 4 を たす", "7", {"7"}},
-        SentenceCase{"Empty", "", "", {}},
-        SentenceCase{"NothingToEvaluate", "あいうえお、と。", "", {}},
-        SentenceCase{"Comment", "{ 3 } 4", "4", {"4"}},
-        SentenceCase{"CommentWideClose", "{ 3 ｝ 4", "4", {"4"}},
-        SentenceCase{"CommentWideOpen", "｛ 3 } 4", "4", {"4"}},
-        SentenceCase{"UnclosedCommentTakesRest", "3 { 4 5", "3", {"3"}},
-        SentenceCase{"BracesDoNotNest", "{a{b}c} 5", "5", {"5"}},
-        SentenceCase{"CommentBehindComment", "{3}{4}5", "5", {"5"}},
-        SentenceCase{"WideCommentBehindComment", "｛3｝{4}5", "5", {"5"}},
-        SentenceCase{"UnclosedCommentBehindComment", "{a}{ 3", "", {}},
-        SentenceCase{"CommentInsideNumberEndsIt", "1{x}2", "2", {"2", "1"}},
-        SentenceCase{"LoneMinusAtEnd", "5 -", "", {"5"}, {test::kMalformed}},
-        SentenceCase{"MinusSpace", "- 5", "", {}, {test::kMalformed}},
-        SentenceCase{"MinusKana", "-あ", "", {}, {test::kMalformed}},
-        SentenceCase{"WideMinusAlone", "－", "", {}, {test::kMalformed}},
-        SentenceCase{"MinusPointFive", "-.5", "-0.5", {"-0.5"}},
-        SentenceCase{"MinusCommaFive", "-,5", "-5", {"-5"}},
-        SentenceCase{"StopsAfterFailure", "たす 3 4 たす 1 割る", "", {}, {test::kStackEmpty}},
-        SentenceCase{"KeywordInsideWord", "6 3 割合", "2", {"2"}},
-        SentenceCase{"LoneLeadByteAtEnd", "7 \x82", "7", {"7"}},
-        SentenceCase{"PlusIsDropped", "+5", "5", {"5"}}),
+    ::testing::Values(SentenceCase{"TwoNumbers", "3 4", "4", {"4", "3"}},
+                      SentenceCase{"ParticlesDropped", "3 と 4 を たす", "7", {"7"}},
+                      SentenceCase{"Empty", "", "", {}},
+                      SentenceCase{"NothingToEvaluate", "あいうえお、と。", "", {}},
+                      SentenceCase{"Comment", "{ 3 } 4", "4", {"4"}},
+                      SentenceCase{"CommentWideClose", "{ 3 ｝ 4", "4", {"4"}},
+                      SentenceCase{"CommentWideOpen", "｛ 3 } 4", "4", {"4"}},
+                      SentenceCase{"UnclosedCommentTakesRest", "3 { 4 5", "3", {"3"}},
+                      SentenceCase{"BracesDoNotNest", "{a{b}c} 5", "5", {"5"}},
+                      SentenceCase{"CommentBehindComment", "{3}{4}5", "5", {"5"}},
+                      SentenceCase{"WideCommentBehindComment", "｛3｝{4}5", "5", {"5"}},
+                      SentenceCase{"UnclosedCommentBehindComment", "{a}{ 3", "", {}},
+                      SentenceCase{"CommentInsideNumberEndsIt", "1{x}2", "2", {"2", "1"}},
+                      SentenceCase{"LoneMinusAtEnd", "5 -", "", {"5"}, {test::kMalformed}},
+                      SentenceCase{"MinusSpace", "- 5", "", {}, {test::kMalformed}},
+                      SentenceCase{"MinusKana", "-あ", "", {}, {test::kMalformed}},
+                      SentenceCase{"WideMinusAlone", "－", "", {}, {test::kMalformed}},
+                      SentenceCase{"MinusPointFive", "-.5", "-0.5", {"-0.5"}},
+                      SentenceCase{"MinusCommaFive", "-,5", "-5", {"-5"}},
+                      SentenceCase{
+                          "StopsAfterFailure", "たす 3 4 たす 1 割る", "", {}, {test::kStackEmpty}},
+                      SentenceCase{"KeywordInsideWord", "6 3 割合", "2", {"2"}},
+                      SentenceCase{"LoneLeadByteAtEnd", "7 \x82", "7", {"7"}},
+                      SentenceCase{"PlusIsDropped", "+5", "5", {"5"}}),
     test::RowName);
 
 TEST_F(LoopTest, LinesAreJoinedWithNothingBetween) {
@@ -83,6 +86,36 @@ TEST(IsNumberStart, DigitsAndMinusSignsOfBothWidths) {
   }
   for (const char* no : {"", "+", ".", "a", "\x82\x4E", "\x82\x59", "\x81\x44", "\x82"}) {
     EXPECT_FALSE(IsNumberStart(no)) << no;
+  }
+}
+
+}  // namespace
+}  // namespace zanvel
+
+namespace zanvel {
+namespace {
+
+// Random bytes are no sentence, but they must evaluate to a listable stack with at most one
+// message, and the answer must be the top value exactly when nothing failed.
+TEST_F(LoopTest, RandomBytesEvaluateSafely) {
+  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+  for (int round = 0; round < 8; ++round) {
+    std::string bytes(1 << 19, '\0');
+    for (char& b : bytes) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      b = static_cast<char>(state >> 56);
+    }
+    const RunOutcome run = CaptureRun({bytes});
+    EXPECT_LE(run.messages.size(), 1u);
+    if (run.fault) continue;
+    EXPECT_EQ(run.failed, !run.messages.empty());
+    if (run.failed || run.stack.empty()) {
+      EXPECT_EQ(run.answer, "");
+    } else {
+      EXPECT_EQ(run.answer, FloatToStr(run.stack.front()));
+    }
   }
 }
 
