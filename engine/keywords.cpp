@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "engine/arithmetic.h"
+#include "engine/combinatorics.h"
 #include "engine/operation.h"
+#include "engine/powers.h"
+#include "engine/trig.h"
 #include "platform/cp932.h"
 
 namespace zanvel {
@@ -42,59 +45,59 @@ const std::array<Word, kKeywordCount + 1> kVocabulary = {{
     {"割", Divide},                 // 16
     {"除算", Divide},               // 17
     {"絶対値", AbsoluteValue},      // 18
-    {"逆正接", std::monostate{}},   // 19: arctangent
-    {"余弦", std::monostate{}},     // 20: cosine
-    {"指数", std::monostate{}},     // 21: exponential
+    {"逆正接", ArcTangent},         // 19
+    {"余弦", Cosine},               // 20
+    {"指数", Exponential},          // 21
     {"小数部", FractionalPart},     // 22
     {"正数部", IntegerPart},        // 23
     {"自然対数の底", ConstantE},    // 24
     {"円周率", ConstantPi},         // 25
-    {"正弦", std::monostate{}},     // 26: sine
-    {"平方根", std::monostate{}},   // 27: square root
+    {"正弦", Sine},                 // 26
+    {"平方根", SquareRoot},         // 27
     {"２乗", Square},               // 28: never reached, "２" starts a number
     {"自乗", Square},               // 29
     {"二乗", Square},               // 30
     {"平方", Square},               // 31
-    {"乗根", std::monostate{}},     // 32: root
-    {"乗", std::monostate{}},       // 33: power
-    {"正接", std::monostate{}},     // 34: tangent
-    {"正割", std::monostate{}},     // 35: secant
-    {"余割", std::monostate{}},     // 36: cosecant
-    {"余接", std::monostate{}},     // 37: cotangent
-    {"逆正弦", std::monostate{}},   // 38: inverse sine
-    {"逆余弦", std::monostate{}},   // 39: inverse cosine
-    {"逆正割", std::monostate{}},   // 40: inverse secant
-    {"逆余割", std::monostate{}},   // 41: inverse cosecant
-    {"逆余接", std::monostate{}},   // 42: inverse cotangent
-    {"双曲線正弦", std::monostate{}},    // 43: hyperbolic sine
-    {"双曲線余弦", std::monostate{}},    // 44: hyperbolic cosine
-    {"双曲線余接", std::monostate{}},    // 45: hyperbolic cotangent
-    {"双曲線正割", std::monostate{}},    // 46: hyperbolic secant
-    {"双曲線余割", std::monostate{}},    // 47: hyperbolic cosecant
-    {"逆双曲線正弦", std::monostate{}},  // 48: inverse hyperbolic sine
-    {"逆双曲線余弦", std::monostate{}},  // 49: inverse hyperbolic cosine
-    {"逆双曲線正接", std::monostate{}},  // 50: inverse hyperbolic tangent
-    {"逆双曲線正割", std::monostate{}},  // 51: inverse hyperbolic secant
-    {"逆双曲線余割", std::monostate{}},  // 52: inverse hyperbolic cosecant
-    {"逆双曲線余接", std::monostate{}},  // 53: inverse hyperbolic cotangent
-    {"順列", std::monostate{}},          // 54: permutations
-    {"重複順列", std::monostate{}},      // 55: permutations with repetition
-    {"組み合わせ", std::monostate{}},    // 56: combinations
-    {"組合せ", std::monostate{}},        // 57: combinations
-    {"重複組み合わせ", std::monostate{}},  // 58: combinations with repetition
-    {"重複組合せ", std::monostate{}},    // 59: combinations with repetition
+    {"乗根", Root},                 // 32
+    {"乗", Power},                  // 33
+    {"正接", Tangent},              // 34
+    {"正割", Secant},               // 35
+    {"余割", Cosecant},             // 36
+    {"余接", Cotangent},            // 37
+    {"逆正弦", ArcSine},            // 38
+    {"逆余弦", ArcCosine},          // 39
+    {"逆正割", ArcSecant},          // 40
+    {"逆余割", ArcCosecant},        // 41
+    {"逆余接", ArcCotangent},       // 42
+    {"双曲線正弦", HyperbolicSine},      // 43
+    {"双曲線余弦", HyperbolicCosine},    // 44
+    {"双曲線余接", HyperbolicCotangent},  // 45
+    {"双曲線正割", HyperbolicSecant},    // 46
+    {"双曲線余割", HyperbolicCosecant},  // 47
+    {"逆双曲線正弦", InverseHyperbolicSine},  // 48
+    {"逆双曲線余弦", InverseHyperbolicCosine},  // 49
+    {"逆双曲線正接", InverseHyperbolicTangent},  // 50
+    {"逆双曲線正割", InverseHyperbolicSecant},  // 51
+    {"逆双曲線余割", InverseHyperbolicCosecant},  // 52
+    {"逆双曲線余接", InverseHyperbolicCotangent},  // 53
+    {"順列", PermutationCase},           // 54
+    {"重複順列", RepeatedPermutationCase},  // 55
+    {"組み合わせ", CombinationCase},     // 56
+    {"組合せ", CombinationCase},         // 57
+    {"重複組み合わせ", RepeatedCombinationCase},  // 58
+    {"重複組合せ", RepeatedCombinationCase},  // 59
     {"平均", MeanOfStack},               // 60
-    {"階乗", std::monostate{}},          // 61: factorial
+    {"階乗", FactorialCase},             // 61
     {"逆数", Reciprocal},                // 62
-    {"自然対数", std::monostate{}},      // 63: natural logarithm
-    {"余剰", std::monostate{}},          // 64: remainder
-    {"余り", std::monostate{}},          // 65: remainder
-    {"あまり", std::monostate{}},        // 66: remainder
+    {"自然対数", NaturalLog},            // 63
+    {"余剰", RemainderCase},             // 64
+    {"余り", RemainderCase},             // 65
+    {"あまり", RemainderCase},           // 66
     {"ご破算", ClearAll},                // 67
     {"御破算", ClearAll},                // 68
-    {"常用対数", std::monostate{}},      // 69: common logarithm
-    {"対数", std::monostate{}},          // 70: logarithm to a base
-    {"双曲線正接", std::monostate{}},    // 71: hyperbolic tangent
+    {"常用対数", CommonLog},             // 69
+    {"対数", Logarithm},                 // 70
+    {"双曲線正接", HyperbolicTangent},   // 71
     {"倍", Multiply},                    // 72
     {"合計", SumOfStack},                // 73
     {"符号反転", Negate},                // 74

@@ -1,0 +1,33 @@
+// Permutations, combinations, factorial and remainder over whole numbers.
+#pragma once
+
+#include "engine/operation.h"
+
+namespace zanvel {
+
+// The routines truncate their arguments toward zero to 32-bit integers, n (or the dividend)
+// first, and only then test them; a value beyond the 32-bit range is an invalid-operation
+// fault. Rejected arguments show "数値が範囲外です", set ErrorFlag and give 0. A running
+// product beyond the extended range is an overflow fault, raised at once.
+
+// n * (n - 1) * ... * (n - r + 1); rejects n <= 0, r <= 0, r > n.
+Extended Permutation(Extended nValue, Extended rValue);
+// n to the power r, as exp(r * ln n); rejects n <= 0, r <= 0 (r > n is allowed).
+Extended RepeatedPermutation(Extended nValue, Extended rValue);
+// r steps of result * (n - i) / (r - i); rejects n <= 0, r <= 0, r > n.
+Extended Combination(Extended nValue, Extended rValue);
+// n!; rejects n <= 0.
+Extended Factorial(Extended value);
+// a mod b; rejects a <= 0, b <= 0.
+Extended IntRemainder(Extended dividendValue, Extended divisorValue);
+
+// The operations: y (beneath) is n or the dividend, x (the top) r or the divisor. Unlike every
+// other operation they push the routine's 0 after a rejection.
+Result PermutationCase(Extended y, Extended x);
+Result RepeatedPermutationCase(Extended y, Extended x);
+Result CombinationCase(Extended y, Extended x);
+Result RepeatedCombinationCase(Extended y, Extended x);  // Combination(y + x - 1, x)
+Result FactorialCase(Extended x);
+Result RemainderCase(Extended y, Extended x);
+
+}  // namespace zanvel
