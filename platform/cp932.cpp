@@ -39,22 +39,20 @@ std::string Convert(std::string_view input, const char* to, const char* from,
   std::size_t inLeft = input.size();
   char* outPtr = out.data();
   std::size_t outLeft = out.size();
+  const auto grow = [&] {
+    const std::size_t used = out.size() - outLeft;
+    out.resize(out.size() * 2);
+    outPtr = out.data() + used;
+    outLeft = out.size() - used;
+  };
   while (inLeft > 0) {
     if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1)) break;
     if (errno == E2BIG) {
-      const std::size_t used = out.size() - outLeft;
-      out.resize(out.size() * 2);
-      outPtr = out.data() + used;
-      outLeft = out.size() - used;
+      grow();
       continue;
     }
     // EILSEQ or EINVAL: replace the offending character by one "?" and go on after it.
-    if (outLeft == 0) {
-      const std::size_t used = out.size() - outLeft;
-      out.resize(out.size() * 2);
-      outPtr = out.data() + used;
-      outLeft = out.size() - used;
-    }
+    if (outLeft == 0) grow();
     *outPtr++ = kUnmappable;
     --outLeft;
     std::size_t skip = badLength(std::string_view(in, inLeft));
