@@ -17,7 +17,7 @@ using constants::kHalfPi;
 using constants::kInvPi;
 using constants::kPi;
 
-// The pole test's last step: a whole t (either sign of zero as fractional part) is a pole.
+// The pole tests' last step: t is a pole when its fractional part is 0 (of either sign).
 bool CheckWhole(Extended t) {
   const Extended f = *FractionalPart(t);
   if (f == 0) {
@@ -70,6 +70,7 @@ Extended HalfLogOfQuotient(Extended numerator, Extended denominator) {
   return log * 0.5L;
 }
 
+// -1 <= x <= 1.
 bool InsideUnit(Extended x) {
   return x >= -1 && x <= 1;
 }
@@ -111,6 +112,7 @@ bool CheckCotDomain(Extended x) {
 Result Sine(Extended x) {
   return std::sin(x);
 }
+
 Result Cosine(Extended x) {
   return std::cos(x);
 }
