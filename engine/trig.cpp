@@ -189,9 +189,11 @@ Result ArcCotangent(Extended x) {
 Result HyperbolicSine(Extended x) {
   return ExpDifference(x) * 0.5L;
 }
+
 Result HyperbolicCosine(Extended x) {
   return ExpSum(x) * 0.5L;
 }
+
 Result HyperbolicTangent(Extended x) {
   return HypTangent(x);
 }
@@ -205,6 +207,7 @@ Result HyperbolicCotangent(Extended x) {
 Result HyperbolicSecant(Extended x) {
   return 2 / ExpSum(x);
 }
+
 Result HyperbolicCosecant(Extended x) {
   return 2 / ExpDifference(x);
 }
