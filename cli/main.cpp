@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/trace.h"
 #include "engine/capture.h"
 #include "engine/keywords.h"
 #include "engine/stack.h"
@@ -30,6 +31,7 @@ struct Options {
   bool stack = false;
   bool eachLine = false;
   bool json = false;
+  bool trace = false;
 };
 
 // Split text into lines without their line breaks (LF, CR LF or CR). Neither byte can be part
@@ -62,37 +64,73 @@ class Calculator {
     for (const std::string& line : inputLines) {
       lines.push_back(options_.cp932 ? line : zanvel::Utf8ToCp932(line));
     }
-    const RunOutcome outcome = zanvel::CaptureRun(lines, [](std::string_view text) {
+    zanvel::cli::TraceRecorder recorder;
+    if (options_.trace) zanvel::SetEvaluationObserver(&recorder);
+    const RunOutcome outcome = zanvel::CaptureRun(lines, [&](std::string_view text) {
+      if (options_.trace) recorder.NoteMessage(text);
       std::cerr << "Zanvel: " << zanvel::Cp932ToUtf8(text) << std::endl;
     });
+    zanvel::SetEvaluationObserver(nullptr);
     if (outcome.fault) {
       std::cerr << "Zanvel: " << zanvel::FaultText(*outcome.fault) << std::endl;
     }
-    Print(outcome);
+    Print(outcome, options_.trace ? &recorder.Steps() : nullptr);
     if (outcome.fault) return kExitFault;
     return outcome.messages.empty() ? 0 : kExitMessage;
   }
 
  private:
-  void Print(const RunOutcome& outcome) {
+  static nlohmann::json TraceJson(const std::vector<zanvel::cli::TraceStep>& steps) {
+    nlohmann::json array = nlohmann::json::array();
+    for (const zanvel::cli::TraceStep& step : steps) {
+      nlohmann::json j;
+      j["kind"] = zanvel::cli::StepKindName(step.kind);
+      j["text"] = step.text;
+      if (step.kind == zanvel::StepKind::Keyword) {
+        j["code"] = step.code;
+        j["operation"] = zanvel::OperationName(step.code);
+      }
+      if (step.value) j["value"] = *step.value;
+      if (step.message) j["message"] = *step.message;
+      if (step.fault) {
+        j["fault"] = zanvel::FaultName(*step.fault);
+      } else {
+        j["stack"] = step.stack;
+        j["more"] = step.more;
+      }
+      array.push_back(std::move(j));
+    }
+    return array;
+  }
+
+  void Print(const RunOutcome& outcome, const std::vector<zanvel::cli::TraceStep>* trace) {
     const std::vector<std::string> stack = zanvel::StackTexts(outcome.stack);
     if (options_.json) {
       nlohmann::json out;
+      if (trace != nullptr) out["trace"] = TraceJson(*trace);
       out["answer"] = outcome.answer;
       out["stack"] = stack;
       nlohmann::json bits = nlohmann::json::array();
-      for (const zanvel::Extended v : outcome.stack) bits.push_back(zanvel::ExtendedBits(v));
+      for (const zanvel::Extended v : outcome.stack)
+        bits.push_back(zanvel::ExtendedBits(v));
       out["bits"] = bits;
       nlohmann::json messages = nlohmann::json::array();
-      for (const std::string& m : outcome.messages) messages.push_back(zanvel::Cp932ToUtf8(m));
+      for (const std::string& m : outcome.messages)
+        messages.push_back(zanvel::Cp932ToUtf8(m));
       out["messages"] = messages;
       out["fault"] = outcome.fault ? nlohmann::json(zanvel::FaultName(*outcome.fault))
                                    : nlohmann::json(nullptr);
       std::cout << out.dump() << '\n';
     } else {
+      if (trace != nullptr) {
+        for (const zanvel::cli::TraceStep& step : *trace) {
+          std::cout << zanvel::cli::FormatStep(step) << '\n';
+        }
+      }
       std::cout << outcome.answer << '\n';
       if (options_.stack) {
-        for (const std::string& s : stack) std::cout << s << '\n';
+        for (const std::string& s : stack)
+          std::cout << s << '\n';
       }
     }
     std::cout.flush();
@@ -117,13 +155,18 @@ constexpr const char* kDescription =
     "input is a terminal).\n"
     "\n"
     "日本語の文で後置記法の計算をします。例: zanvel-calc -e '3 と 4 を たす' は 7 を表示します。\n"
-    "数はスタックに積まれ、演算の語はその数を取り出して結果を積みます。ほかの文字は読み飛ばします。\n"
-    "行はそのままつないで一度に計算します（--each-line では一行ずつ。端末からの入力ではこれが既定）。";
+    "数はスタックに積まれ、演算の語はその数を取り出して結果を積みます。ほかの文字は読み飛ばします。"
+    "\n"
+    "行はそのままつないで一度に計算します（--each-line "
+    "では一行ずつ。端末からの入力ではこれが既定）。";
 
 constexpr const char* kFooter =
     "Output: the answer on one line (then the stack, top first, with --stack). Engine messages\n"
     "and floating-point faults go to standard error as \"Zanvel: <text>\".\n"
     "--json prints one object per run: answer, stack, bits (80-bit patterns), messages, fault.\n"
+    "--trace prints, before the answer, one line per step of the evaluation: what was consumed\n"
+    "(comment, number and its value, keyword with its code and operation, or a dropped\n"
+    "character), any message or fault, and the stack after it, top first (\"trace\" in JSON).\n"
     "Exit status: 0 no message, 1 a message was shown, 3 a floating-point fault, 2 a usage or\n"
     "input error; with --each-line 0 unless a usage or input error occurred.\n"
     "\n"
@@ -139,13 +182,16 @@ int main(int argc, char** argv) {
   app.footer(kFooter);
   app.add_option("-e,--expression", options.expressions,
                  "A line of sentence text (repeatable) instead of files / 計算文の一行（複数可）");
-  app.add_option("files", options.files, "Files of sentence text; standard input when none / 入力ファイル")
+  app.add_option("files", options.files,
+                 "Files of sentence text; standard input when none / 入力ファイル")
       ->check(CLI::ExistingFile);
   app.add_flag("--cp932", options.cp932, "Input is CP932 bytes, not UTF-8 / 入力は CP932");
   app.add_flag("--stack", options.stack, "Also print the stack, top first / スタックも表示");
   app.add_flag("--each-line", options.eachLine,
                "Every input line is its own calculation / 一行ごとに計算");
   app.add_flag("--json", options.json, "One JSON object per calculation / JSON で出力");
+  app.add_flag("--trace", options.trace,
+               "Show each step: what was read and the stack after it / 一歩ずつ表示");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -166,7 +212,8 @@ int main(int argc, char** argv) {
       zanvel::ClearStack();
       return kExitUsage;
     }
-    for (std::string& line : SplitLines(text)) lines.push_back(std::move(line));
+    for (std::string& line : SplitLines(text))
+      lines.push_back(std::move(line));
   }
 
   int status = 0;
@@ -187,7 +234,8 @@ int main(int argc, char** argv) {
       }
     }
     if (options.eachLine) {
-      for (const std::string& line : lines) calculator.Run({line});
+      for (const std::string& line : lines)
+        calculator.Run({line});
     } else {
       status = calculator.Run(lines);
     }

@@ -20,95 +20,96 @@ namespace {
 struct Word {
   std::string_view keyword;  // UTF-8
   Operation operation;
+  std::string_view name;  // what the operation does, for traces
 };
 
 // The vocabulary, one row per operation code in ascending order: the position is the code.
 // Where one keyword begins another (平方 and 平方根, 乗 and 乗算 or 乗根, 自然対数 and
 // 自然対数の底), the longer one has the lower code and so is found first.
 const std::array<Word, kKeywordCount + 1> kVocabulary = {{
-    {"", std::monostate{}},         // 0: does nothing
-    {"たす", Add},                  // 1
-    {"たし", Add},                  // 2
-    {"加え", Add},                  // 3
-    {"くわえ", Add},                // 4
-    {"加算", Add},                  // 5
-    {"ひく", Subtract},             // 6
-    {"ひき", Subtract},             // 7
-    {"ひい", Subtract},             // 8
-    {"引", Subtract},               // 9
-    {"減算", Subtract},             // 10
-    {"かけ", Multiply},             // 11
-    {"掛", Multiply},               // 12
-    {"乗算", Multiply},             // 13
-    {"わる", Divide},               // 14
-    {"わっ", Divide},               // 15
-    {"割", Divide},                 // 16
-    {"除算", Divide},               // 17
-    {"絶対値", AbsoluteValue},      // 18
-    {"逆正接", ArcTangent},         // 19
-    {"余弦", Cosine},               // 20
-    {"指数", Exponential},          // 21
-    {"小数部", FractionalPart},     // 22
-    {"正数部", IntegerPart},        // 23
-    {"自然対数の底", ConstantE},    // 24
-    {"円周率", ConstantPi},         // 25
-    {"正弦", Sine},                 // 26
-    {"平方根", SquareRoot},         // 27
-    {"２乗", Square},               // 28: never reached, "２" starts a number
-    {"自乗", Square},               // 29
-    {"二乗", Square},               // 30
-    {"平方", Square},               // 31
-    {"乗根", Root},                 // 32
-    {"乗", Power},                  // 33
-    {"正接", Tangent},              // 34
-    {"正割", Secant},               // 35
-    {"余割", Cosecant},             // 36
-    {"余接", Cotangent},            // 37
-    {"逆正弦", ArcSine},            // 38
-    {"逆余弦", ArcCosine},          // 39
-    {"逆正割", ArcSecant},          // 40
-    {"逆余割", ArcCosecant},        // 41
-    {"逆余接", ArcCotangent},       // 42
-    {"双曲線正弦", HyperbolicSine},      // 43
-    {"双曲線余弦", HyperbolicCosine},    // 44
-    {"双曲線余接", HyperbolicCotangent},  // 45
-    {"双曲線正割", HyperbolicSecant},    // 46
-    {"双曲線余割", HyperbolicCosecant},  // 47
-    {"逆双曲線正弦", InverseHyperbolicSine},  // 48
-    {"逆双曲線余弦", InverseHyperbolicCosine},  // 49
-    {"逆双曲線正接", InverseHyperbolicTangent},  // 50
-    {"逆双曲線正割", InverseHyperbolicSecant},  // 51
-    {"逆双曲線余割", InverseHyperbolicCosecant},  // 52
-    {"逆双曲線余接", InverseHyperbolicCotangent},  // 53
-    {"順列", PermutationCase},           // 54
-    {"重複順列", RepeatedPermutationCase},  // 55
-    {"組み合わせ", CombinationCase},     // 56
-    {"組合せ", CombinationCase},         // 57
-    {"重複組み合わせ", RepeatedCombinationCase},  // 58
-    {"重複組合せ", RepeatedCombinationCase},  // 59
-    {"平均", MeanOfStack},               // 60
-    {"階乗", FactorialCase},             // 61
-    {"逆数", Reciprocal},                // 62
-    {"自然対数", NaturalLog},            // 63
-    {"余剰", RemainderCase},             // 64
-    {"余り", RemainderCase},             // 65
-    {"あまり", RemainderCase},           // 66
-    {"ご破算", ClearAll},                // 67
-    {"御破算", ClearAll},                // 68
-    {"常用対数", CommonLog},             // 69
-    {"対数", Logarithm},                 // 70
-    {"双曲線正接", HyperbolicTangent},   // 71
-    {"倍", Multiply},                    // 72
-    {"合計", SumOfStack},                // 73
-    {"符号反転", Negate},                // 74
-    {"複写", DuplicateTop},              // 75
-    {"破棄", Drop},                      // 76
-    {"和", Add},                         // 77
-    {"差", Subtract},                    // 78
-    {"積", Multiply},                    // 79
-    {"商", Divide},                      // 80
-    {"足", Add},                         // 81
-    {"°", DegreesToRadians},             // 82
+    {"", std::monostate{}, "nothing"},                  // 0: does nothing
+    {"たす", Add, "addition"},                          // 1
+    {"たし", Add, "addition"},                          // 2
+    {"加え", Add, "addition"},                          // 3
+    {"くわえ", Add, "addition"},                        // 4
+    {"加算", Add, "addition"},                          // 5
+    {"ひく", Subtract, "subtraction"},                  // 6
+    {"ひき", Subtract, "subtraction"},                  // 7
+    {"ひい", Subtract, "subtraction"},                  // 8
+    {"引", Subtract, "subtraction"},                    // 9
+    {"減算", Subtract, "subtraction"},                  // 10
+    {"かけ", Multiply, "multiplication"},               // 11
+    {"掛", Multiply, "multiplication"},                 // 12
+    {"乗算", Multiply, "multiplication"},               // 13
+    {"わる", Divide, "division"},                       // 14
+    {"わっ", Divide, "division"},                       // 15
+    {"割", Divide, "division"},                         // 16
+    {"除算", Divide, "division"},                       // 17
+    {"絶対値", AbsoluteValue, "absolute value"},        // 18
+    {"逆正接", ArcTangent, "arctangent"},               // 19
+    {"余弦", Cosine, "cosine"},                         // 20
+    {"指数", Exponential, "exponential"},               // 21
+    {"小数部", FractionalPart, "fractional part"},      // 22
+    {"正数部", IntegerPart, "integer part"},            // 23
+    {"自然対数の底", ConstantE, "constant e"},          // 24
+    {"円周率", ConstantPi, "constant pi"},              // 25
+    {"正弦", Sine, "sine"},                             // 26
+    {"平方根", SquareRoot, "square root"},              // 27
+    {"２乗", Square, "square"},                         // 28: never reached, "２" starts a number
+    {"自乗", Square, "square"},                         // 29
+    {"二乗", Square, "square"},                         // 30
+    {"平方", Square, "square"},                         // 31
+    {"乗根", Root, "root"},                             // 32
+    {"乗", Power, "power"},                             // 33
+    {"正接", Tangent, "tangent"},                       // 34
+    {"正割", Secant, "secant"},                         // 35
+    {"余割", Cosecant, "cosecant"},                     // 36
+    {"余接", Cotangent, "cotangent"},                   // 37
+    {"逆正弦", ArcSine, "inverse sine"},                // 38
+    {"逆余弦", ArcCosine, "inverse cosine"},            // 39
+    {"逆正割", ArcSecant, "inverse secant"},            // 40
+    {"逆余割", ArcCosecant, "inverse cosecant"},        // 41
+    {"逆余接", ArcCotangent, "inverse cotangent"},      // 42
+    {"双曲線正弦", HyperbolicSine, "hyperbolic sine"},  // 43
+    {"双曲線余弦", HyperbolicCosine, "hyperbolic cosine"},                         // 44
+    {"双曲線余接", HyperbolicCotangent, "hyperbolic cotangent"},                   // 45
+    {"双曲線正割", HyperbolicSecant, "hyperbolic secant"},                         // 46
+    {"双曲線余割", HyperbolicCosecant, "hyperbolic cosecant"},                     // 47
+    {"逆双曲線正弦", InverseHyperbolicSine, "inverse hyperbolic sine"},            // 48
+    {"逆双曲線余弦", InverseHyperbolicCosine, "inverse hyperbolic cosine"},        // 49
+    {"逆双曲線正接", InverseHyperbolicTangent, "inverse hyperbolic tangent"},      // 50
+    {"逆双曲線正割", InverseHyperbolicSecant, "inverse hyperbolic secant"},        // 51
+    {"逆双曲線余割", InverseHyperbolicCosecant, "inverse hyperbolic cosecant"},    // 52
+    {"逆双曲線余接", InverseHyperbolicCotangent, "inverse hyperbolic cotangent"},  // 53
+    {"順列", PermutationCase, "permutations"},                                     // 54
+    {"重複順列", RepeatedPermutationCase, "permutations with repetition"},         // 55
+    {"組み合わせ", CombinationCase, "combinations"},                               // 56
+    {"組合せ", CombinationCase, "combinations"},                                   // 57
+    {"重複組み合わせ", RepeatedCombinationCase, "combinations with repetition"},   // 58
+    {"重複組合せ", RepeatedCombinationCase, "combinations with repetition"},       // 59
+    {"平均", MeanOfStack, "mean of the stack"},                                    // 60
+    {"階乗", FactorialCase, "factorial"},                                          // 61
+    {"逆数", Reciprocal, "reciprocal"},                                            // 62
+    {"自然対数", NaturalLog, "natural logarithm"},                                 // 63
+    {"余剰", RemainderCase, "remainder"},                                          // 64
+    {"余り", RemainderCase, "remainder"},                                          // 65
+    {"あまり", RemainderCase, "remainder"},                                        // 66
+    {"ご破算", ClearAll, "clear the stack"},                                       // 67
+    {"御破算", ClearAll, "clear the stack"},                                       // 68
+    {"常用対数", CommonLog, "common logarithm"},                                   // 69
+    {"対数", Logarithm, "logarithm to a base"},                                    // 70
+    {"双曲線正接", HyperbolicTangent, "hyperbolic tangent"},                       // 71
+    {"倍", Multiply, "multiplication"},                                            // 72
+    {"合計", SumOfStack, "sum of the stack"},                                      // 73
+    {"符号反転", Negate, "sign change"},                                           // 74
+    {"複写", DuplicateTop, "duplicate the top"},                                   // 75
+    {"破棄", Drop, "drop the top"},                                                // 76
+    {"和", Add, "addition"},                                                       // 77
+    {"差", Subtract, "subtraction"},                                               // 78
+    {"積", Multiply, "multiplication"},                                            // 79
+    {"商", Divide, "division"},                                                    // 80
+    {"足", Add, "addition"},                                                       // 81
+    {"°", DegreesToRadians, "degrees to radians"},                                 // 82
 }};
 
 // Every keyword is at least one two-byte character, so its first two bytes pick a bucket: the
@@ -128,7 +129,13 @@ bool EntryStarts(std::string_view text, OperationCode code) {
 
 }  // namespace
 
-std::string_view KeywordUtf8(OperationCode code) { return kVocabulary.at(code).keyword; }
+std::string_view KeywordUtf8(OperationCode code) {
+  return kVocabulary.at(code).keyword;
+}
+
+std::string_view OperationName(OperationCode code) {
+  return kVocabulary.at(code).name;
+}
 
 void FillKeywordTable() {
   buckets.assign(1, {});  // bucket 0 stays empty

@@ -16,6 +16,9 @@ extern std::array<std::string, kKeywordCount + 1> KeywordTable;
 // The keyword of code i as it stands in the source, in UTF-8 (for help texts and tests).
 std::string_view KeywordUtf8(OperationCode code);
 
+// What operation code i does, in English ("addition", "inverse sine"), for traces.
+std::string_view OperationName(OperationCode code);
+
 // Store the 82 keywords at their codes, in CP932. Done once by whoever owns the engine.
 void FillKeywordTable();
 

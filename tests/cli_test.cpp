@@ -101,6 +101,57 @@ TEST(ZanvelCalc, MinusSignsOfInputMethodsAreNumbers) {
   EXPECT_EQ(Calc("-e '\u2212" "3 \uFF0D" "4 たす'").out, "-7\n");
 }
 
+// The trace explains the sentences whose answers surprise: a comma joins two numbers, an "E"
+// without a sign is no exponent, a keyword is found inside a longer word.
+TEST(ZanvelCalcTrace, ExplainsSurprisingAnswers) {
+  EXPECT_EQ(Calc("--trace -e '3、4 たす'").out,
+            "number \"3、4\" = 34 | [34]\n"
+            "dropped \" \" | [34]\n"
+            "keyword \"たす\" #1 addition ! スタックが空です | []\n"
+            "\n");
+  EXPECT_EQ(Calc("--trace -e '1E3'").out,
+            "number \"1\" = 1 | [1]\n"
+            "dropped \"E\" | [1]\n"
+            "number \"3\" = 3 | [3 1]\n"
+            "3\n");
+  EXPECT_EQ(Calc("--trace -e '{6}8 2割合'").out,
+            "comment \"{6}\" | []\n"
+            "number \"8\" = 8 | [8]\n"
+            "dropped \" \" | [8]\n"
+            "number \"2\" = 2 | [2 8]\n"
+            "keyword \"割\" #16 division | [4]\n"
+            "dropped \"合\" | [4]\n"
+            "4\n");
+}
+
+TEST(ZanvelCalcTrace, ShowsFailuresAndFaultsWhereTheyHappen) {
+  EXPECT_EQ(Calc("--trace -e '1.2.3 4'").out,
+            "number \"1.2.3\" ! 数値表現が正しくありません | []\n\n");
+  EXPECT_EQ(Calc("--trace -e '1E+4932 複写 たす 5'").out,
+            "number \"1E+4932\" = 1E4932 | [1E4932]\n"
+            "dropped \" \" | [1E4932]\n"
+            "keyword \"複写\" #75 duplicate the top | [1E4932 1E4932]\n"
+            "dropped \" \" | [1E4932 1E4932]\n"
+            "keyword \"たす\" #1 addition ! fault: overflow\n"
+            "\n");
+  const std::string deep = Calc("--trace -e '1 2 3 4 5 6 7 8 9'").out;
+  EXPECT_NE(deep.find("number \"9\" = 9 | [9 8 7 6 5 4 3 2 ...]\n"), std::string::npos) << deep;
+}
+
+TEST(ZanvelCalcTrace, JsonHasTheSameSteps) {
+  EXPECT_EQ(Calc("--json --trace -e '2 た'").out,
+            R"({"answer":"2","bits":["4000 8000000000000000"],"fault":null,"messages":[],)"
+            R"("stack":["2"],"trace":[)"
+            R"({"kind":"number","more":false,"stack":["2"],"text":"2","value":"2"},)"
+            R"({"kind":"dropped","more":false,"stack":["2"],"text":" "},)"
+            R"({"kind":"dropped","more":false,"stack":["2"],"text":"た"}]})"
+            "\n");
+  EXPECT_NE(Calc("--json --trace -e '1 0 割'").out.find(
+                R"({"code":16,"kind":"keyword","message":"0 では割れません。","more":false,)"
+                R"("operation":"division","stack":[],"text":"割"})"),
+            std::string::npos);
+}
+
 TEST(ZanvelCalc, HelpIsInEnglishAndJapanese) {
   const Result r = Calc("--help");
   EXPECT_EQ(r.status, 0);
