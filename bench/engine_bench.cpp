@@ -1,6 +1,7 @@
 // Engine throughput at scale: a long column of numbers, long runs of dropped text, and many
 // short operations, against the cost of converting the numbers alone.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -92,6 +93,25 @@ void BM_ManyShortAdditions(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Memory held by the stack for n values, from the allocator's own count: bytes_per_value.
+void BM_StackMemoryPerValue(benchmark::State& state) {
+  const auto held = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+  };
+  const std::int64_t n = state.range(0);
+  double perValue = 0;
+  for (auto _ : state) {
+    ClearStack();
+    const double before = held();
+    for (std::int64_t i = 0; i < n; ++i) PushValue(static_cast<Extended>(i));
+    perValue = (held() - before) / static_cast<double>(n);
+    ClearStack();
+  }
+  state.counters["bytes_per_value"] = perValue;
+}
+
+BENCHMARK(BM_StackMemoryPerValue)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertNumbersOnly)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColumnOfNumbersSummed)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DroppedText)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
