@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Feeds zanvel-calc the huge and hostile inputs and reports each one's answer, wall time and
+# peak memory: scripts/huge-inputs.sh [build dir, default build]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+calc=${1:-build}/cli/zanvel-calc
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+[ -x /usr/bin/time ] || { echo "needs GNU time (Debian package: time)"; exit 2; }
+
+seq 1 1000000 | sed 's/$/ と/' > "$work/column.txt"          # 1M numbers, each line ends in と
+echo 合計 >> "$work/column.txt"
+seq 1 1000000 > "$work/bare-column.txt"                       # lines join into one number
+echo 合計 >> "$work/bare-column.txt"
+seq 1 1000000 | sed 's/$/ /' > "$work/million.txt"            # 1M values left on the stack
+{ seq 1 1400000 | tr '\n' ' '; echo 合計; } > "$work/long-line.txt"  # ~10 MB, no line break
+head -c 100000000 /dev/urandom > "$work/random.bin"
+{ for i in $(seq 1 500000); do printf '\x81\x00\x9f\x00 1 \x00'; done; printf '\x81'; } > "$work/lead-nul.bin"  # ends in a lone lead byte
+
+run() {
+  local name=$1 expect=$2
+  shift 2
+  /usr/bin/time -f '%e s, %M KiB' -o "$work/time" "$calc" "$@" > "$work/out" 2> "$work/err" || true
+  local answer
+  answer=$(head -n 1 "$work/out")
+  printf '%-34s %-40s %s\n' "$name" "answer=${answer:-<empty>} $(head -c 60 "$work/err" | tr '\n' ' ')" "$(tail -n 1 "$work/time")"
+  if [ -n "$expect" ] && [ "$answer" != "$expect" ]; then
+    echo "  expected $expect"
+    exit 1
+  fi
+}
+
+ls -l "$work" | awk 'NR > 1 {printf "%-16s %12d bytes\n", $9, $5}'
+run "column of 1M numbers, 合計" 500000500000 "$work/column.txt"
+run "bare column (joined), 合計" "" "$work/bare-column.txt"
+run "1M values left, --stack" 1000000 --stack "$work/million.txt"
+echo "  stack lines: $(($(wc -l < "$work/out") - 1))"
+run "10 MB line, 合計" 980000700000 "$work/long-line.txt"
+run "100 MB random bytes, --cp932" "" --cp932 "$work/random.bin"
+run "100 MB random bytes, UTF-8" "" "$work/random.bin"
+run "lone lead bytes and NULs" 1 --cp932 "$work/lead-nul.bin"
