@@ -61,6 +61,7 @@ bool ExactTie(Extended a, Rounded15& away) {
   const Extended f = std::frexp(a, &k);  // a = f * 2^k, 0.5 <= f < 1
   std::uint64_t m = static_cast<std::uint64_t>(std::ldexp(f, 64));
   int e = k - 64;
+  if (m == 0) return false;  // only for a value that is no finite non-zero number
   while ((m & 1) == 0) {
     m >>= 1;
     ++e;
