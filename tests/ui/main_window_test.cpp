@@ -1,0 +1,503 @@
+// The main window driven as a person uses it: typing, the buttons, the keyboard, the popup menu
+// and the clipboard, the message and error boxes, resizing, and ending the program.
+#include <QAction>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include "engine/stack.h"
+#include "platform/fpfault.h"
+#include "platform/message.h"
+#include "tests/ui/uitest.h"
+#include "ui/ABOUT.h"
+#include "ui/MAIN.h"
+#include "ui/controls.h"
+#include "ui/helpviewer.h"
+#include "ui/ime.h"
+#include "ui/stacklist.h"
+
+using zanvel::test::BoxRecorder;
+using zanvel::test::Type;
+using zanvel::ui::BoxKind;
+using zanvel::ui::FMain;
+
+namespace {
+
+QStringList ListRows() {
+  QStringList rows;
+  const QAbstractItemModel* model = FMain->LBStack->model();
+  for (int row = 0; row < model->rowCount(); ++row) {
+    rows << model->index(row, 0).data().toString();
+  }
+  return rows;
+}
+
+void ClickButton(QPushButton* button) {
+  QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Open the window's popup menu with a right click on `widget`, as a person does.
+QMenu* OpenPopup(QWidget* widget) {
+  const QPoint at = widget->rect().center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+  QApplication::sendEvent(widget, &event);
+  QMenu* menu = FMain->PopupMenu1;
+  if (!QTest::qWaitFor([menu] { return menu->isVisible(); })) return nullptr;
+  return menu;
+}
+
+// Choose an entry of the open popup menu with the mouse.
+void ChooseEntry(QMenu* menu, QAction* entry) {
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+  QTRY_VERIFY(!menu->isVisible());
+}
+
+void CloseMenu(QMenu* menu) {
+  QTest::keyClick(menu, Qt::Key_Escape);
+  QTRY_VERIFY(!menu->isVisible());
+}
+
+struct MenuState {
+  bool answerCopy, sentenceCopy, paste;
+};
+
+MenuState Entries() {
+  return {FMain->MACopy->isEnabled(), FMain->MSCopy->isEnabled(), FMain->MPaste->isEnabled()};
+}
+
+// Run the application's message loop as the program does; -1 when it has not ended within ten
+// seconds.
+int RunMessageLoop() {
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+  guard.start(10000);
+  return QCoreApplication::exec();
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    QGuiApplication::clipboard()->clear();
+    zanvel::test::CreateWindows();
+  }
+  void cleanup() { zanvel::test::DestroyWindows(); }
+
+  void startsReady() {
+    QCOMPARE(FMain->windowTitle(), QStringLiteral("Zanvel for Win32"));
+    QCOMPARE(FMain->size(), QSize(460, 166));
+    QCOMPARE(QApplication::focusWidget(), FMain->MCalcText);
+    QVERIFY(FMain->EAnswer->text().isEmpty());
+    QCOMPARE(FMain->LBStack->model()->rowCount(), 0);
+    QVERIFY(!FMain->MACopy->isEnabled());
+    QVERIFY(!FMain->MSCopy->isEnabled());
+    QVERIFY(!FMain->MPaste->isEnabled());
+    QVERIFY(FMain->MHelp->isEnabled());
+    QVERIFY(FMain->MAbout->isEnabled());
+    QVERIFY(zanvel::StackTop == nullptr);
+    QVERIFY(!FMain->windowIcon().isNull());
+  }
+
+  void usesTheWindowFont() {
+    const QFont font = FMain->font();
+    QCOMPARE(font.families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
+    QVERIFY(font.families().contains(QStringLiteral("IPAPGothic")));
+    QCOMPARE(font.pixelSize(), 12);
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             FMain->Label1, FMain->LBStack, FMain->MCalcText, FMain->EAnswer, FMain->BCalc}) {
+      QCOMPARE(control->font(), font);
+    }
+  }
+
+  void layoutAtDesignSize_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("Panel2") << "Panel2" << QRect(0, 0, 460, 17);
+    QTest::newRow("LBStack") << "LBStack" << QRect(0, 17, 129, 114);
+    QTest::newRow("MCalcText") << "MCalcText" << QRect(129, 17, 331, 114);
+    QTest::newRow("Panel1") << "Panel1" << QRect(0, 131, 460, 35);
+    QTest::newRow("EAnswer") << "EAnswer" << QRect(40, 8, 161, 20);
+    QTest::newRow("BClear") << "BClear" << QRect(216, 5, 75, 25);
+    QTest::newRow("BCalc") << "BCalc" << QRect(296, 5, 75, 25);
+    QTest::newRow("BExit") << "BExit" << QRect(376, 5, 75, 25);
+  }
+  void layoutAtDesignSize() {
+    QFETCH(QString, control);
+    QFETCH(QRect, geometry);
+    const QWidget* widget = FMain->findChild<QWidget*>(control);
+    QVERIFY(widget != nullptr);
+    QCOMPARE(widget->geometry(), geometry);
+  }
+
+  void labelsAndCaptions() {
+    QCOMPARE(FMain->Label1->text(), QStringLiteral("スタック状態表示"));
+    QCOMPARE(FMain->Label1->pos(), QPoint(0, 2));
+    QCOMPARE(FMain->Label2->text(), QStringLiteral("計算文入力"));
+    QCOMPARE(FMain->Label2->pos(), QPoint(128, 3));
+    QCOMPARE(FMain->Label3->text(), QStringLiteral("答え"));
+    QCOMPARE(FMain->Label3->pos(), QPoint(8, 12));
+    QCOMPARE(FMain->Label1->size(), FMain->Label1->sizeHint());
+    QCOMPARE(FMain->BClear->text(), QStringLiteral("御破算"));
+    QCOMPARE(FMain->BCalc->text(), QStringLiteral("計算"));
+    QCOMPARE(FMain->BExit->text(), QStringLiteral("終了"));
+    for (QPushButton* button :
+         {static_cast<QPushButton*>(FMain->BClear), static_cast<QPushButton*>(FMain->BCalc),
+          static_cast<QPushButton*>(FMain->BExit)}) {
+      QVERIFY(!button->isDefault());
+      QVERIFY(!button->autoDefault());
+      QVERIFY(button->shortcut().isEmpty());
+    }
+    const QList<QAction*> entries = FMain->PopupMenu1->actions();
+    QCOMPARE(entries.size(), 6);
+    QCOMPARE(entries[0], FMain->MACopy);
+    QCOMPARE(FMain->MACopy->text(), QStringLiteral("答えコピー"));
+    QCOMPARE(FMain->MSCopy->text(), QStringLiteral("計算文コピー"));
+    QCOMPARE(FMain->MPaste->text(), QStringLiteral("計算文貼り付け"));
+    QCOMPARE(entries[3], FMain->N2);
+    QVERIFY(FMain->N2->isSeparator());
+    QCOMPARE(FMain->MHelp->text(), QStringLiteral("ﾍﾙﾌﾟ"));
+    QCOMPARE(entries[5], FMain->MAbout);
+    QCOMPARE(FMain->MAbout->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+  }
+
+  void inputBoxSettings() {
+    QPlainTextEdit* memo = FMain->MCalcText;
+    QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY(memo->testAttribute(Qt::WA_InputMethodEnabled));
+    QVERIFY(FMain->EAnswer->isReadOnly());
+    Type(memo, "1\n2");
+    QCOMPARE(memo->toPlainText(), QStringLiteral("1\n2"));
+    QVERIFY(FMain->EAnswer->text().isEmpty());  // Enter made a new line, no calculation
+  }
+
+  void calculates_data() {
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("list");
+    QTest::addColumn<QStringList>("messages");
+    const QStringList none;
+    QTest::newRow("addition") << "3 と 4 を たす"
+                              << "7" << QStringList{"7"} << none;
+    QTest::newRow("full-width digits") << "３ と ４ の 積"
+                                       << "12" << QStringList{"12"} << none;
+    QTest::newRow("stack top first") << "3 4"
+                                     << "4" << QStringList{"4", "3"} << none;
+    QTest::newRow("lines joined") << "1\n2"
+                                  << "12" << QStringList{"12"} << none;
+    QTest::newRow("keyword across lines") << "3 と 4 を た\nす"
+                                          << "7" << QStringList{"7"} << none;
+    QTest::newRow("empty input") << ""
+                                 << "" << none << none;
+    QTest::newRow("no number, no keyword") << "あいう"
+                                           << "" << none << none;
+    QTest::newRow("out of range keeps the rest")
+        << "1 0 逆数"
+        << "" << QStringList{"1"} << QStringList{"数値が範囲外です"};
+    QTest::newRow("empty stack, first message only")
+        << "5 たす ひく"
+        << "" << none << QStringList{"スタックが空です"};
+    QTest::newRow("division by zero") << "5 を 0 で 割る"
+                                      << "" << none << QStringList{"0 では割れません。"};
+    QTest::newRow("malformed number")
+        << "2 - 5"
+        << "" << QStringList{"2"} << QStringList{"数値表現が正しくありません"};
+  }
+  void calculates() {
+    QFETCH(QString, sentence);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, list);
+    QFETCH(QStringList, messages);
+    BoxRecorder recorder;
+    // While a message box is up, the answer box and the list are already empty.
+    QStringList seenAtMessage;
+    recorder.onBox = [&](const zanvel::ui::BoxRequest&) {
+      seenAtMessage << FMain->EAnswer->text() << QString::number(ListRows().size());
+    };
+    QTest::mouseClick(FMain->MCalcText->viewport(), Qt::LeftButton);
+    Type(FMain->MCalcText, sentence);
+    ClickButton(FMain->BCalc);
+    QCOMPARE(FMain->EAnswer->text(), answer);
+    QCOMPARE(ListRows(), list);
+    QCOMPARE(recorder.Texts(BoxKind::Message), messages);
+    for (const zanvel::ui::BoxRequest& box : recorder.boxes) {
+      QCOMPARE(box.caption, QStringLiteral("Zanvel"));
+    }
+    for (int i = 0; i < seenAtMessage.size(); i += 2) {
+      QCOMPARE(seenAtMessage[i], QString());
+      QCOMPARE(seenAtMessage[i + 1], QStringLiteral("0"));
+    }
+    QCOMPARE(FMain->MCalcText->toPlainText(), sentence);
+    QCOMPARE(QApplication::focusWidget(), FMain->MCalcText);
+  }
+
+  void nextCalculationStartsEmpty() {
+    Type(FMain->MCalcText, "1 2 3");
+    ClickButton(FMain->BCalc);
+    QCOMPARE(ListRows(), (QStringList{"3", "2", "1"}));
+    FMain->MCalcText->selectAll();
+    Type(FMain->MCalcText, "9");
+    ClickButton(FMain->BCalc);
+    QCOMPARE(ListRows(), QStringList{"9"});
+  }
+
+  void faultShowsErrorBox_data() {
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<int>("fault");
+    QTest::newRow("mean of an empty stack")
+        << "平均" << static_cast<int>(zanvel::FpFault::InvalidOperation);
+    QTest::newRow("overflowing product after values")
+        << "1 2 1E+3000 と 1E+3000 を かける 3" << static_cast<int>(zanvel::FpFault::Overflow);
+  }
+  void faultShowsErrorBox() {
+    QFETCH(QString, sentence);
+    QFETCH(int, fault);
+    BoxRecorder recorder;
+    Type(FMain->MCalcText, "5 6");
+    ClickButton(FMain->BCalc);
+    QCOMPARE(FMain->EAnswer->text(), QStringLiteral("6"));
+
+    FMain->MCalcText->selectAll();
+    Type(FMain->MCalcText, sentence);
+    ClickButton(FMain->BCalc);
+    QCOMPARE(recorder.boxes.size(), std::size_t{1});
+    QCOMPARE(recorder.boxes[0].kind, BoxKind::Error);
+    QCOMPARE(recorder.boxes[0].caption, QStringLiteral("Zanvel"));
+    QCOMPARE(recorder.boxes[0].text,
+             QString::fromUtf8(zanvel::FaultText(static_cast<zanvel::FpFault>(fault)).data()));
+    QVERIFY(FMain->EAnswer->text().isEmpty());
+    QCOMPARE(ListRows(), QStringList());
+    QCOMPARE(QApplication::focusWidget(), FMain->BCalc);
+
+    // The window goes on working, by mouse and by keyboard.
+    FMain->MCalcText->selectAll();
+    Type(FMain->MCalcText, "2 と 3 の 和");
+    ClickButton(FMain->BCalc);
+    QCOMPARE(FMain->EAnswer->text(), QStringLiteral("5"));
+    FMain->MCalcText->selectAll();
+    Type(FMain->MCalcText, "平均");
+    FMain->BCalc->setFocus();
+    QTest::keyClick(FMain->BCalc, Qt::Key_Space);
+    QCOMPARE(recorder.Texts(BoxKind::Error).size(), 2);
+    FMain->MCalcText->selectAll();
+    Type(FMain->MCalcText, "8 2 割る");
+    FMain->BCalc->setFocus();
+    QTest::keyClick(FMain->BCalc, Qt::Key_Return);
+    QCOMPARE(FMain->EAnswer->text(), QStringLiteral("4"));
+  }
+
+  void tabOrder() {
+    QCOMPARE(QApplication::focusWidget(), FMain->MCalcText);
+    const QList<QWidget*> forward = {FMain->BCalc, FMain->BClear, FMain->BExit, FMain->MCalcText,
+                                     FMain->BCalc};
+    for (QWidget* next : forward) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), next);
+    }
+    const QList<QWidget*> backward = {FMain->MCalcText, FMain->BExit, FMain->BClear};
+    for (QWidget* previous : backward) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+      QCOMPARE(QApplication::focusWidget(), previous);
+    }
+    // The list and the answer box take the focus only from the mouse.
+    QTest::mouseClick(FMain->LBStack->viewport(), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), FMain->LBStack);
+    QTest::mouseClick(FMain->EAnswer, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), FMain->EAnswer);
+  }
+
+  void buttonsByKeyboard() {
+    Type(FMain->MCalcText, "6 7 かける");
+    QTest::keyClick(FMain->MCalcText, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), FMain->BCalc);
+    QTest::keyClick(FMain->BCalc, Qt::Key_Return);
+    QCOMPARE(FMain->EAnswer->text(), QStringLiteral("42"));
+    QTest::keyClick(FMain->MCalcText, Qt::Key_Tab);
+    QTest::keyClick(FMain->BCalc, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), FMain->BClear);
+    QTest::keyClick(FMain->BClear, Qt::Key_Space);
+    QVERIFY(FMain->MCalcText->toPlainText().isEmpty());
+    QVERIFY(FMain->EAnswer->text().isEmpty());
+  }
+
+  void clearEmptiesEverything() {
+    QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+    Type(FMain->MCalcText, "1 2 3");
+    ClickButton(FMain->BCalc);
+    QMenu* menu = OpenPopup(FMain->LBStack);
+    QVERIFY(menu);
+    CloseMenu(menu);
+    ClickButton(FMain->BClear);
+    QVERIFY(FMain->MCalcText->toPlainText().isEmpty());
+    QVERIFY(FMain->EAnswer->text().isEmpty());
+    QCOMPARE(ListRows(), QStringList());
+    QVERIFY(zanvel::StackTop == nullptr);
+    QCOMPARE(QApplication::focusWidget(), FMain->MCalcText);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("clip"));
+    const MenuState state = Entries();
+    QVERIFY(state.answerCopy && state.sentenceCopy && state.paste);
+  }
+
+  void popupEnablesAndNeverDisables() {
+    QGuiApplication::clipboard()->setText(QStringLiteral("1 と 1 を たす"));
+    QMenu* menu = OpenPopup(FMain->LBStack);
+    QVERIFY(menu);
+    MenuState state = Entries();
+    QVERIFY(!state.answerCopy && !state.sentenceCopy && state.paste);
+    CloseMenu(menu);
+
+    Type(FMain->MCalcText, "2 と 3 の 和");
+    ClickButton(FMain->BCalc);
+    menu = OpenPopup(FMain->Panel1);
+    QVERIFY(menu);
+    state = Entries();
+    QVERIFY(state.answerCopy && state.sentenceCopy && state.paste);
+    CloseMenu(menu);
+
+    ClickButton(FMain->BClear);
+    QGuiApplication::clipboard()->clear();
+    menu = OpenPopup(FMain->LBStack);
+    QVERIFY(menu);
+    state = Entries();
+    QVERIFY(state.answerCopy && state.sentenceCopy && state.paste);
+    ChooseEntry(menu, FMain->MACopy);
+    QVERIFY(QGuiApplication::clipboard()->mimeData()->hasText());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+  }
+
+  void popupFromEveryPartOfTheWindow() {
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{FMain->MCalcText->viewport(), FMain->EAnswer,
+                                         FMain->LBStack->viewport(), FMain->Label1, FMain->BCalc}) {
+      QMenu* menu = OpenPopup(widget);
+      QVERIFY2(menu != nullptr, qPrintable(widget->metaObject()->className()));
+      CloseMenu(menu);
+    }
+  }
+
+  void copiesAnswerAndSentence() {
+    Type(FMain->MCalcText, "10 と 4 を 割る\n{半分}");
+    ClickButton(FMain->BCalc);
+    QMenu* menu = OpenPopup(FMain->MCalcText->viewport());
+    QVERIFY(menu);
+    ChooseEntry(menu, FMain->MACopy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("2.5"));
+    menu = OpenPopup(FMain->MCalcText->viewport());
+    QVERIFY(menu);
+    ChooseEntry(menu, FMain->MSCopy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("10 と 4 を 割る\n{半分}"));
+  }
+
+  void pasteReplacesTheInput() {
+    Type(FMain->MCalcText, "7 8");
+    ClickButton(FMain->BCalc);
+    FMain->MCalcText->setFocus();
+    QTextCursor cursor = FMain->MCalcText->textCursor();
+    cursor.setPosition(1);
+    FMain->MCalcText->setTextCursor(cursor);
+    QGuiApplication::clipboard()->setText(QStringLiteral("1 と\n2 を たす"));
+    QMenu* menu = OpenPopup(FMain->LBStack->viewport());
+    QVERIFY(menu);
+    ChooseEntry(menu, FMain->MPaste);
+    QCOMPARE(FMain->MCalcText->toPlainText(), QStringLiteral("1 と\n2 を たす"));
+    QCOMPARE(FMain->EAnswer->text(), QStringLiteral("8"));
+    QCOMPARE(ListRows(), (QStringList{"8", "7"}));
+    QCOMPARE(QApplication::focusWidget(), FMain->MCalcText);
+
+    // With no text on the clipboard the input box ends up empty.
+    QGuiApplication::clipboard()->clear();
+    menu = OpenPopup(FMain->LBStack->viewport());
+    QVERIFY(menu);
+    ChooseEntry(menu, FMain->MPaste);
+    QVERIFY(FMain->MCalcText->toPlainText().isEmpty());
+  }
+
+  void resizingGrowsTheRightParts() {
+    FMain->resize(700, 400);
+    QTRY_COMPARE(FMain->size(), QSize(700, 400));
+    QCOMPARE(FMain->Panel2->geometry(), QRect(0, 0, 700, 17));
+    QCOMPARE(FMain->LBStack->geometry(), QRect(0, 17, 129, 348));
+    QCOMPARE(FMain->MCalcText->geometry(), QRect(129, 17, 571, 348));
+    QCOMPARE(FMain->Panel1->geometry(), QRect(0, 365, 700, 35));
+    QCOMPARE(FMain->BExit->geometry(), QRect(376, 5, 75, 25));
+    QCOMPARE(FMain->EAnswer->geometry(), QRect(40, 8, 161, 20));
+    QCOMPARE(FMain->Label2->pos(), QPoint(128, 3));
+  }
+
+  void listsAMillionValuesLazily() {
+    constexpr int kValues = 1000000;
+    for (int i = 1; i <= kValues; ++i)
+      zanvel::PushValue(i);
+    FMain->RefreshStackList();
+    QListView* list = FMain->LBStack;
+    QVERIFY(list->uniformItemSizes());
+    QCOMPARE(list->model()->rowCount(), kValues);
+    QCOMPARE(list->visualRect(list->model()->index(0, 0)).height(), 12);
+    list->scrollToBottom();
+    QApplication::processEvents();
+    QVERIFY(list->verticalScrollBar()->value() > 0);
+    // Only the rows that were on screen were formatted.
+    QVERIFY2(FMain->StackRows->FormattedRows() < 1000,
+             qPrintable(QString::number(FMain->StackRows->FormattedRows())));
+    QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("1000000"));
+    QCOMPARE(list->model()->index(kValues - 1, 0).data().toString(), QStringLiteral("1"));
+    zanvel::ClearStack();
+  }
+
+  void inputMethodOpensAtFocus() {
+    QList<QWidget*> opened;
+    zanvel::ui::SetImeOpener([&](QWidget* widget) { opened << widget; });
+    QTest::keyClick(FMain->MCalcText, Qt::Key_Tab);
+    QVERIFY(opened.isEmpty());
+    QTest::keyClick(FMain->BCalc, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(opened, QList<QWidget*>{FMain->MCalcText});
+    ClickButton(FMain->BClear);  // gives the focus back to the input box
+    QCOMPARE(opened.size(), 2);
+    zanvel::ui::SetImeOpener({});
+  }
+
+  void destroyingTheWindowFreesTheStack() {
+    BoxRecorder recorder;
+    Type(FMain->MCalcText, "1 2 3");
+    ClickButton(FMain->BCalc);
+    QVERIFY(zanvel::StackTop != nullptr);
+    zanvel::test::DestroyWindows();
+    QVERIFY(FMain == nullptr);
+    QVERIFY(zanvel::StackTop == nullptr);
+    // The window's message sink left with it.
+    zanvel::ShowMessage("x");
+    QVERIFY(recorder.boxes.empty());
+    zanvel::test::CreateWindows();
+  }
+
+  void exitButtonEndsTheLoop() {
+    QTimer::singleShot(0, FMain, [] { ClickButton(FMain->BExit); });
+    QCOMPARE(RunMessageLoop(), 0);
+  }
+
+  void closingTheWindowEndsTheLoop() {
+    // Also with the help viewer open: only the main window counts.
+    zanvel::ui::Application()->HelpFile = QStringLiteral(ZANVEL_TEST_HELP_FILE);
+    BoxRecorder recorder;
+    FMain->MHelpClick();
+    QVERIFY(zanvel::ui::Application()->HelpViewer().isVisible());
+    QTimer::singleShot(0, FMain, [] { FMain->close(); });
+    QCOMPARE(RunMessageLoop(), 0);
+    QVERIFY(recorder.boxes.empty());
+  }
+};
+
+ZANVEL_UI_TEST_MAIN(MainWindowTest)
+
+#include "main_window_test.moc"

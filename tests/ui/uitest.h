@@ -1,0 +1,55 @@
+// What the window tests share: a test main on the program's own application object, a recorder
+// in place of the modal boxes, typing as a person does, and a way to act inside a modal loop.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <functional>
+#include <vector>
+
+#include "ui/application.h"
+#include "ui/boxes.h"
+
+namespace zanvel::test {
+
+// Records every box instead of showing it. `onBox`, when set, runs at the moment a box would
+// show, so a test can look at the window as the user would see it then.
+class BoxRecorder {
+ public:
+  BoxRecorder();
+  ~BoxRecorder();
+  BoxRecorder(const BoxRecorder&) = delete;
+  BoxRecorder& operator=(const BoxRecorder&) = delete;
+
+  std::vector<ui::BoxRequest> boxes;
+  std::function<void(const ui::BoxRequest&)> onBox;
+
+  // The texts of the boxes of one kind, in order.
+  QStringList Texts(ui::BoxKind kind) const;
+
+ private:
+  ui::BoxPresenter previous_;
+};
+
+// Type text into the focused widget: ASCII by key presses, "\n" by Enter, everything else as
+// the commit string of the input method.
+void Type(QWidget* widget, const QString& text);
+
+// Run `action` once the next modal loop has started (for example inside QDialog::exec).
+void WhenModal(std::function<void()> action);
+
+// The program's start-up steps 2 to 5 for a test: title, forms, main window shown and active.
+void CreateWindows();
+void DestroyWindows();
+
+}  // namespace zanvel::test
+
+// A test main on the program's own application object, so that events pass its handler.
+#define ZANVEL_UI_TEST_MAIN(TestClass)                \
+  int main(int argc, char** argv) {                   \
+    zanvel::ui::TApplication application(argc, argv); \
+    application.Title = QStringLiteral("Zanvel");     \
+    TestClass test;                                   \
+    return QTest::qExec(&test, argc, argv);           \
+  }

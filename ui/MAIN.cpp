@@ -1,0 +1,242 @@
+// The main window.
+#include "ui/MAIN.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <string>
+#include <vector>
+
+#include "engine/evaluate.h"
+#include "engine/keywords.h"
+#include "engine/stack.h"
+#include "platform/cp932.h"
+#include "ui/ABOUT.h"
+#include "ui/application.h"
+#include "ui/boxes.h"
+#include "ui/controls.h"
+#include "ui/ime.h"
+#include "ui/stacklist.h"
+
+namespace zanvel::ui {
+
+TFMain* FMain = nullptr;
+
+namespace {
+
+// The whole text of the input box, each line ended by "\n" (also a line that Shift+Enter
+// ended within a paragraph), with every other character as typed.
+QString MemoText(const QPlainTextEdit* memo) {
+  QString text = memo->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, QChar('\n'));
+  text.replace(QChar::LineSeparator, QChar('\n'));
+  return text;
+}
+
+}  // namespace
+
+TFMain::TFMain(QWidget* parent) : QWidget(parent) {
+  setWindowTitle(QStringLiteral("Zanvel for Win32"));
+  setWindowIcon(ProgramIcon());
+  setFont(WindowFont());
+
+  // Top edge, full width: the headings over the list and the input box.
+  Panel2 = new QWidget(this);
+  Panel2->setFixedHeight(17);
+  Label1 = PlaceLabel(QStringLiteral("スタック状態表示"), 0, 2, Panel2);
+  Label2 = PlaceLabel(QStringLiteral("計算文入力"), 128, 3, Panel2);
+
+  // Left edge between the panels, 129 wide.
+  StackRows = new TStackListModel(this);
+  LBStack = new QListView(this);
+  LBStack->setModel(StackRows);
+  LBStack->setUniformItemSizes(true);
+  LBStack->setFixedWidth(129);
+  LBStack->setFocusPolicy(Qt::ClickFocus);
+  LBStack->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  LBStack->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  LBStack->setTextElideMode(Qt::ElideNone);
+  LBStack->setContextMenuPolicy(Qt::NoContextMenu);
+
+  // The rest of the client area.
+  MCalcText = new QPlainTextEdit(this);
+  MCalcText->setLineWrapMode(QPlainTextEdit::NoWrap);
+  MCalcText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  MCalcText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  MCalcText->setTabChangesFocus(true);
+  MCalcText->setContextMenuPolicy(Qt::NoContextMenu);
+  SetImeOpen(MCalcText);
+
+  // Bottom edge, full width: the answer and the buttons, kept at the left.
+  Panel1 = new QWidget(this);
+  Panel1->setFixedHeight(35);
+  Label3 = PlaceLabel(QStringLiteral("答え"), 8, 12, Panel1);
+  EAnswer = new QLineEdit(Panel1);
+  EAnswer->setGeometry(40, 8, 161, 20);
+  EAnswer->setReadOnly(true);
+  EAnswer->setFocusPolicy(Qt::ClickFocus);
+  EAnswer->setContextMenuPolicy(Qt::NoContextMenu);
+  BClear = new TButton(QStringLiteral("御破算"), Panel1);
+  BClear->setGeometry(216, 5, 75, 25);
+  BCalc = new TButton(QStringLiteral("計算"), Panel1);
+  BCalc->setGeometry(296, 5, 75, 25);
+  BExit = new TButton(QStringLiteral("終了"), Panel1);
+  BExit->setGeometry(376, 5, 75, 25);
+
+  auto* middle = new QHBoxLayout;
+  middle->setContentsMargins(0, 0, 0, 0);
+  middle->setSpacing(0);
+  middle->addWidget(LBStack);
+  middle->addWidget(MCalcText, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(Panel2);
+  layout->addLayout(middle, 1);
+  layout->addWidget(Panel1);
+
+  // Keyboard order: the input box, then "計算", "御破算", "終了", then the input box again.
+  setTabOrder(MCalcText, BCalc);
+  setTabOrder(BCalc, BClear);
+  setTabOrder(BClear, BExit);
+
+  // The popup menu of the window as a whole; the controls pass their right click on to it.
+  PopupMenu1 = new QMenu(this);
+  MACopy = PopupMenu1->addAction(QStringLiteral("答えコピー"));
+  MSCopy = PopupMenu1->addAction(QStringLiteral("計算文コピー"));
+  MPaste = PopupMenu1->addAction(QStringLiteral("計算文貼り付け"));
+  N2 = PopupMenu1->addSeparator();
+  MHelp = PopupMenu1->addAction(QStringLiteral("ﾍﾙﾌﾟ"));
+  MAbout = PopupMenu1->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+  MACopy->setEnabled(false);
+  MSCopy->setEnabled(false);
+  MPaste->setEnabled(false);
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(this, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { PopupMenu1->popup(mapToGlobal(pos)); });
+
+  connect(PopupMenu1, &QMenu::aboutToShow, this, &TFMain::PopupMenu1Popup);
+  connect(MACopy, &QAction::triggered, this, &TFMain::MACopyClick);
+  connect(MSCopy, &QAction::triggered, this, &TFMain::MSCopyClick);
+  connect(MPaste, &QAction::triggered, this, &TFMain::MPasteClick);
+  connect(MHelp, &QAction::triggered, this, &TFMain::MHelpClick);
+  connect(MAbout, &QAction::triggered, this, &TFMain::MAboutClick);
+  connect(BCalc, &QPushButton::clicked, this, &TFMain::BCalcClick);
+  connect(BClear, &QPushButton::clicked, this, &TFMain::BClearClick);
+  connect(BExit, &QPushButton::clicked, this, &TFMain::BExitClick);
+
+  // Each component is named after its field, as the form designer would.
+  setObjectName(QStringLiteral("FMain"));
+  Panel2->setObjectName(QStringLiteral("Panel2"));
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label2->setObjectName(QStringLiteral("Label2"));
+  LBStack->setObjectName(QStringLiteral("LBStack"));
+  MCalcText->setObjectName(QStringLiteral("MCalcText"));
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Label3->setObjectName(QStringLiteral("Label3"));
+  EAnswer->setObjectName(QStringLiteral("EAnswer"));
+  BClear->setObjectName(QStringLiteral("BClear"));
+  BCalc->setObjectName(QStringLiteral("BCalc"));
+  BExit->setObjectName(QStringLiteral("BExit"));
+  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  MACopy->setObjectName(QStringLiteral("MACopy"));
+  MSCopy->setObjectName(QStringLiteral("MSCopy"));
+  MPaste->setObjectName(QStringLiteral("MPaste"));
+  N2->setObjectName(QStringLiteral("N2"));
+  MHelp->setObjectName(QStringLiteral("MHelp"));
+  MAbout->setObjectName(QStringLiteral("MAbout"));
+
+  resize(kClientWidth, kClientHeight);
+  MCalcText->setFocus();
+  FormCreate();
+}
+
+TFMain::~TFMain() {
+  FormDestroy();
+}
+
+void TFMain::FormCreate() {
+  // The stack starts empty; nodes left by an earlier window of this process are freed, not
+  // dropped. ErrorFlag is left as it is.
+  const bool errorFlag = ErrorFlag;
+  ClearStack();
+  ErrorFlag = errorFlag;
+  FillKeywordTable();
+  previousSink_ = SetMessageSink([](std::string_view cp932Text) {
+    ShowMessageBox(QString::fromStdString(Cp932ToUtf8(cp932Text)));
+  });
+}
+
+void TFMain::FormDestroy() {
+  ClearStack();
+  SetMessageSink(std::move(previousSink_));
+}
+
+void TFMain::RefreshStackList() {
+  StackRows->SetValues(StackValues());
+}
+
+void TFMain::BCalcClick() {
+  StackRows->Clear();
+  EAnswer->clear();
+  std::vector<std::string> lines;
+  for (const QString& line : MemoText(MCalcText).split(QChar('\n'))) {
+    lines.push_back(Utf8ToCp932(line.toStdString()));
+  }
+  // A floating-point fault leaves here as an exception; the application's handler reports it
+  // and the steps below do not happen.
+  const CalculationResult result = CalculationRun(lines);
+  EAnswer->setText(QString::fromStdString(result.answer));
+  RefreshStackList();
+  MCalcText->setFocus();
+}
+
+void TFMain::BClearClick() {
+  ClearStack();
+  StackRows->Clear();
+  MCalcText->clear();
+  EAnswer->clear();
+  MCalcText->setFocus();
+}
+
+void TFMain::BExitClick() {
+  Application()->Terminate();
+}
+
+void TFMain::PopupMenu1Popup() {
+  // Entries are enabled when their condition holds, and never disabled again.
+  if (!QGuiApplication::clipboard()->text().isEmpty()) MPaste->setEnabled(true);
+  if (!EAnswer->text().isEmpty()) MACopy->setEnabled(true);
+  if (!MCalcText->document()->isEmpty()) MSCopy->setEnabled(true);
+}
+
+void TFMain::MACopyClick() {
+  QGuiApplication::clipboard()->setText(EAnswer->text());
+}
+
+void TFMain::MSCopyClick() {
+  QGuiApplication::clipboard()->setText(MemoText(MCalcText));
+}
+
+void TFMain::MPasteClick() {
+  MCalcText->clear();
+  MCalcText->paste();
+}
+
+void TFMain::MHelpClick() {
+  Application()->HelpCommand(HELP_FINDER, 0);
+}
+
+void TFMain::MAboutClick() {
+  if (FAbout != nullptr) FAbout->exec();
+}
+
+}  // namespace zanvel::ui

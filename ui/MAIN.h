@@ -1,0 +1,79 @@
+// The main window: the input box, the stack list, the answer box, three buttons and the popup
+// menu with the clipboard, help and version entries.
+#pragma once
+
+#include <QWidget>
+
+#include "platform/message.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QPlainTextEdit;
+
+namespace zanvel::ui {
+
+class TButton;
+class TStackListModel;
+
+class TFMain : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The client area at the design size, in pixels at 96 pixels per inch.
+  static constexpr int kClientWidth = 460;
+  static constexpr int kClientHeight = 166;
+
+  explicit TFMain(QWidget* parent = nullptr);
+  ~TFMain() override;
+
+  // Components, in layout order.
+  QWidget* Panel2;
+  QLabel* Label1;
+  QLabel* Label2;
+  QListView* LBStack;
+  QPlainTextEdit* MCalcText;
+  QWidget* Panel1;
+  QLabel* Label3;
+  QLineEdit* EAnswer;
+  TButton* BClear;
+  TButton* BCalc;
+  TButton* BExit;
+
+  QMenu* PopupMenu1;
+  QAction* MACopy;
+  QAction* MSCopy;
+  QAction* MPaste;
+  QAction* N2;
+  QAction* MHelp;
+  QAction* MAbout;
+
+  // The rows of LBStack.
+  TStackListModel* StackRows;
+
+  // Fill LBStack from the stack, top value first.
+  void RefreshStackList();
+
+  // Handlers.
+  void FormCreate();
+  void FormDestroy();
+  void BCalcClick();
+  void BClearClick();
+  void BExitClick();
+  void PopupMenu1Popup();
+  void MACopyClick();
+  void MSCopyClick();
+  void MPasteClick();
+  void MHelpClick();
+  void MAboutClick();
+
+ private:
+  MessageSink previousSink_;
+};
+
+// The one main window of the program.
+extern TFMain* FMain;
+
+}  // namespace zanvel::ui

@@ -1,0 +1,83 @@
+// The application object and the platform's handler for exceptions from event handlers.
+#include "ui/application.h"
+
+#include "platform/fpfault.h"
+#include "ui/boxes.h"
+#include "ui/controls.h"
+#include "ui/helpviewer.h"
+
+namespace zanvel::ui {
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName("zanvel");
+  setDesktopFileName("zanvel");
+  setWindowIcon(ProgramIcon());
+}
+
+TApplication::~TApplication() {
+  DestroyForms();
+  helpViewer_.reset();
+}
+
+void TApplication::DestroyForms() {
+  while (!forms_.empty()) {
+    FormEntry entry = std::move(forms_.back());
+    forms_.pop_back();
+    entry.form.reset();
+    entry.forget();
+  }
+}
+
+int TApplication::Run() {
+  if (QWidget* main = MainForm()) main->show();
+  const int status = exec();
+  DestroyForms();
+  return status;
+}
+
+void TApplication::Terminate() {
+  exit(0);
+}
+
+bool TApplication::HelpCommand(int command, long data) {
+  if (command != HELP_FINDER || data != 0) return false;
+  HelpViewer().OpenAtContents(HelpFile);
+  return true;
+}
+
+THelpViewer& TApplication::HelpViewer() {
+  if (!helpViewer_) helpViewer_ = std::make_unique<THelpViewer>();
+  return *helpViewer_;
+}
+
+void TApplication::HandleException(std::exception_ptr exception) {
+  QString text;
+  try {
+    std::rethrow_exception(exception);
+  } catch (const FloatingPointFault& fault) {
+    text = QString::fromUtf8(FaultText(fault.Kind()).data(),
+                             static_cast<qsizetype>(FaultText(fault.Kind()).size()));
+  } catch (const std::bad_alloc&) {
+    text = QStringLiteral("メモリが不足しています。");
+  } catch (const std::exception& other) {
+    text = QString::fromLocal8Bit(other.what());
+  } catch (...) {
+    text = QStringLiteral("処理中に例外が発生しました。");
+  }
+  ShowErrorBox(text);
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    HandleException(std::current_exception());
+    return true;
+  }
+}
+
+TApplication* Application() {
+  return qobject_cast<TApplication*>(QCoreApplication::instance());
+}
+
+}  // namespace zanvel::ui

@@ -1,0 +1,74 @@
+// The application object: title, help file, the forms it owns, the message loop, and the one
+// handler that reports an exception escaping an event handler in the standard error box.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zanvel::ui {
+
+class THelpViewer;
+
+// The help command that opens the help file at its table of contents (Help Topics).
+inline constexpr int HELP_FINDER = 11;
+
+class TApplication : public QApplication {
+  Q_OBJECT
+
+ public:
+  TApplication(int& argc, char** argv);
+  ~TApplication() override;
+
+  // Caption of every message box and error box. Not the display name: Qt would append that
+  // to every window title.
+  QString Title;
+  // Absolute path of the help file that HelpCommand opens.
+  QString HelpFile;
+
+  // Create a form, owned by the application; the first form created is the main form.
+  template <class Form>
+  void CreateForm(Form*& reference) {
+    auto* form = new Form();
+    reference = form;
+    forms_.push_back({std::unique_ptr<QWidget>(form), [&reference] { reference = nullptr; }});
+  }
+  QWidget* MainForm() const { return forms_.empty() ? nullptr : forms_.front().form.get(); }
+  // Destroy the forms, the last created first, and clear the references to them.
+  void DestroyForms();
+
+  // Show the main form, serve events until Terminate or the main form closes, then destroy
+  // the forms. Returns the exit status.
+  int Run();
+  // End the message loop at once; nothing is asked.
+  void Terminate();
+
+  // Ask the help viewer for the help file: HELP_FINDER (data 0) opens it at its table of
+  // contents. Returns whether the viewer accepted the command.
+  bool HelpCommand(int command, long data);
+  // The help viewer, created on first use.
+  THelpViewer& HelpViewer();
+
+  // The standard error box for an exception that left an event handler.
+  void HandleException(std::exception_ptr exception);
+
+  // Events are delivered here; an exception that leaves a handler ends that handler and is
+  // reported by HandleException, so it never travels further into Qt.
+  bool notify(QObject* receiver, QEvent* event) override;
+
+ private:
+  struct FormEntry {
+    std::unique_ptr<QWidget> form;
+    std::function<void()> forget;
+  };
+  std::vector<FormEntry> forms_;
+  std::unique_ptr<THelpViewer> helpViewer_;
+};
+
+// The running application object.
+TApplication* Application();
+
+}  // namespace zanvel::ui
