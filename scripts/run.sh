@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs Zanvel.
+# Installs what is missing, builds, installs into build/prefix and starts the Zanvel window.
+# With arguments, runs zanvel-calc on them instead: scripts/run.sh -e '3 と 4 を たす'
 set -euo pipefail
 cd "$(dirname "$0")/.."
+prefix=$PWD/build/prefix
 scripts/deps.sh
-scripts/build.sh build
+# The window opens its help file at the path compiled in, so it runs from an installed tree.
+scripts/build.sh build -DCMAKE_INSTALL_PREFIX="$prefix"
+cmake --install build >/dev/null
 if [ $# -gt 0 ]; then
-  exec build/cli/zanvel-calc "$@"
+  exec "$prefix/bin/zanvel-calc" "$@"
 fi
-echo "zanvel-calc -e '3 と 4 を たす'"
-exec build/cli/zanvel-calc -e '3 と 4 を たす'
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  cat >&2 <<MESSAGE
+There is no display here (neither DISPLAY nor WAYLAND_DISPLAY is set), so the Zanvel window
+cannot open. Run this from a desktop session, or on a virtual display with
+  xvfb-run -a scripts/run.sh
+or use the terminal calculator, which is built and installed as well:
+  $prefix/bin/zanvel-calc -e '3 と 4 を たす'
+MESSAGE
+  exit 1
+fi
+exec "$prefix/bin/zanvel"
