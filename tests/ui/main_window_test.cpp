@@ -6,11 +6,13 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QWindow>
 
 #include "engine/stack.h"
 #include "platform/fpfault.h"
@@ -96,6 +98,7 @@ class MainWindowTest : public QObject {
 
   void startsReady() {
     QCOMPARE(FMain->windowTitle(), QStringLiteral("Zanvel for Win32"));
+    QCOMPARE(FMain->windowHandle()->title(), QStringLiteral("Zanvel for Win32"));
     QCOMPARE(FMain->size(), QSize(460, 166));
     QCOMPARE(QApplication::focusWidget(), FMain->MCalcText);
     QVERIFY(FMain->EAnswer->text().isEmpty());
@@ -295,6 +298,43 @@ class MainWindowTest : public QObject {
     FMain->BCalc->setFocus();
     QTest::keyClick(FMain->BCalc, Qt::Key_Return);
     QCOMPARE(FMain->EAnswer->text(), QStringLiteral("4"));
+  }
+
+  void realBoxesAreModalWithOk_data() {
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("engine message") << "5 たす"
+                                    << "スタックが空です" << static_cast<int>(QMessageBox::NoIcon);
+    QTest::newRow("floating-point fault")
+        << "平均" << QString::fromUtf8(zanvel::FaultText(zanvel::FpFault::InvalidOperation).data())
+        << static_cast<int>(QMessageBox::Critical);
+  }
+  void realBoxesAreModalWithOk() {
+    QFETCH(QString, sentence);
+    QFETCH(QString, text);
+    QFETCH(int, icon);
+    Type(FMain->MCalcText, sentence);
+    QString caption;
+    QString shown;
+    int shownIcon = -1;
+    int buttons = 0;
+    zanvel::test::WhenModal([&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box != nullptr);
+      caption = box->windowTitle();
+      shown = box->text();
+      shownIcon = box->icon();
+      buttons = static_cast<int>(box->buttons().size());
+      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    ClickButton(FMain->BCalc);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(caption, QStringLiteral("Zanvel"));
+    QCOMPARE(shown, text);
+    QCOMPARE(shownIcon, icon);
+    QCOMPARE(buttons, 1);
+    QVERIFY(FMain->EAnswer->text().isEmpty());
   }
 
   void tabOrder() {
