@@ -35,6 +35,15 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// Length of the run of ASCII digits and points at the front (the text is a copy, so the
+// scan is not reloaded after every byte appended elsewhere).
+std::size_t AsciiDigitsAndPoints(std::string_view text) {
+  std::size_t run = 0;
+  while (run < text.size() && (IsDigit(text[run]) || text[run] == '.'))
+    ++run;
+  return run;
+}
+
 }  // namespace
 
 char ReadNumberChar(std::string_view& text) {
@@ -63,9 +72,14 @@ char ReadNumberChar(std::string_view& text) {
 }
 
 void ReadNumber(std::string_view& text) {
-  // The number text, emptied at every call; kept between calls so a long number's buffer is
-  // allocated once (the engine runs on one thread).
-  static std::string number;
+  // The number text, emptied at every call; kept between calls so its buffer is allocated
+  // once (the engine runs on one thread). It starts on the heap: appending into the short-string
+  // buffer, which shares its bytes with the capacity field, stalls every append.
+  static std::string number = [] {
+    std::string s;
+    s.reserve(64);
+    return s;
+  }();
   number.clear();
   Extended sign = 1;
   if (text.starts_with('-')) {
@@ -79,10 +93,8 @@ void ReadNumber(std::string_view& text) {
   // Mantissa: digits and points are kept, grouping commas dropped. A run of ASCII digits and
   // points is what ReadNumberChar would give one by one, so it is taken whole.
   for (;;) {
-    std::size_t run = 0;
-    for (; run < text.size() && (IsDigit(text[run]) || text[run] == '.'); ++run) {
-      number += text[run];
-    }
+    const std::size_t run = AsciiDigitsAndPoints(text);
+    number.append(text.data(), run);
     text.remove_prefix(run);
     const char c = ReadNumberChar(text);
     if (c == '\0') break;
