@@ -18,6 +18,8 @@ struct ParseCase {
   Extended value;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class StrToFloatTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(StrToFloatTest, ConvertsOrFails) {
@@ -58,6 +60,8 @@ struct FormatCase {
   Extended value;
   const char* text;
 };
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.text; }
 
 class FloatToStrTest : public ::testing::TestWithParam<FormatCase> {};
 
