@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QScreen>
 
+#include "ui/application.h"
 #include "ui/controls.h"
 
 namespace zanvel::ui {
@@ -90,7 +91,7 @@ TFAbout::TFAbout(QWidget* parent)
   BOK->setGeometry(103, 99, 75, 25);
   BOK->setFocus();
 
-  connect(BOK, &QPushButton::clicked, this, &TFAbout::BOKClick);
+  OnEvent(BOK, &QPushButton::clicked, this, &TFAbout::BOKClick);
 }
 
 void TFAbout::FormShow() {

@@ -123,15 +123,15 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent) {
   connect(this, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { PopupMenu1->popup(mapToGlobal(pos)); });
 
-  connect(PopupMenu1, &QMenu::aboutToShow, this, &TFMain::PopupMenu1Popup);
-  connect(MACopy, &QAction::triggered, this, &TFMain::MACopyClick);
-  connect(MSCopy, &QAction::triggered, this, &TFMain::MSCopyClick);
-  connect(MPaste, &QAction::triggered, this, &TFMain::MPasteClick);
-  connect(MHelp, &QAction::triggered, this, &TFMain::MHelpClick);
-  connect(MAbout, &QAction::triggered, this, &TFMain::MAboutClick);
-  connect(BCalc, &QPushButton::clicked, this, &TFMain::BCalcClick);
-  connect(BClear, &QPushButton::clicked, this, &TFMain::BClearClick);
-  connect(BExit, &QPushButton::clicked, this, &TFMain::BExitClick);
+  OnEvent(PopupMenu1, &QMenu::aboutToShow, this, &TFMain::PopupMenu1Popup);
+  OnEvent(MACopy, &QAction::triggered, this, &TFMain::MACopyClick);
+  OnEvent(MSCopy, &QAction::triggered, this, &TFMain::MSCopyClick);
+  OnEvent(MPaste, &QAction::triggered, this, &TFMain::MPasteClick);
+  OnEvent(MHelp, &QAction::triggered, this, &TFMain::MHelpClick);
+  OnEvent(MAbout, &QAction::triggered, this, &TFMain::MAboutClick);
+  OnEvent(BCalc, &QPushButton::clicked, this, &TFMain::BCalcClick);
+  OnEvent(BClear, &QPushButton::clicked, this, &TFMain::BClearClick);
+  OnEvent(BExit, &QPushButton::clicked, this, &TFMain::BExitClick);
 
   // Each component is named after its field, as the form designer would.
   setObjectName(QStringLiteral("FMain"));
@@ -191,8 +191,8 @@ void TFMain::BCalcClick() {
   for (const QString& line : MemoText(MCalcText).split(QChar('\n'))) {
     lines.push_back(Utf8ToCp932(line.toStdString()));
   }
-  // A floating-point fault leaves here as an exception; the application's handler reports it
-  // and the steps below do not happen.
+  // A floating-point fault leaves here as an exception; OnEvent reports it and the steps
+  // below do not happen.
   const CalculationResult result = CalculationRun(lines);
   EAnswer->setText(QString::fromStdString(result.answer));
   RefreshStackList();

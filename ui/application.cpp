@@ -1,4 +1,4 @@
-// The application object and the platform's handler for exceptions from event handlers.
+// The application object and the standard error box for exceptions from event handlers.
 #include "ui/application.h"
 
 #include "platform/fpfault.h"
@@ -65,15 +65,6 @@ void TApplication::HandleException(std::exception_ptr exception) {
     text = QStringLiteral("処理中に例外が発生しました。");
   }
   ShowErrorBox(text);
-}
-
-bool TApplication::notify(QObject* receiver, QEvent* event) {
-  try {
-    return QApplication::notify(receiver, event);
-  } catch (...) {
-    HandleException(std::current_exception());
-    return true;
-  }
 }
 
 TApplication* Application() {

@@ -1,5 +1,6 @@
-// The application object: title, help file, the forms it owns, the message loop, and the one
-// handler that reports an exception escaping an event handler in the standard error box.
+// The application object: title, help file, the forms it owns, the message loop, and the
+// connection of events to handlers, which reports an exception leaving a handler in the
+// standard error box.
 #pragma once
 
 #include <QApplication>
@@ -55,10 +56,6 @@ class TApplication : public QApplication {
   // The standard error box for an exception that left an event handler.
   void HandleException(std::exception_ptr exception);
 
-  // Events are delivered here; an exception that leaves a handler ends that handler and is
-  // reported by HandleException, so it never travels further into Qt.
-  bool notify(QObject* receiver, QEvent* event) override;
-
  private:
   struct FormEntry {
     std::unique_ptr<QWidget> form;
@@ -70,5 +67,20 @@ class TApplication : public QApplication {
 
 // The running application object.
 TApplication* Application();
+
+// Connect an event of `sender` to the event handler `handler` of `form`. This is the one place
+// where an exception leaving a handler (a floating-point fault during a calculation) is
+// caught: the handler ends there, whatever it had done stays done, and the standard error box
+// reports it. Qt never sees the exception.
+template <class Sender, class Signal, class Form>
+void OnEvent(Sender* sender, Signal signal, Form* form, void (Form::*handler)()) {
+  QObject::connect(sender, signal, form, [form, handler] {
+    try {
+      (form->*handler)();
+    } catch (...) {
+      Application()->HandleException(std::current_exception());
+    }
+  });
+}
 
 }  // namespace zanvel::ui

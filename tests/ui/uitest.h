@@ -45,7 +45,7 @@ void DestroyWindows();
 
 }  // namespace zanvel::test
 
-// A test main on the program's own application object, so that events pass its handler.
+// A test main on the program's own application object, whose error box reports handler faults.
 #define ZANVEL_UI_TEST_MAIN(TestClass)                \
   int main(int argc, char** argv) {                   \
     zanvel::ui::TApplication application(argc, argv); \
