@@ -111,6 +111,16 @@ void BM_StackMemoryPerValue(benchmark::State& state) {
   state.counters["bytes_per_value"] = perValue;
 }
 
+// UTF-8 in which every other character has no CP932 form: each one is replaced on its own,
+// and the cost must stay linear in the text's length.
+void BM_Utf8ToCp932Unmappable(benchmark::State& state) {
+  std::string text;
+  while (text.size() < static_cast<std::size_t>(state.range(0))) text += "\uFFFD1";
+  for (auto _ : state) benchmark::DoNotOptimize(Utf8ToCp932(text).size());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+BENCHMARK(BM_Utf8ToCp932Unmappable)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StackMemoryPerValue)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertNumbersOnly)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColumnOfNumbersSummed)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
