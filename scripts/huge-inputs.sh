@@ -39,3 +39,12 @@ run "10 MB line, 合計" 980000700000 "$work/long-line.txt"
 run "100 MB random bytes, --cp932" "" --cp932 "$work/random.bin"
 run "100 MB random bytes, UTF-8" "" "$work/random.bin"
 run "lone lead bytes and NULs" 1 --cp932 "$work/lead-nul.bin"
+
+# The same files pasted into the window and calculated (offscreen platform).
+ui=${1:-build}/ui/ui_huge_inputs
+if [ -x "$ui" ]; then
+  echo "Through the window:"
+  for f in column.txt bare-column.txt million.txt long-line.txt lead-nul.bin random.bin; do
+    "$ui" "$work/$f" 2>/dev/null | sed "s|$work/||"
+  done
+fi
