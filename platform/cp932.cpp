@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "stru2/stru2.h"
+
 namespace zanvel {
 
 namespace {
@@ -19,26 +21,52 @@ std::size_t Utf8SequenceLength(unsigned char b) {
   return 1;
 }
 
-// A CP932 character that cannot be converted: a lead byte takes its trail byte with it.
-std::size_t Cp932SequenceLength(unsigned char b, std::size_t left) {
-  const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-  return lead && left >= 2 ? 2 : 1;
-}
-
 // Valid CP932 trail bytes: 0x40 to 0x7E and 0x80 to 0xFC.
 bool IsTrailByte(unsigned char b) {
   return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
 }
 
-// One conversion. `badLength` says how many bytes the character that failed at the front of
-// `rest` covers. `piece` says how many bytes of `rest` to hand to iconv at once: glibc converts
-// UTF-8 to CP932 through an intermediate buffer and, after an unmappable character, converts
-// again from the start of the piece, so pieces are kept short there to stay linear.
-std::string Convert(std::string_view input, const char* to, const char* from,
-                    std::size_t (*badLength)(std::string_view rest),
-                    std::size_t (*piece)(std::string_view rest)) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv cannot convert");
+// A converter opened once per thread and direction: opening one costs far more than
+// converting a line, and the window converts its input line by line.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv cannot convert");
+  }
+  ~Converter() { iconv_close(cd_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  iconv_t Handle() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+struct Direction {
+  // How many bytes the character that failed at the front of `rest` covers.
+  std::size_t (*badLength)(std::string_view rest);
+  // Whether the input is UTF-8. glibc converts UTF-8 to CP932 through an intermediate
+  // buffer and, after an unmappable character, converts the whole piece it was handed again;
+  // such input goes to iconv in pieces that shrink after a failure and grow back after a
+  // success, so text full of unmappable characters still converts in linear time.
+  bool inPieces;
+};
+
+constexpr std::size_t kLargestPiece = 4096;
+constexpr std::size_t kSmallestPiece = 16;
+
+// The next piece of UTF-8: at most `size` bytes, ending in front of a character's first byte.
+std::size_t Piece(std::string_view rest, std::size_t size) {
+  if (rest.size() <= size) return rest.size();
+  std::size_t n = size;
+  while (n > size - 4 && (static_cast<unsigned char>(rest[n]) & 0xC0) == 0x80)
+    --n;
+  return n;
+}
+
+std::string Convert(std::string_view input, const Converter& converter, Direction direction) {
+  const iconv_t cd = converter.Handle();
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // the initial state
   std::string out;
   out.resize(input.size() * 2 + 16);
   char* in = const_cast<char*>(input.data());
@@ -51,36 +79,41 @@ std::string Convert(std::string_view input, const char* to, const char* from,
     outPtr = out.data() + used;
     outLeft = out.size() - used;
   };
+  std::size_t pieceSize = kLargestPiece;
   while (inLeft > 0) {
-    std::size_t pieceLeft = piece(std::string_view(in, inLeft));
+    std::size_t pieceLeft =
+        direction.inPieces ? Piece(std::string_view(in, inLeft), pieceSize) : inLeft;
     const std::size_t beyond = inLeft - pieceLeft;
     const std::size_t result = iconv(cd, &in, &pieceLeft, &outPtr, &outLeft);
     inLeft = beyond + pieceLeft;
-    if (result != static_cast<std::size_t>(-1)) continue;
+    if (result != static_cast<std::size_t>(-1)) {
+      pieceSize = std::min(pieceSize * 2, kLargestPiece);
+      continue;
+    }
     if (errno == E2BIG) {
       grow();
       continue;
     }
     // EILSEQ or EINVAL: replace the offending character by one "?" and go on after it.
+    pieceSize = kSmallestPiece;
     if (outLeft == 0) grow();
     *outPtr++ = kUnmappable;
     --outLeft;
-    std::size_t skip = badLength(std::string_view(in, inLeft));
+    std::size_t skip = direction.badLength(std::string_view(in, inLeft));
     if (skip > inLeft) skip = inLeft;
     in += skip;
     inLeft -= skip;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
   }
   out.resize(out.size() - outLeft);
-  iconv_close(cd);
   return out;
 }
 
 }  // namespace
 
 std::string Utf8ToCp932(std::string_view utf8) {
-  return Convert(
-      utf8, "CP932", "UTF-8",
+  thread_local const Converter toCp932("CP932", "UTF-8");
+  constexpr Direction direction{
       [](std::string_view rest) {
         // Skip a whole sequence only when its continuation bytes are really there.
         const std::size_t n = Utf8SequenceLength(static_cast<unsigned char>(rest[0]));
@@ -89,26 +122,21 @@ std::string Utf8ToCp932(std::string_view utf8) {
         }
         return n;
       },
-      [](std::string_view rest) {
-        // At most 256 bytes, ending in front of a character's first byte.
-        constexpr std::size_t kPiece = 256;
-        if (rest.size() <= kPiece) return rest.size();
-        std::size_t n = kPiece;
-        while (n > kPiece - 4 && (static_cast<unsigned char>(rest[n]) & 0xC0) == 0x80)
-          --n;
-        return n;
-      });
+      true};
+  return Convert(utf8, toCp932, direction);
 }
 
 std::string Cp932ToUtf8(std::string_view cp932) {
-  return Convert(
-      cp932, "UTF-8", "CP932",
-      [](std::string_view rest) {
-        std::size_t n = Cp932SequenceLength(static_cast<unsigned char>(rest[0]), rest.size());
-        if (n == 2 && !IsTrailByte(static_cast<unsigned char>(rest[1]))) n = 1;
-        return n;
+  thread_local const Converter toUtf8("UTF-8", "CP932");
+  constexpr Direction direction{
+      [](std::string_view rest) -> std::size_t {
+        // A lead byte takes its trail byte with it, when there is a valid one.
+        const bool pair = IsLeadByte(static_cast<unsigned char>(rest[0])) && rest.size() >= 2 &&
+                          IsTrailByte(static_cast<unsigned char>(rest[1]));
+        return pair ? 2 : 1;
       },
-      [](std::string_view rest) { return rest.size(); });
+      false};
+  return Convert(cp932, toUtf8, direction);
 }
 
 }  // namespace zanvel
