@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/messages.h"
+#include "engine/stop.h"
 #include "platform/fpfault.h"
 
 namespace zanvel {
@@ -29,6 +30,7 @@ Extended AscendingProduct(std::int64_t from, std::int64_t to) {
   for (std::int64_t k = from; k <= to; ++k) {
     result *= static_cast<Extended>(k);
     StopAtOverflow(result);
+    CheckStop();
   }
   return result;
 }
@@ -60,6 +62,7 @@ Extended Combination(Extended nValue, Extended rValue) {
     result *= static_cast<Extended>(n - i);  // multipliers n down to n - r + 1
     result /= static_cast<Extended>(r - i);  // divisors r down to 1
     StopAtOverflow(result);
+    CheckStop();
   }
   return result;
 }

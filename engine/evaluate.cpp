@@ -5,6 +5,7 @@
 #include "engine/number.h"
 #include "engine/observer.h"
 #include "engine/stack.h"
+#include "engine/stop.h"
 #include "stru2/stru2.h"
 
 namespace zanvel {
@@ -69,8 +70,10 @@ void Pass(std::string_view& text) {
 
 // The loop itself, over a working text that is already the caller's own copy.
 void EvaluateWorkingText(std::string_view text) {
-  while (!text.empty() && !ErrorFlag)
+  while (!text.empty() && !ErrorFlag) {
+    CheckStop();
     Pass(text);
+  }
 }
 
 }  // namespace
@@ -82,6 +85,7 @@ EvaluationObserver* SetEvaluationObserver(EvaluationObserver* next) {
 }
 
 CalculationResult CalculationRun(const std::vector<std::string>& lines) {
+  ClearStopRequest();
   ClearStack();
   ErrorFlag = false;
   std::string text;

@@ -14,7 +14,8 @@ struct CalculationResult {
 };
 
 // Empty the stack, clear ErrorFlag, join the CP932 lines with nothing between them and
-// evaluate the text. A floating-point fault leaves as FloatingPointFault.
+// evaluate the text. A floating-point fault leaves as FloatingPointFault, a requested stop
+// (engine/stop.h) as CalculationStopped; the stack then holds what it held at that point.
 CalculationResult CalculationRun(const std::vector<std::string>& lines);
 
 // Evaluate one CP932 sentence text against the current stack, while no failure is flagged.
