@@ -8,7 +8,9 @@ CalculationStopped::CalculationStopped() : std::runtime_error("calculation stopp
 namespace detail {
 std::atomic<bool> stopRequested{false};
 
-void ThrowStopped() { throw CalculationStopped(); }
+void ThrowStopped() {
+  throw CalculationStopped();
+}
 }  // namespace detail
 
 }  // namespace zanvel

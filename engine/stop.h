@@ -23,7 +23,9 @@ static_assert(std::atomic<bool>::is_always_lock_free, "RequestStop must be signa
 // Ask the running calculation to stop at its next check. Safe from any thread and from a
 // signal handler. A request stays until ClearStopRequest; CalculationRun clears it when it
 // starts, so a caller that may race with that start should repeat its request.
-inline void RequestStop() noexcept { detail::stopRequested.store(true, std::memory_order_relaxed); }
+inline void RequestStop() noexcept {
+  detail::stopRequested.store(true, std::memory_order_relaxed);
+}
 inline void ClearStopRequest() noexcept {
   detail::stopRequested.store(false, std::memory_order_relaxed);
 }
