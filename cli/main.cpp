@@ -180,6 +180,8 @@ int main(int argc, char** argv) {
   Options options;
   CLI::App app(kDescription, "zanvel-calc");
   app.footer(kFooter);
+  app.set_version_flag("--version", std::string("zanvel-calc ") + ZANVEL_VERSION,
+                       "Print the version and exit / 版を表示");
   app.add_option("-e,--expression", options.expressions,
                  "A line of sentence text (repeatable) instead of files / 計算文の一行（複数可）");
   app.add_option("files", options.files,

@@ -159,4 +159,10 @@ TEST(ZanvelCalc, HelpIsInEnglishAndJapanese) {
   EXPECT_NE(r.out.find("終了コード"), std::string::npos);
 }
 
+TEST(ZanvelCalc, VersionIsTheProjectVersion) {
+  const Result r = Calc("--version");
+  EXPECT_EQ(r.out, "zanvel-calc " ZANVEL_VERSION "\n");
+  EXPECT_EQ(r.status, 0);
+}
+
 }  // namespace
