@@ -11,6 +11,7 @@ PACKAGES=(
   locales                               # a comma-decimal locale for the number text tests
   qt6-base-dev libgl-dev                # the window
   xvfb xauth fonts-ipafont-gothic       # window tests and screenshots, Japanese font
+  openbox x11-utils                     # window tests under a window manager, reading its hints
   desktop-file-utils                    # checks the installed desktop entry
   clang libclang-rt-14-dev              # fuzzers and sanitizer runtimes
 )

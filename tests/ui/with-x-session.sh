@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Runs a command in a private X session: a virtual X server (Xvfb) on a free display number,
+# with its own authority cookie, and a real window manager (Openbox) managing it.
+#
+#   tests/ui/with-x-session.sh CMD [ARGS...]
+#
+# CMD sees DISPLAY and XAUTHORITY of the session and QT_QPA_PLATFORM=xcb. The session is
+# stopped and its files removed when CMD ends, also when this script is interrupted; the exit
+# status is CMD's. ZANVEL_X_SCREEN overrides the screen (default 1024x768x24).
+set -euo pipefail
+
+if [ $# -eq 0 ]; then
+  echo "usage: $0 CMD [ARGS...]" >&2
+  exit 2
+fi
+for tool in Xvfb xauth openbox xprop; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$0: $tool is missing (scripts/deps.sh installs it)" >&2
+    exit 2
+  fi
+done
+
+session=$(mktemp -d "${TMPDIR:-/tmp}/zanvel-x.XXXXXX")
+xvfb_pid=
+wm_pid=
+cmd_pid=
+cleanup() {
+  if [ -n "$cmd_pid" ]; then
+    kill "$cmd_pid" 2>/dev/null || true
+    wait "$cmd_pid" 2>/dev/null || true
+  fi
+  # The window manager first, so that it does not see its display vanish.
+  if [ -n "$wm_pid" ]; then
+    kill "$wm_pid" 2>/dev/null || true
+    wait "$wm_pid" 2>/dev/null || true
+  fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$session"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# The authority file holds one cookie; the server accepts only clients that present it.
+export XAUTHORITY=$session/Xauthority
+cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+touch "$XAUTHORITY"
+
+# Xvfb picks a free display number itself and writes it to the pipe once it accepts clients,
+# so parallel sessions never race for a number.
+mkfifo "$session/displayfd"
+Xvfb -displayfd 3 -screen 0 "${ZANVEL_X_SCREEN:-1024x768x24}" -dpi 96 -nolisten tcp \
+  -auth "$XAUTHORITY" 3>"$session/displayfd" >"$session/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=
+if ! read -r -t 20 display <"$session/displayfd" || [ -z "$display" ]; then
+  echo "$0: Xvfb did not start:" >&2
+  cat "$session/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=:$display
+xauth -q add "$DISPLAY" . "$cookie"
+
+# Openbox with its packaged configuration, its caches and settings kept in the session.
+export XDG_CONFIG_HOME=$session/config XDG_CACHE_HOME=$session/cache \
+  XDG_DATA_HOME=$session/data XDG_RUNTIME_DIR=$session/runtime
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+openbox --sm-disable >"$session/wm.log" 2>&1 &
+wm_pid=$!
+
+# Ready once the window manager has announced itself on the root window.
+ready=
+for _ in $(seq 1 200); do
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+    ready=1
+    break
+  fi
+  if ! kill -0 "$wm_pid" 2>/dev/null; then break; fi
+  sleep 0.05
+done
+if [ -z "$ready" ]; then
+  echo "$0: the window manager did not start:" >&2
+  cat "$session/wm.log" >&2
+  exit 1
+fi
+
+# In the background, so that an interrupt reaches the traps at once and stops CMD too.
+export QT_QPA_PLATFORM=xcb
+"$@" &
+cmd_pid=$!
+status=0
+wait "$cmd_pid" || status=$?
+cmd_pid=
+exit "$status"
