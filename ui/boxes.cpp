@@ -2,6 +2,7 @@
 #include "ui/boxes.h"
 
 #include <QMessageBox>
+#include <cfenv>
 #include <utility>
 
 #include "ui/application.h"
@@ -9,6 +10,19 @@
 namespace zanvel::ui {
 
 namespace {
+
+// The toolkit's own loop inside a modal box raises floating-point flags of its own; the
+// caller (a calculation that goes on after its message) must find its flags as it left them.
+class KeepFpEnvironment {
+ public:
+  KeepFpEnvironment() { std::fegetenv(&saved_); }
+  ~KeepFpEnvironment() { std::fesetenv(&saved_); }
+  KeepFpEnvironment(const KeepFpEnvironment&) = delete;
+  KeepFpEnvironment& operator=(const KeepFpEnvironment&) = delete;
+
+ private:
+  std::fenv_t saved_;
+};
 
 BoxPresenter& CurrentPresenter() {
   static BoxPresenter presenter;
@@ -34,6 +48,7 @@ QString ApplicationTitle() {
 }  // namespace
 
 void ShowBox(const BoxRequest& request) {
+  const KeepFpEnvironment keep;
   if (CurrentPresenter()) {
     CurrentPresenter()(request);
   } else {

@@ -26,20 +26,12 @@
 #include "ui/stacklist.h"
 
 using zanvel::test::BoxRecorder;
+using zanvel::test::ListRows;
 using zanvel::test::Type;
 using zanvel::ui::BoxKind;
 using zanvel::ui::FMain;
 
 namespace {
-
-QStringList ListRows() {
-  QStringList rows;
-  const QAbstractItemModel* model = FMain->LBStack->model();
-  for (int row = 0; row < model->rowCount(); ++row) {
-    rows << model->index(row, 0).data().toString();
-  }
-  return rows;
-}
 
 void ClickButton(QPushButton* button) {
   QTest::mouseClick(button, Qt::LeftButton);

@@ -4,7 +4,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QInputMethodEvent>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include "ui/ABOUT.h"
 #include "ui/MAIN.h"
@@ -28,6 +32,29 @@ QStringList BoxRecorder::Texts(ui::BoxKind kind) const {
     if (box.kind == kind) texts << box.text;
   }
   return texts;
+}
+
+RealBoxCloser::RealBoxCloser() : timer_(startTimer(10)) {}
+
+RealBoxCloser::~RealBoxCloser() {
+  killTimer(timer_);
+}
+
+void RealBoxCloser::timerEvent(QTimerEvent*) {
+  // Timers run inside the box's own modal loop as well.
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  // A box is marked once handled: the next box may well be built at the same address.
+  if (box == nullptr || box->property("closerSeen").toBool() || !box->isVisible()) return;
+  if (box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) return;
+  box->setProperty("closerSeen", true);
+  shown.push_back(
+      {box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size())});
+  if (onBox) onBox(box);
+  if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+    QTest::mouseClick(ok, Qt::LeftButton);
+  } else {
+    box->done(QMessageBox::Rejected);
+  }
 }
 
 void Type(QWidget* widget, const QString& text) {
@@ -56,6 +83,15 @@ void WhenModal(std::function<void()> action) {
       dialog->done(QDialog::Rejected);
     }
   });
+}
+
+QStringList ListRows() {
+  QStringList rows;
+  const QAbstractItemModel* model = ui::FMain->LBStack->model();
+  for (int row = 0; row < model->rowCount(); ++row) {
+    rows << model->index(row, 0).data().toString();
+  }
+  return rows;
 }
 
 void CreateWindows() {

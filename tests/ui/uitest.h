@@ -32,12 +32,40 @@ class BoxRecorder {
   ui::BoxPresenter previous_;
 };
 
+// Lets the real message boxes open and closes each with its OK button once it is on screen,
+// recording what it showed. Boxes that open while one is up (nested) are handled too.
+class RealBoxCloser : public QObject {
+ public:
+  struct Shown {
+    QString caption;
+    QString text;
+    int icon;     // QMessageBox::Icon
+    int buttons;  // how many buttons it had
+  };
+
+  RealBoxCloser();
+  ~RealBoxCloser() override;
+
+  std::vector<Shown> shown;
+  // Runs while the box is up, before it is closed.
+  std::function<void(QWidget* box)> onBox;
+
+ protected:
+  void timerEvent(QTimerEvent* event) override;
+
+ private:
+  int timer_;
+};
+
 // Type text into the focused widget: ASCII by key presses, "\n" by Enter, everything else as
 // the commit string of the input method.
 void Type(QWidget* widget, const QString& text);
 
 // Run `action` once the next modal loop has started (for example inside QDialog::exec).
 void WhenModal(std::function<void()> action);
+
+// The rows of the main window's stack list, top first.
+QStringList ListRows();
 
 // The program's start-up steps 2 to 5 for a test: title, forms, main window shown and active.
 void CreateWindows();
