@@ -6,6 +6,7 @@
 
 #include "engine/stack.h"
 #include "platform/cp932.h"
+#include "platform/fpfault.h"
 #include "platform/message.h"
 
 namespace zanvel {
@@ -22,7 +23,12 @@ std::string_view MessageText(EngineMessage message) {
 }
 
 void ReportFailure(EngineMessage message) {
-  ShowMessage(MessageText(message));
+  {
+    // The sink's own arithmetic must not look like the operation's: an operation that goes on
+    // after its message (the integer functions push 0) checks the flags afterwards.
+    const FpEnvironmentKeeper keep;
+    ShowMessage(MessageText(message));
+  }
   ErrorFlag = true;
 }
 

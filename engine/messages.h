@@ -15,7 +15,8 @@ enum class EngineMessage {
 // The message text in CP932.
 std::string_view MessageText(EngineMessage message);
 
-// Show the message (modally) and set ErrorFlag.
+// Show the message (modally) and set ErrorFlag. The floating-point environment is the same
+// afterwards as before, whatever the message sink computed.
 void ReportFailure(EngineMessage message);
 
 }  // namespace zanvel

@@ -1,6 +1,7 @@
 // Floating-point faults: invalid operation, division by zero and overflow end a calculation.
 #pragma once
 
+#include <cfenv>
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
@@ -34,6 +35,21 @@ void ClearFpFlags();
 // value passes through an empty asm statement first, so the compiler has to finish computing
 // it before the flags are read.
 void CheckFpFlags(Extended settled);
+
+// Keeps the caller's floating-point environment (status flags and control modes) across code
+// the engine does not own, such as a message sink that runs a modal box with its own event
+// loop: whatever flags that code raises are gone when the scope ends, and flags the caller had
+// raised are there again.
+class FpEnvironmentKeeper {
+ public:
+  FpEnvironmentKeeper() { std::fegetenv(&saved_); }
+  ~FpEnvironmentKeeper() { std::fesetenv(&saved_); }
+  FpEnvironmentKeeper(const FpEnvironmentKeeper&) = delete;
+  FpEnvironmentKeeper& operator=(const FpEnvironmentKeeper&) = delete;
+
+ private:
+  std::fenv_t saved_;
+};
 
 // Truncation toward zero to a 32-bit signed integer. A value whose truncation lies outside the
 // 32-bit range is an invalid operation (tested before converting, which would be undefined).
