@@ -13,6 +13,10 @@ PACKAGES=(
   xvfb xauth fonts-ipafont-gothic       # window tests and screenshots, Japanese font
   openbox x11-utils                     # window tests under a window manager, reading its hints
   desktop-file-utils                    # checks the installed desktop entry
+  scdoc                                 # manual pages
+  appstream                             # checks the software-centre metadata
+  librsvg2-bin python3                  # renders the icons (scripts/icons.sh)
+  bash-completion                       # tests the shell completion
   clang libclang-rt-14-dev              # fuzzers and sanitizer runtimes
 )
 
