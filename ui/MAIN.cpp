@@ -90,6 +90,9 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent) {
   BCalc->setGeometry(296, 5, 75, 25);
   BExit = new TButton(QStringLiteral("終了"), Panel1);
   BExit->setGeometry(376, 5, 75, 25);
+  // The window never gets so narrow that the bottom row is cut: the row, and the margin at its
+  // left once more at its right.
+  Panel1->setMinimumWidth(BExit->geometry().right() + 1 + Label3->x());
 
   auto* middle = new QHBoxLayout;
   middle->setContentsMargins(0, 0, 0, 0);
@@ -124,6 +127,9 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent) {
           [this](const QPoint& pos) { PopupMenu1->popup(mapToGlobal(pos)); });
 
   OnEvent(PopupMenu1, &QMenu::aboutToShow, this, &TFMain::PopupMenu1Popup);
+  // After the menu, whatever was chosen and wherever the right click put the focus, typing
+  // goes to the input box again.
+  connect(PopupMenu1, &QMenu::aboutToHide, MCalcText, qOverload<>(&QWidget::setFocus));
   OnEvent(MACopy, &QAction::triggered, this, &TFMain::MACopyClick);
   OnEvent(MSCopy, &QAction::triggered, this, &TFMain::MSCopyClick);
   OnEvent(MPaste, &QAction::triggered, this, &TFMain::MPasteClick);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ui/application.h"
+#include "ui/controls.h"
 
 namespace zanvel::ui {
 
@@ -37,6 +38,8 @@ void PresentModal(const BoxRequest& request) {
   if (owner == nullptr) owner = QApplication::activeWindow();
   QMessageBox box(icon, request.caption, request.text, QMessageBox::Ok, owner);
   box.setTextFormat(Qt::PlainText);
+  // The window's Japanese font draws the whole text, ASCII digits included, in one face.
+  box.setFont(WindowFont());
   box.exec();
 }
 

@@ -38,13 +38,16 @@ void ClickButton(QPushButton* button) {
 }
 
 // Open the window's popup menu with a right click on `widget`, as a person does.
-QMenu* OpenPopup(QWidget* widget) {
-  const QPoint at = widget->rect().center();
+QMenu* OpenPopup(QWidget* widget, QPoint at) {
   QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
   QApplication::sendEvent(widget, &event);
   QMenu* menu = FMain->PopupMenu1;
   if (!QTest::qWaitFor([menu] { return menu->isVisible(); })) return nullptr;
   return menu;
+}
+
+QMenu* OpenPopup(QWidget* widget) {
+  return OpenPopup(widget, widget->rect().center());
 }
 
 // Choose an entry of the open popup menu with the mouse.
@@ -465,6 +468,50 @@ class MainWindowTest : public QObject {
     QCOMPARE(FMain->BExit->geometry(), QRect(376, 5, 75, 25));
     QCOMPARE(FMain->EAnswer->geometry(), QRect(40, 8, 161, 20));
     QCOMPARE(FMain->Label2->pos(), QPoint(128, 3));
+  }
+
+  void smallestSizeKeepsTheBottomRowWhole() {
+    FMain->resize(1, 1);
+    QTRY_COMPARE(FMain->size(), FMain->minimumSize());
+    for (QWidget* control : std::initializer_list<QWidget*>{FMain->EAnswer, FMain->BClear,
+                                                            FMain->BCalc, FMain->BExit}) {
+      const QRect inWindow(control->mapTo(FMain, QPoint(0, 0)), control->size());
+      QVERIFY2(FMain->rect().contains(inWindow), qPrintable(control->objectName()));
+      QCOMPARE(control->size(), control == FMain->EAnswer ? QSize(161, 20) : QSize(75, 25));
+    }
+  }
+
+  // A right click on the list gives it the focus; whatever the menu then does, typing goes to
+  // the input box afterwards.
+  void focusReturnsToTheInputAfterTheMenu_data() {
+    QTest::addColumn<QString>("entry");
+    for (const char* entry : {"MACopy", "MSCopy", "MPaste", "MHelp", "MAbout", ""}) {
+      QTest::newRow(*entry != 0 ? entry : "dismissed") << QString::fromLatin1(entry);
+    }
+  }
+  void focusReturnsToTheInputAfterTheMenu() {
+    QFETCH(QString, entry);
+    zanvel::ui::Application()->HelpFile = QStringLiteral(ZANVEL_TEST_HELP_FILE);
+    QGuiApplication::clipboard()->setText(QStringLiteral("1 2"));
+    Type(FMain->MCalcText, "3 4");
+    ClickButton(FMain->BCalc);
+    QListView* list = FMain->LBStack;
+    const QPoint row = list->visualRect(list->model()->index(0, 0)).center();
+    // The press takes the focus; the platform then asks for the context menu.
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, row);
+    QCOMPARE(FMain->focusWidget(), list);
+    QMenu* menu = OpenPopup(list->viewport(), row);
+    QVERIFY(menu);
+    if (entry.isEmpty()) {
+      CloseMenu(menu);
+    } else {
+      if (entry == QLatin1String("MAbout")) {
+        zanvel::test::WhenModal([] { QTest::mouseClick(zanvel::ui::FAbout->BOK, Qt::LeftButton); });
+      }
+      ChooseEntry(menu, FMain->findChild<QAction*>(entry));
+    }
+    QCOMPARE(FMain->focusWidget(), FMain->MCalcText);
+    zanvel::ui::Application()->HelpViewer().close();
   }
 
   void listsAMillionValuesLazily() {

@@ -81,6 +81,8 @@ class RealWindowTest : public QObject {
     QCOMPARE(closer.shown[0].text, text);
     QCOMPARE(closer.shown[0].icon, icon);
     QCOMPARE(closer.shown[0].buttons, 1);
+    // The box's own font draws the whole text, ASCII digits and Japanese alike: no fallback.
+    QCOMPARE(closer.shown[0].faces, QStringList{closer.shown[0].face});
     QCOMPARE(ListRows(), list);
     QVERIFY(FMain->EAnswer->text().isEmpty());
   }

@@ -3,10 +3,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontInfo>
+#include <QGlyphRun>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWindow>
 
@@ -47,14 +52,30 @@ void RealBoxCloser::timerEvent(QTimerEvent*) {
   if (box == nullptr || box->property("closerSeen").toBool() || !box->isVisible()) return;
   if (box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) return;
   box->setProperty("closerSeen", true);
-  shown.push_back(
-      {box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size())});
+  const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  shown.push_back({box->windowTitle(), box->text(), box->icon(),
+                   static_cast<int>(box->buttons().size()),
+                   label != nullptr ? QFontInfo(label->font()).family() : QString(),
+                   label != nullptr ? FacesDrawing(label->text(), label->font()) : QStringList()});
   if (onBox) onBox(box);
   if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
     QTest::mouseClick(ok, Qt::LeftButton);
   } else {
     box->done(QMessageBox::Rejected);
   }
+}
+
+QStringList FacesDrawing(const QString& text, const QFont& font) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  QStringList faces;
+  for (const QGlyphRun& run : layout.glyphRuns()) {
+    const QString face = run.rawFont().familyName();
+    if (!faces.contains(face)) faces << face;
+  }
+  return faces;
 }
 
 void Type(QWidget* widget, const QString& text) {

@@ -41,6 +41,10 @@ class RealBoxCloser : public QObject {
     QString text;
     int icon;     // QMessageBox::Icon
     int buttons;  // how many buttons it had
+    // The family that the text's font resolves to, and the families whose glyphs really draw
+    // the text, fallbacks included, in order of use.
+    QString face;
+    QStringList faces;
   };
 
   RealBoxCloser();
@@ -56,6 +60,9 @@ class RealBoxCloser : public QObject {
  private:
   int timer_;
 };
+
+// The font families whose glyphs draw `text` in `font` on one line, after fallback.
+QStringList FacesDrawing(const QString& text, const QFont& font);
 
 // Type text into the focused widget: ASCII by key presses, "\n" by Enter, everything else as
 // the commit string of the input method.
