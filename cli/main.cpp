@@ -2,148 +2,298 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/input.h"
+#include "cli/output.h"
+#include "cli/timelimit.h"
 #include "cli/trace.h"
-#include "engine/capture.h"
+#include "engine/evaluate.h"
+#include "engine/extended.h"
 #include "engine/keywords.h"
 #include "engine/stack.h"
+#include "engine/stop.h"
 #include "platform/cp932.h"
+#include "platform/message.h"
+#include "platform/numtext.h"
 
 namespace {
 
-using zanvel::RunOutcome;
+using namespace zanvel::cli;
 
 constexpr int kExitMessage = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitUsage = 2;  // also every input, output or memory failure
 constexpr int kExitFault = 3;
+constexpr int kExitStopped = 4;
 
 struct Options {
   std::vector<std::string> expressions;
-  std::vector<std::string> files;
+  std::vector<std::string> files;  // "-" is standard input
   bool cp932 = false;
   bool stack = false;
   bool eachLine = false;
   bool json = false;
   bool trace = false;
+  double timeLimit = 0;  // seconds; 0: none
+  std::size_t maxInput = std::numeric_limits<std::size_t>::max();
 };
 
-// Split text into lines without their line breaks (LF, CR LF or CR). Neither byte can be part
-// of a CP932 character, so this is safe in both encodings.
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\n' || c == '\r') {
-      lines.push_back(std::move(line));
-      line.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
-  return lines;
+std::string JsonString(std::string_view utf8) {
+  return nlohmann::json(utf8).dump();
 }
 
+// Runs calculations and writes their results.
 class Calculator {
  public:
-  explicit Calculator(const Options& options) : options_(options) {}
+  Calculator(const Options& options, Output& out)
+      : options_(options), out_(out), limit_(options.timeLimit) {}
 
-  // One calculation run over input lines in the input encoding; returns its exit status.
-  int Run(const std::vector<std::string>& inputLines) {
-    std::vector<std::string> lines;
-    lines.reserve(inputLines.size());
-    for (const std::string& line : inputLines) {
-      lines.push_back(options_.cp932 ? line : zanvel::Utf8ToCp932(line));
-    }
-    zanvel::cli::TraceRecorder recorder;
-    if (options_.trace) zanvel::SetEvaluationObserver(&recorder);
-    const RunOutcome outcome = zanvel::CaptureRun(lines, [&](std::string_view text) {
-      if (options_.trace) recorder.NoteMessage(text);
-      std::cerr << "Zanvel: " << zanvel::Cp932ToUtf8(text) << std::endl;
+  // One calculation run over CP932 text without line breaks; returns its exit status.
+  int Run(std::string_view text) {
+    std::vector<std::string> messages;  // for --json
+    bool shown = false;                 // a message was shown
+    TraceWriter trace(out_, options_.json);
+    if (options_.json) out_.Write(options_.trace ? "{\"trace\":[" : "{");
+    const ScopedObserver observer(options_.trace ? &trace : nullptr);
+    const zanvel::ScopedMessageSink sink([&](std::string_view cp932) {
+      if (options_.trace) trace.NoteMessage(cp932);
+      std::string utf8 = zanvel::Cp932ToUtf8(cp932);
+      Report("Zanvel: " + utf8 + "\n");
+      shown = true;
+      if (options_.json) messages.push_back(std::move(utf8));
     });
-    zanvel::SetEvaluationObserver(nullptr);
-    if (outcome.fault) {
-      std::cerr << "Zanvel: " << zanvel::FaultText(*outcome.fault) << std::endl;
+    std::optional<zanvel::FpFault> fault;
+    bool stopped = false;
+    zanvel::CalculationResult result;
+    try {
+      const TimeLimit::Armed armed(limit_);
+      result = zanvel::CalculationRunJoined(text);
+    } catch (const zanvel::FloatingPointFault& f) {
+      fault = f.Kind();
+    } catch (const zanvel::CalculationStopped&) {
+      stopped = true;
     }
-    Print(outcome, options_.trace ? &recorder.Steps() : nullptr);
-    if (outcome.fault) return kExitFault;
-    return outcome.messages.empty() ? 0 : kExitMessage;
+    if (fault) Report("Zanvel: " + std::string(zanvel::FaultText(*fault)) + "\n");
+    if (stopped) Report("zanvel-calc: time limit reached\n");
+    // After a fault the stack is shown empty, as the window's list shows it.
+    const zanvel::TStackNode* const stack = fault ? nullptr : zanvel::StackTop;
+    if (options_.json) {
+      PrintJson(result.answer, stack, messages, fault, stopped);
+    } else {
+      out_.Write(result.answer);
+      out_.Put('\n');
+      if (options_.stack) {
+        for (const zanvel::TStackNode* node = stack; node != nullptr; node = node->Next) {
+          out_.Write(zanvel::FloatToStr(node->Value));
+          out_.Put('\n');
+        }
+      }
+    }
+    out_.Commit();
+    if (stopped) return kExitStopped;
+    if (fault) return kExitFault;
+    return shown || result.failed ? kExitMessage : 0;
   }
 
  private:
-  static nlohmann::json TraceJson(const std::vector<zanvel::cli::TraceStep>& steps) {
-    nlohmann::json array = nlohmann::json::array();
-    for (const zanvel::cli::TraceStep& step : steps) {
-      nlohmann::json j;
-      j["kind"] = zanvel::cli::StepKindName(step.kind);
-      j["text"] = step.text;
-      if (step.kind == zanvel::StepKind::Keyword) {
-        j["code"] = step.code;
-        j["operation"] = zanvel::OperationName(step.code);
-      }
-      if (step.value) j["value"] = *step.value;
-      if (step.message) j["message"] = *step.message;
-      if (step.fault) {
-        j["fault"] = zanvel::FaultName(*step.fault);
-      } else {
-        j["stack"] = step.stack;
-        j["more"] = step.more;
-      }
-      array.push_back(std::move(j));
-    }
-    return array;
+  class ScopedObserver {
+   public:
+    explicit ScopedObserver(zanvel::EvaluationObserver* o)
+        : previous_(zanvel::SetEvaluationObserver(o)) {}
+    ~ScopedObserver() { zanvel::SetEvaluationObserver(previous_); }
+
+   private:
+    zanvel::EvaluationObserver* previous_;
+  };
+
+  // A line on standard error, after what standard output holds so far, so that a terminal
+  // shows both in the order they happened.
+  void Report(const std::string& line) {
+    out_.Flush();
+    ReportError(line);
   }
 
-  void Print(const RunOutcome& outcome, const std::vector<zanvel::cli::TraceStep>* trace) {
-    const std::vector<std::string> stack = zanvel::StackTexts(outcome.stack);
-    if (options_.json) {
-      nlohmann::json out;
-      if (trace != nullptr) out["trace"] = TraceJson(*trace);
-      out["answer"] = outcome.answer;
-      out["stack"] = stack;
-      nlohmann::json bits = nlohmann::json::array();
-      for (const zanvel::Extended v : outcome.stack)
-        bits.push_back(zanvel::ExtendedBits(v));
-      out["bits"] = bits;
-      nlohmann::json messages = nlohmann::json::array();
-      for (const std::string& m : outcome.messages)
-        messages.push_back(zanvel::Cp932ToUtf8(m));
-      out["messages"] = messages;
-      out["fault"] = outcome.fault ? nlohmann::json(zanvel::FaultName(*outcome.fault))
-                                   : nlohmann::json(nullptr);
-      std::cout << out.dump() << '\n';
-    } else {
-      if (trace != nullptr) {
-        for (const zanvel::cli::TraceStep& step : *trace) {
-          std::cout << zanvel::cli::FormatStep(step) << '\n';
-        }
-      }
-      std::cout << outcome.answer << '\n';
-      if (options_.stack) {
-        for (const std::string& s : stack)
-          std::cout << s << '\n';
-      }
+  void PrintJson(const std::string& answer, const zanvel::TStackNode* stack,
+                 const std::vector<std::string>& messages, std::optional<zanvel::FpFault> fault,
+                 bool stopped) {
+    if (options_.trace) out_.Write("],");
+    out_.Write("\"answer\":" + JsonString(answer) + ",\"bits\":[");
+    for (const zanvel::TStackNode* node = stack; node != nullptr; node = node->Next) {
+      if (node != stack) out_.Put(',');
+      out_.Write("\"" + zanvel::ExtendedBits(node->Value) + "\"");
     }
-    std::cout.flush();
+    out_.Write("],\"fault\":");
+    out_.Write(fault ? JsonString(zanvel::FaultName(*fault)) : "null");
+    out_.Write(",\"messages\":[");
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      if (i > 0) out_.Put(',');
+      out_.Write(JsonString(messages[i]));
+    }
+    out_.Write("],\"stack\":[");
+    for (const zanvel::TStackNode* node = stack; node != nullptr; node = node->Next) {
+      if (node != stack) out_.Put(',');
+      out_.Write("\"" + zanvel::FloatToStr(node->Value) + "\"");
+    }
+    out_.Write(stopped ? "],\"stopped\":\"time-limit\"}\n" : "]}\n");
   }
 
   const Options& options_;
+  Output& out_;
+  TimeLimit limit_;
 };
 
-bool ReadFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+// How the input is taken in.
+enum class Mode {
+  Joined,          // every input joined into one calculation
+  EachLine,        // every line of the -e texts or the files its own calculation
+  EachLineStream,  // every line of standard input its own calculation, answered as it arrives
+};
+
+Mode ChooseMode(const Options& options) {
+  const bool fromStdin = options.expressions.empty() && options.files.empty();
+  if (fromStdin && isatty(STDIN_FILENO)) return Mode::EachLineStream;
+  if (!options.eachLine) return Mode::Joined;
+  return fromStdin ? Mode::EachLineStream : Mode::EachLine;
+}
+
+// The -e texts as one input: joined, or one line each.
+void AppendExpressions(const Options& options, Block& block, bool join) {
+  for (const std::string& e : options.expressions) {
+    block.Reserve(e.size() + 1);
+    std::memcpy(block.End(), e.data(), e.size());
+    const std::size_t start = block.Size();
+    block.Grow(e.size());
+    if (join) {
+      block.Shrink(start + DropLineBreaks(block.End() - e.size(), e.size()));
+    } else {
+      *block.End() = '\n';
+      block.Grow(1);
+    }
+  }
+}
+
+// Read one named input (a file or "-") completely into the block.
+void ReadInput(Source& source, const std::string& name, Block& block, bool join) {
+  const int fd = Source::Open(name);
+  try {
+    source.ReadAll(fd, Source::DisplayName(name), block, join);
+  } catch (...) {
+    if (fd != STDIN_FILENO) ::close(fd);
+    throw;
+  }
+  if (fd != STDIN_FILENO) ::close(fd);
+}
+
+int RunJoined(const Options& options, Calculator& calculator, Source& source) {
+  Block block;
+  AppendExpressions(options, block, true);
+  if (options.expressions.empty() && options.files.empty()) ReadInput(source, "-", block, true);
+  for (const std::string& name : options.files)
+    ReadInput(source, name, block, true);
+  if (options.cp932) return calculator.Run(block.View());
+  const std::string text = zanvel::Utf8ToCp932(block.View());
+  block.Release();  // the CP932 text is all the run needs
+  return calculator.Run(text);
+}
+
+// Runs the calculations of the lines in raw input text (the input encoding); with `last`, the
+// unfinished rest is a line too. Returns the bytes of `raw` used.
+class LineRunner {
+ public:
+  LineRunner(const Options& options, Calculator& calculator)
+      : options_(options), calculator_(calculator) {}
+
+  void Run(std::string_view raw, bool last) {
+    std::string converted;
+    std::string_view text = raw;
+    if (!options_.cp932) {
+      converted = zanvel::Utf8ToCp932(raw);  // line breaks stay where they are
+      text = converted;
+    }
+    const auto line = [&](std::string_view l) {
+      if (calculator_.Run(l) == kExitStopped) stopped_ = true;
+    };
+    const std::size_t used = splitter_.Feed(text, line);
+    if (last) splitter_.Finish(text.substr(used), line);
+  }
+  int Status() const { return stopped_ ? kExitStopped : 0; }
+
+ private:
+  const Options& options_;
+  Calculator& calculator_;
+  LineSplitter splitter_;
+  bool stopped_ = false;
+};
+
+int RunEachLine(const Options& options, Calculator& calculator, Source& source) {
+  LineRunner runner(options, calculator);
+  if (!options.expressions.empty()) {
+    Block block;
+    AppendExpressions(options, block, false);
+    runner.Run(block.View(), true);
+  }
+  for (const std::string& name : options.files) {
+    Block block;
+    ReadInput(source, name, block, false);
+    runner.Run(block.View(), true);  // the end of a file ends its last line
+  }
+  return runner.Status();
+}
+
+int RunEachLineStream(const Options& options, Calculator& calculator, Source& source, Output& out) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  LineRunner runner(options, calculator);
+  Block pending;  // what has arrived of lines not yet run
+  const std::string name = Source::DisplayName("-");
+  while (true) {
+    pending.Reserve(kPiece);
+    if (source.ReadSome(STDIN_FILENO, name, pending) == 0) break;
+    const std::string_view view = pending.View();
+    const std::size_t lastBreak = view.find_last_of("\r\n");
+    if (lastBreak == std::string_view::npos) continue;
+    runner.Run(view.substr(0, lastBreak + 1), false);
+    out.Flush();
+    pending.DropFront(lastBreak + 1);
+  }
+  runner.Run(pending.View(), true);
+  return runner.Status();
+}
+
+int Execute(const Options& options, Output& out) {
+  zanvel::FillKeywordTable();
+  Calculator calculator(options, out);
+  Source source(options.maxInput);
+  switch (ChooseMode(options)) {
+    case Mode::Joined:
+      return RunJoined(options, calculator, source);
+    case Mode::EachLine:
+      return RunEachLine(options, calculator, source);
+    case Mode::EachLineStream:
+      return RunEachLineStream(options, calculator, source, out);
+  }
+  return 0;
+}
+
+void Fail(const std::string& message) {
+  ReportError("zanvel-calc: " + message + "\n");
+}
+
+// Write what is complete and close standard output; a failure there is the status.
+int Finish(Output& out, int status) {
+  try {
+    out.Close();
+  } catch (const WriteError& e) {
+    Fail(std::string("cannot write the output: ") + std::strerror(e.error));
+    return kExitUsage;
+  }
+  return status;
 }
 
 constexpr const char* kDescription =
@@ -167,12 +317,15 @@ constexpr const char* kFooter =
     "--trace prints, before the answer, one line per step of the evaluation: what was consumed\n"
     "(comment, number and its value, keyword with its code and operation, or a dropped\n"
     "character), any message or fault, and the stack after it, top first (\"trace\" in JSON).\n"
-    "Exit status: 0 no message, 1 a message was shown, 3 a floating-point fault, 2 a usage or\n"
-    "input error; with --each-line 0 unless a usage or input error occurred.\n"
+    "A line ends at LF, CR LF or a lone CR. FILE - is standard input.\n"
+    "Exit status: 0 no message, 1 a message was shown, 3 a floating-point fault, 4 the time\n"
+    "limit was reached, 2 a usage, input, output or memory error; with --each-line 0 unless a\n"
+    "line reached the time limit (4) or an error of status 2 occurred.\n"
     "\n"
     "出力: 答えを一行（--stack では続けてスタックを上から）。メッセージと浮動小数点エラーは\n"
     "標準エラー出力に \"Zanvel: <文>\" の形で出ます。--json は計算ごとに JSON を一行出します。\n"
-    "終了コード: 0 メッセージなし、1 メッセージあり、3 浮動小数点エラー、2 使い方か入力の誤り。";
+    "終了コード: 0 メッセージなし、1 メッセージあり、3 浮動小数点エラー、4 時間切れ、\n"
+    "2 使い方・入力・出力・メモリの誤り。";
 
 }  // namespace
 
@@ -182,11 +335,15 @@ int main(int argc, char** argv) {
   app.footer(kFooter);
   app.set_version_flag("--version", std::string("zanvel-calc ") + ZANVEL_VERSION,
                        "Print the version and exit / 版を表示");
-  app.add_option("-e,--expression", options.expressions,
-                 "A line of sentence text (repeatable) instead of files / 計算文の一行（複数可）");
+  CLI::Option* expression =
+      app.add_option(
+             "-e,--expression", options.expressions,
+             "A line of sentence text (repeatable) instead of files / 計算文の一行（複数可）")
+          ->allow_extra_args(false);
   app.add_option("files", options.files,
-                 "Files of sentence text; standard input when none / 入力ファイル")
-      ->check(CLI::ExistingFile);
+                 "Files of sentence text, - for standard input; standard input when none / "
+                 "入力ファイル（- は標準入力）")
+      ->excludes(expression);
   app.add_flag("--cp932", options.cp932, "Input is CP932 bytes, not UTF-8 / 入力は CP932");
   app.add_flag("--stack", options.stack, "Also print the stack, top first / スタックも表示");
   app.add_flag("--each-line", options.eachLine,
@@ -194,54 +351,50 @@ int main(int argc, char** argv) {
   app.add_flag("--json", options.json, "One JSON object per calculation / JSON で出力");
   app.add_flag("--trace", options.trace,
                "Show each step: what was read and the stack after it / 一歩ずつ表示");
+  app.add_option("--time-limit", options.timeLimit,
+                 "End a calculation that runs longer than SECONDS (exit status 4) / 計算時間の上限")
+      ->type_name("SECONDS")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--max-input", options.maxInput,
+                 "Read at most BYTES bytes of input (exit status 2 beyond) / 入力の上限")
+      ->type_name("BYTES");
+
+  Output out(STDOUT_FILENO);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return code == 0 ? 0 : kExitUsage;
-  }
-  const bool fromStdin = options.expressions.empty() && options.files.empty();
-  if (fromStdin && isatty(STDIN_FILENO)) options.eachLine = true;
-
-  zanvel::FillKeywordTable();
-  Calculator calculator(options);
-
-  std::vector<std::string> lines = options.expressions;
-  for (const std::string& path : options.files) {
-    std::string text;
-    if (!ReadFile(path, text)) {
-      std::cerr << "zanvel-calc: cannot read " << path << std::endl;
-      zanvel::ClearStack();
-      return kExitUsage;
+    std::ostringstream text;
+    std::ostringstream errors;
+    const int code = app.exit(e, text, errors);
+    ReportError(errors.str());
+    try {
+      out.Write(text.str());
+    } catch (const WriteError&) {
     }
-    for (std::string& line : SplitLines(text))
-      lines.push_back(std::move(line));
+    return Finish(out, code == 0 ? 0 : kExitUsage);
   }
 
-  int status = 0;
-  if (fromStdin && options.eachLine) {
-    // Interactive: answer each line as soon as it is entered.
-    for (std::string line; std::getline(std::cin, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      calculator.Run({line});
-    }
-  } else {
-    if (fromStdin) {
-      std::ostringstream all;
-      all << std::cin.rdbuf();
-      lines = SplitLines(all.str());
-      if (std::cin.bad()) {
-        std::cerr << "zanvel-calc: cannot read standard input" << std::endl;
-        return kExitUsage;
-      }
-    }
-    if (options.eachLine) {
-      for (const std::string& line : lines)
-        calculator.Run({line});
-    } else {
-      status = calculator.Run(lines);
-    }
+  // No exception leaves main: every failure is reported on one line and ends with status 2.
+  try {
+    const int status = Execute(options, out);
+    return Finish(out, status);
+  } catch (const WriteError& e) {
+    Fail(std::string("cannot write the output: ") + std::strerror(e.error));
+    return kExitUsage;
+  } catch (const ReadError& e) {
+    Fail("cannot read " + e.name + ": " + std::strerror(e.error));
+  } catch (const InputTooLong& e) {
+    Fail("the input is longer than --max-input " + std::to_string(e.limit) + " bytes");
+  } catch (const std::bad_alloc&) {
+    zanvel::ClearStack();  // gives the memory back, so the report below can be written
+    ReportError("zanvel-calc: out of memory\n");
+  } catch (const std::exception& e) {
+    Fail(e.what());
+  } catch (...) {
+    Fail("unexpected failure");
   }
-  zanvel::ClearStack();
-  return status;
+  // What earlier calculations wrote is complete and kept; the failed one's part is dropped.
+  out.DropPartial();
+  Finish(out, kExitUsage);
+  return kExitUsage;
 }

@@ -1,6 +1,7 @@
-// --trace: a record of the evaluation loop's steps, from the loop's own observer calls.
+// --trace: the evaluation loop's steps, from the loop's own observer calls, as they happen.
 #include "cli/trace.h"
 
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "engine/stack.h"
@@ -9,11 +10,11 @@
 
 namespace zanvel::cli {
 
-void TraceRecorder::NoteMessage(std::string_view cp932Text) {
+void TraceWriter::NoteMessage(std::string_view cp932Text) {
   pendingMessage_ = Cp932ToUtf8(cp932Text);
 }
 
-TraceStep TraceRecorder::Begin(const EvaluationStep& step) {
+TraceStep TraceWriter::Begin(const EvaluationStep& step) {
   TraceStep t;
   t.kind = step.kind;
   t.text = Cp932ToUtf8(step.consumed);
@@ -22,7 +23,18 @@ TraceStep TraceRecorder::Begin(const EvaluationStep& step) {
   return t;
 }
 
-void TraceRecorder::OnStep(const EvaluationStep& step) {
+void TraceWriter::Write(const TraceStep& step) {
+  if (json_) {
+    if (!first_) out_.Put(',');
+    out_.Write(StepJson(step));
+  } else {
+    out_.Write(FormatStep(step));
+    out_.Put('\n');
+  }
+  first_ = false;
+}
+
+void TraceWriter::OnStep(const EvaluationStep& step) {
   TraceStep t = Begin(step);
   if (step.kind == StepKind::Number && !ErrorFlag && StackTop != nullptr) {
     t.value = FloatToStr(StackTop->Value);
@@ -32,13 +44,13 @@ void TraceRecorder::OnStep(const EvaluationStep& step) {
     t.stack.push_back(FloatToStr(node->Value));
   }
   t.more = node != nullptr;
-  steps_.push_back(std::move(t));
+  Write(t);
 }
 
-void TraceRecorder::OnFault(const EvaluationStep& step, FpFault fault) {
+void TraceWriter::OnFault(const EvaluationStep& step, FpFault fault) {
   TraceStep t = Begin(step);
   t.fault = fault;
-  steps_.push_back(std::move(t));
+  Write(t);
 }
 
 std::string_view StepKindName(StepKind kind) {
@@ -55,9 +67,59 @@ std::string_view StepKindName(StepKind kind) {
   return "dropped";
 }
 
+std::string EscapeQuoted(std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(utf8.size());
+  const auto hex = [&](const char* prefix, unsigned value) {
+    out += prefix;
+    out += kHex[value >> 4];
+    out += kHex[value & 15];
+  };
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char b = static_cast<unsigned char>(utf8[i]);
+    if (b == '"' || b == '\\') {
+      out += '\\';
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    if (b < 0x20 || b == 0x7F) {
+      hex("\\x", b);
+      ++i;
+      continue;
+    }
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    // A multi-byte character: its length from the lead byte, and whether it is complete.
+    std::size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xC2 ? 2 : 0;
+    if (b > 0xF4) n = 0;
+    for (std::size_t k = 1; k < n; ++k) {
+      if (i + k >= utf8.size() || (static_cast<unsigned char>(utf8[i + k]) & 0xC0) != 0x80) n = 0;
+    }
+    if (n == 0) {
+      hex("\\x", b);
+      ++i;
+      continue;
+    }
+    // U+0080 to U+009F are C2 80 to C2 9F.
+    const unsigned char second = static_cast<unsigned char>(utf8[i + 1]);
+    if (b == 0xC2 && second <= 0x9F) {
+      hex("\\u00", second);
+    } else {
+      out.append(utf8.substr(i, n));
+    }
+    i += n;
+  }
+  return out;
+}
+
 std::string FormatStep(const TraceStep& step) {
   std::string line(StepKindName(step.kind));
-  line += " \"" + step.text + "\"";
+  line += " \"" + EscapeQuoted(step.text) + "\"";
   if (step.kind == StepKind::Keyword) {
     line += " #" + std::to_string(step.code) + " " + std::string(OperationName(step.code));
   }
@@ -75,6 +137,25 @@ std::string FormatStep(const TraceStep& step) {
   if (step.more) line += " ...";
   line += ']';
   return line;
+}
+
+std::string StepJson(const TraceStep& step) {
+  nlohmann::json j;
+  j["kind"] = StepKindName(step.kind);
+  j["text"] = step.text;
+  if (step.kind == StepKind::Keyword) {
+    j["code"] = step.code;
+    j["operation"] = OperationName(step.code);
+  }
+  if (step.value) j["value"] = *step.value;
+  if (step.message) j["message"] = *step.message;
+  if (step.fault) {
+    j["fault"] = FaultName(*step.fault);
+  } else {
+    j["stack"] = step.stack;
+    j["more"] = step.more;
+  }
+  return j.dump();
 }
 
 }  // namespace zanvel::cli

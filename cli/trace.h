@@ -1,10 +1,12 @@
-// --trace: what each step of the evaluation loop consumed and what the stack was after it.
+// --trace: what each step of the evaluation loop consumed and what the stack was after it,
+// written as the step happens.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/output.h"
 #include "engine/observer.h"
 
 namespace zanvel::cli {
@@ -20,11 +22,14 @@ struct TraceStep {
   bool more = false;                   // the stack held more values than shown
 };
 
-// Observes the evaluation loop and keeps one TraceStep per step.
-class TraceRecorder : public EvaluationObserver {
+// Observes the evaluation loop and writes one line (or one JSON array element) per step, so
+// a trace takes constant memory whatever the length of the text.
+class TraceWriter : public EvaluationObserver {
  public:
   // The stack is shown up to this depth, so a trace stays linear in the text's length.
   static constexpr std::size_t kShownValues = 8;
+
+  TraceWriter(Output& out, bool json) : out_(out), json_(json) {}
 
   // An engine message (CP932) shown during the current step.
   void NoteMessage(std::string_view cp932Text);
@@ -32,19 +37,28 @@ class TraceRecorder : public EvaluationObserver {
   void OnStep(const EvaluationStep& step) override;
   void OnFault(const EvaluationStep& step, FpFault fault) override;
 
-  const std::vector<TraceStep>& Steps() const { return steps_; }
-
  private:
   TraceStep Begin(const EvaluationStep& step);
+  void Write(const TraceStep& step);
 
-  std::vector<TraceStep> steps_;
+  Output& out_;
+  bool json_;
+  bool first_ = true;
   std::optional<std::string> pendingMessage_;
 };
 
 // "number", "keyword", "comment", "dropped".
 std::string_view StepKindName(StepKind kind);
 
-// One compact line: kind, the consumed text, what happened, and the stack after it.
+// One compact line: kind, the consumed text (quoted, escaped), what happened, and the stack.
 std::string FormatStep(const TraceStep& step);
+
+// A step as one JSON object.
+std::string StepJson(const TraceStep& step);
+
+// UTF-8 text made safe to show between double quotes on a terminal: `"` and `\` become `\"`
+// and `\\`, C0 controls and DEL `\xHH`, the C1 code points U+0080 to U+009F `\u00HH`, and a
+// byte that begins no valid UTF-8 character `\xHH`.
+std::string EscapeQuoted(std::string_view utf8);
 
 }  // namespace zanvel::cli

@@ -85,9 +85,6 @@ EvaluationObserver* SetEvaluationObserver(EvaluationObserver* next) {
 }
 
 CalculationResult CalculationRun(const std::vector<std::string>& lines) {
-  ClearStopRequest();
-  ClearStack();
-  ErrorFlag = false;
   std::string text;
   std::size_t size = 0;
   for (const std::string& line : lines)
@@ -103,7 +100,14 @@ CalculationResult CalculationRun(const std::vector<std::string>& lines) {
       }
     }
   }
-  EvaluateWorkingText(text);  // the joined text is already the run's own copy
+  return CalculationRunJoined(text);  // the joined text is already the run's own copy
+}
+
+CalculationResult CalculationRunJoined(std::string_view joined) {
+  ClearStopRequest();
+  ClearStack();
+  ErrorFlag = false;
+  EvaluateWorkingText(joined);
   CalculationResult result;
   result.failed = ErrorFlag;
   if (!ErrorFlag) result.answer = TopValueText();

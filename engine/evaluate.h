@@ -18,6 +18,11 @@ struct CalculationResult {
 // (engine/stop.h) as CalculationStopped; the stack then holds what it held at that point.
 CalculationResult CalculationRun(const std::vector<std::string>& lines);
 
+// The same run over a text that is already joined (no CR or LF in it): the text itself is the
+// working text, consumed from the front without a copy, so the caller keeps it unchanged
+// until the run returns. For callers that read large inputs (zanvel-calc).
+CalculationResult CalculationRunJoined(std::string_view joined);
+
 // Evaluate one CP932 sentence text against the current stack, while no failure is flagged.
 void EvaluateText(std::string_view text);
 

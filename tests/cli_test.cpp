@@ -1,11 +1,15 @@
 // zanvel-calc driven as a script would: arguments, standard input, output and exit status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,24 +26,59 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-// Run zanvel-calc with shell-quoted arguments and the given standard input.
-Result Calc(const std::string& args, const std::string& input = "") {
+std::string TestFile(const std::string& suffix) {
   // CTest runs the tests in parallel: each gets files of its own.
-  const std::string base = ::testing::TempDir() + "/zanvel_cli_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  const std::string in = base + ".in";
-  const std::string err = base + ".err";
+  return ::testing::TempDir() + "/zanvel_cli_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name() + suffix;
+}
+
+// Run zanvel-calc with shell-quoted arguments and the given standard input. `redirect` is
+// added to the command's redirections; `prefix` comes before the command in the shell. The
+// input is standard input unless `redirect` begins with "<" or `prefix` ends in a pipe.
+Result Calc(const std::string& args, const std::string& input = "",
+            const std::string& redirect = "", const std::string& prefix = "") {
+  const std::string in = TestFile(".in");
+  const std::string err = TestFile(".err");
   std::ofstream(in, std::ios::binary) << input;
-  const std::string command =
-      std::string(ZANVEL_CALC) + " " + args + " <" + in + " 2>" + err;
+  const bool ownInput = redirect.starts_with("<") || prefix.ends_with("|");
+  const std::string command = prefix + " exec " + ZANVEL_CALC + " " + args +
+                              (ownInput ? "" : " <" + in) + " " + redirect + " 2>" + err;
   FILE* pipe = popen(command.c_str(), "r");
   Result r;
   char buf[4096];
-  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
+    r.out.append(buf, n);
   const int status = pclose(pipe);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.err = Slurp(err);
   return r;
+}
+
+// Run zanvel-calc writing into a pipe whose reading end is already closed; returns the wait
+// status and standard error.
+std::pair<int, std::string> CalcIntoClosedPipe(const std::vector<std::string>& args,
+                                               bool ignoreSigpipe) {
+  const std::string err = TestFile(".err");
+  int fds[2];
+  if (pipe(fds) != 0) return {-1, "pipe failed"};
+  close(fds[0]);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(errFd, STDERR_FILENO);
+    signal(SIGPIPE, ignoreSigpipe ? SIG_IGN : SIG_DFL);
+    std::vector<char*> argv{const_cast<char*>(ZANVEL_CALC)};
+    for (const std::string& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ZANVEL_CALC, argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {status, Slurp(err)};
 }
 
 TEST(ZanvelCalc, AnswersAnExpression) {
@@ -139,12 +178,14 @@ TEST(ZanvelCalcTrace, ShowsFailuresAndFaultsWhereTheyHappen) {
 }
 
 TEST(ZanvelCalcTrace, JsonHasTheSameSteps) {
+  // The trace comes first: it is written while the calculation runs.
   EXPECT_EQ(Calc("--json --trace -e '2 た'").out,
-            R"({"answer":"2","bits":["4000 8000000000000000"],"fault":null,"messages":[],)"
-            R"("stack":["2"],"trace":[)"
+            R"({"trace":[)"
             R"({"kind":"number","more":false,"stack":["2"],"text":"2","value":"2"},)"
             R"({"kind":"dropped","more":false,"stack":["2"],"text":" "},)"
-            R"({"kind":"dropped","more":false,"stack":["2"],"text":"た"}]})"
+            R"({"kind":"dropped","more":false,"stack":["2"],"text":"た"}],)"
+            R"("answer":"2","bits":["4000 8000000000000000"],"fault":null,"messages":[],)"
+            R"("stack":["2"]})"
             "\n");
   EXPECT_NE(Calc("--json --trace -e '1 0 割'").out.find(
                 R"({"code":16,"kind":"keyword","message":"0 では割れません。","more":false,)"
@@ -163,6 +204,165 @@ TEST(ZanvelCalc, VersionIsTheProjectVersion) {
   const Result r = Calc("--version");
   EXPECT_EQ(r.out, "zanvel-calc " ZANVEL_VERSION "\n");
   EXPECT_EQ(r.status, 0);
+}
+
+// Every kind of output fails the same way on a full device and on a closed descriptor.
+TEST(ZanvelCalcOutput, WriteFailuresAreReported) {
+  const char* const kinds[] = {"-e '1 2 たす'", "--json -e 1", "--trace -e '1 2'",
+                               "--each-line -e 1 -e 2", "--stack -e '1 2'", "--help",
+                               "--version"};
+  const struct {
+    const char* redirect;
+    const char* reason;
+  } failures[] = {{">/dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}};
+  for (const char* args : kinds) {
+    for (const auto& f : failures) {
+      const Result r = Calc(args, "", f.redirect);
+      EXPECT_EQ(r.err, std::string("zanvel-calc: cannot write the output: ") + f.reason + "\n")
+          << args << " " << f.redirect;
+      EXPECT_EQ(r.status, 2) << args << " " << f.redirect;
+    }
+  }
+}
+
+TEST(ZanvelCalcOutput, AReaderThatIsGone) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-e", "1"}, {"--json", "--trace", "-e", "1 2"}}) {
+    const auto [status, err] = CalcIntoClosedPipe(args, true);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_EQ(err, "zanvel-calc: cannot write the output: Broken pipe\n");
+  }
+  // With SIGPIPE at its default the signal ends the process, as for other tools.
+  const auto [status, err] = CalcIntoClosedPipe({"-e", "1"}, false);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+  EXPECT_EQ(err, "");
+}
+
+TEST(ZanvelCalcInput, ReadFailuresNameTheInputAndTheReason) {
+  const struct {
+    const char* args;
+    const char* redirect;
+    const char* err;
+  } cases[] = {
+      {"/proc/self/mem", "", "cannot read /proc/self/mem: Input/output error"},
+      {"/", "", "cannot read /: Is a directory"},
+      {"/nonexistent/file", "", "cannot read /nonexistent/file: No such file or directory"},
+      {"", "<.", "cannot read standard input: Is a directory"},
+      {"-", "<.", "cannot read standard input: Is a directory"},
+      {"--each-line", "<.", "cannot read standard input: Is a directory"},
+      {"", "<&-", "cannot read standard input: Bad file descriptor"},
+      {"--each-line", "<&-", "cannot read standard input: Bad file descriptor"},
+      // A file named after a closed standard input is still the file, not standard input.
+      {"/proc/self/mem", "<&-", "cannot read /proc/self/mem: Input/output error"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Calc(c.args, "1 2 たす", c.redirect);
+    EXPECT_EQ(r.err, std::string("zanvel-calc: ") + c.err + "\n") << c.args << " " << c.redirect;
+    EXPECT_EQ(r.out, "") << c.args << " " << c.redirect;
+    EXPECT_EQ(r.status, 2) << c.args << " " << c.redirect;
+  }
+}
+
+TEST(ZanvelCalcInput, MinusIsStandardInput) {
+  const std::string file = TestFile(".txt");
+  std::ofstream(file) << "2\n";
+  EXPECT_EQ(Calc("- " + file, "1\n").out, "12\n");
+  EXPECT_EQ(Calc("--each-line " + file + " -", "1\n").out, "2\n1\n");
+}
+
+TEST(ZanvelCalcInput, MaxInputEndsAnEndlessRead) {
+  const struct {
+    const char* prefix;
+    const char* redirect;
+  } endless[] = {{"", "</dev/zero"}, {"yes 1 |", ""}};
+  for (const auto& e : endless) {
+    for (const char* mode : {"", "--each-line"}) {
+      const Result r = Calc(std::string(mode) + " --max-input 100000", "", e.redirect, e.prefix);
+      EXPECT_EQ(r.err, "zanvel-calc: the input is longer than --max-input 100000 bytes\n")
+          << e.redirect << " " << mode;
+      EXPECT_EQ(r.status, 2);
+    }
+  }
+  // Exactly the limit is allowed.
+  EXPECT_EQ(Calc("--max-input 10", "1 2 たす").out, "3\n");  // 10 bytes
+  EXPECT_EQ(Calc("--max-input 9", "1 2 たす").status, 2);
+}
+
+TEST(ZanvelCalcInput, RunningOutOfMemoryIsReported) {
+  // Two million values on the stack need more than the 60 MB of address space allowed.
+  std::string line;
+  for (int i = 0; i < 2000000; ++i)
+    line += "1 ";
+  for (const char* args : {"", "--cp932", "--each-line --stack"}) {
+    const Result r = Calc(args, line + "\n", "", "ulimit -v 60000;");
+    EXPECT_EQ(r.err, "zanvel-calc: out of memory\n") << args;
+    EXPECT_EQ(r.status, 2) << args;
+  }
+}
+
+// A line ends at LF, CR LF or a lone CR, whatever the input.
+TEST(ZanvelCalcInput, OneLineRuleForEveryInput) {
+  const std::string text = "1\r2\n3\r\n4\n\r5";
+  const std::string printed = R"(1\r2\n3\r\n4\n\r5)";  // for the shell's printf
+  const std::string file = TestFile(".txt");
+  std::ofstream(file, std::ios::binary) << text;
+  const std::string eachLine = "1\n2\n3\n4\n\n5\n";
+  EXPECT_EQ(Calc("--each-line", text).out, eachLine);
+  EXPECT_EQ(Calc("--each-line " + file).out, eachLine);
+  EXPECT_EQ(Calc("--each-line -e \"$(printf '" + printed + "')\"").out, eachLine);
+  EXPECT_EQ(Calc("", text).out, "12345\n");
+  EXPECT_EQ(Calc(file).out, "12345\n");
+  EXPECT_EQ(Calc("-e \"$(printf '" + printed + "')\"").out, "12345\n");
+  // A CR LF split between two reads of a pipe is one line break.
+  EXPECT_EQ(Calc("--each-line", "", "", "{ printf '1\\r'; sleep 0.1; printf '\\n2'; } |").out,
+            "1\n2\n");
+}
+
+TEST(ZanvelCalcOptions, ExpressionTakesOneArgument) {
+  // The word after -e's argument is a file, and -e does not mix with files.
+  const Result r = Calc("-e '1 ' f.txt --stack");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("excludes"), std::string::npos) << r.err;
+  EXPECT_EQ(Calc("-e 1 2").status, 2);
+  EXPECT_EQ(Calc("-e 1 -e 2 --stack").out, "12\n12\n");
+}
+
+// 2147483647 複写 組合せ runs for many seconds.
+TEST(ZanvelCalcTimeLimit, EndsALongCalculation) {
+  const Result text = Calc("--time-limit 0.05 --stack -e '5 2147483647 複写 組合せ'");
+  EXPECT_EQ(text.err, "zanvel-calc: time limit reached\n");
+  EXPECT_EQ(text.out, "\n5\n");
+  EXPECT_EQ(text.status, 4);
+  const Result json = Calc("--json --time-limit 0.05 -e '2147483647 複写 組合せ'");
+  EXPECT_EQ(json.out,
+            R"({"answer":"","bits":[],"fault":null,"messages":[],"stack":[],)"
+            R"("stopped":"time-limit"})"
+            "\n");
+  EXPECT_EQ(json.status, 4);
+  // Each line has its own limit: the stopped line does not end the others.
+  const Result lines =
+      Calc("--each-line --time-limit 0.05", "1 2147483647 重複組合せ\n1 2 たす\n");
+  EXPECT_EQ(lines.out, "\n3\n");
+  EXPECT_EQ(lines.err, "zanvel-calc: time limit reached\n");
+  EXPECT_EQ(lines.status, 4);
+  EXPECT_EQ(Calc("--time-limit 10 -e '1 2 たす'").out, "3\n");
+  EXPECT_EQ(Calc("--time-limit 0 -e 1").status, 2);
+}
+
+TEST(ZanvelCalcTrace, EscapesWhatATerminalWouldObey) {
+  EXPECT_EQ(Calc("--trace", "{\x1b]0;pwned\x07\x1b[2J} 1").out,
+            "comment \"{\\x1b]0;pwned\\x07\\x1b[2J}\" | []\n"
+            "dropped \" \" | []\n"
+            "number \"1\" = 1 | [1]\n"
+            "1\n");
+  EXPECT_EQ(Calc("--trace", std::string("\"\\\0\x7f", 4)).out,
+            "dropped \"\\\"\" | []\n"
+            "dropped \"\\\\\" | []\n"
+            "dropped \"\\x00\" | []\n"
+            "dropped \"\\x7f\" | []\n"
+            "\n");
+  // C1 controls as UTF-8 become the same unmappable "?" as any other character CP932 lacks.
+  EXPECT_EQ(Calc("--trace", "\u009b2J").out.substr(0, 16), "dropped \"?\" | []");
 }
 
 }  // namespace
