@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QScreen>
 
+#include "ui/accessible.h"
 #include "ui/application.h"
 #include "ui/controls.h"
 
@@ -74,11 +75,13 @@ TFAbout::TFAbout(QWidget* parent)
   setFont(WindowFont());
   setFixedSize(kClientWidth, kClientHeight);
   setSizeGripEnabled(false);
+  ShowFocusAlways(this);
 
   Image1 = new QLabel(this);
   Image1->setGeometry(8, 8, 33, 33);
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Image1->setPixmap(ProgramIcon());
+  Image1->setAccessibleName(QStringLiteral("Zanvel のアイコン"));
   Label2 = PlaceLabel(QStringLiteral("Zanvel for Win32  ver. 1.00"), 56, 8, this);
   Label3 = PlaceLabel(kCreditLine, 56, 29, this);
   LMessage = new QLabel(this);

@@ -2,7 +2,9 @@
 #include "ui/MAIN.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <string>
@@ -20,6 +23,7 @@
 #include "engine/stack.h"
 #include "platform/cp932.h"
 #include "ui/ABOUT.h"
+#include "ui/accessible.h"
 #include "ui/application.h"
 #include "ui/boxes.h"
 #include "ui/controls.h"
@@ -47,6 +51,8 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("Zanvel for Win32"));
   setWindowIcon(ProgramIcon());
   setFont(WindowFont());
+  setAccessibleDescription(QStringLiteral("日本語の文で書いた計算をする電卓です。"));
+  ShowFocusAlways(this);
 
   // Top edge, full width: the headings over the list and the input box.
   Panel2 = new QWidget(this);
@@ -65,6 +71,9 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent) {
   LBStack->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   LBStack->setTextElideMode(Qt::ElideNone);
   LBStack->setContextMenuPolicy(Qt::NoContextMenu);
+  LBStack->setAccessibleName(Label1->text());
+  LBStack->setAccessibleDescription(
+      QStringLiteral("スタックの値です。一行に一つ、先頭の値から並びます。"));
 
   // The rest of the client area.
   MCalcText = new QPlainTextEdit(this);
@@ -74,6 +83,9 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent) {
   MCalcText->setTabChangesFocus(true);
   MCalcText->setContextMenuPolicy(Qt::NoContextMenu);
   SetImeOpen(MCalcText);
+  MCalcText->setAccessibleName(Label2->text());
+  MCalcText->setAccessibleDescription(
+      QStringLiteral("計算する文を書きます。Tab で「計算」ボタンへ移ります。"));
 
   // Bottom edge, full width: the answer and the buttons, kept at the left.
   Panel1 = new QWidget(this);
@@ -84,15 +96,20 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent) {
   EAnswer->setReadOnly(true);
   EAnswer->setFocusPolicy(Qt::ClickFocus);
   EAnswer->setContextMenuPolicy(Qt::NoContextMenu);
+  EAnswer->setAccessibleName(Label3->text());
+  EAnswer->setAccessibleDescription(QStringLiteral("計算の答え、スタックの先頭の値です。"));
   BClear = new TButton(QStringLiteral("御破算"), Panel1);
   BClear->setGeometry(216, 5, 75, 25);
+  BClear->setAccessibleDescription(QStringLiteral("計算文、答え、スタックをすべて消します。"));
   BCalc = new TButton(QStringLiteral("計算"), Panel1);
   BCalc->setGeometry(296, 5, 75, 25);
+  BCalc->setAccessibleDescription(QStringLiteral("計算文を計算し、答えとスタックを表示します。"));
   BExit = new TButton(QStringLiteral("終了"), Panel1);
   BExit->setGeometry(376, 5, 75, 25);
   // The window never gets so narrow that the bottom row is cut: the row, and the margin at its
   // left once more at its right.
   Panel1->setMinimumWidth(BExit->geometry().right() + 1 + Label3->x());
+  BExit->setAccessibleDescription(QStringLiteral("Zanvel を終了します。"));
 
   auto* middle = new QHBoxLayout;
   middle->setContentsMargins(0, 0, 0, 0);
@@ -113,6 +130,7 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent) {
 
   // The popup menu of the window as a whole; the controls pass their right click on to it.
   PopupMenu1 = new QMenu(this);
+  PopupMenu1->setAccessibleName(QStringLiteral("メニュー"));
   MACopy = PopupMenu1->addAction(QStringLiteral("答えコピー"));
   MSCopy = PopupMenu1->addAction(QStringLiteral("計算文コピー"));
   MPaste = PopupMenu1->addAction(QStringLiteral("計算文貼り付け"));
@@ -125,6 +143,18 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent) {
   setContextMenuPolicy(Qt::CustomContextMenu);
   connect(this, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { PopupMenu1->popup(mapToGlobal(pos)); });
+  // From the keyboard: the Menu key and Shift+F10 open it at the focused control, the way a
+  // right click there does. (Where the platform turns the Menu key into a context menu event
+  // itself, the menu is open by the time the key arrives and takes the key.)
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] {
+      QWidget* control = focusWidget() != nullptr ? focusWidget() : this;
+      const QPoint at = control->rect().center();
+      QContextMenuEvent event(QContextMenuEvent::Keyboard, at, control->mapToGlobal(at));
+      QApplication::sendEvent(control, &event);
+    });
+  }
 
   OnEvent(PopupMenu1, &QMenu::aboutToShow, this, &TFMain::PopupMenu1Popup);
   // After the menu, whatever was chosen and wherever the right click put the focus, typing

@@ -2,6 +2,7 @@
 #include "ui/application.h"
 
 #include "platform/fpfault.h"
+#include "ui/accessible.h"
 #include "ui/boxes.h"
 #include "ui/controls.h"
 #include "ui/helpviewer.h"
@@ -12,6 +13,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName("zanvel");
   setDesktopFileName("zanvel");
   setWindowIcon(ProgramIcon());
+  InstallAccessibleFactory();
 }
 
 TApplication::~TApplication() {

@@ -9,23 +9,32 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "ui/accessible.h"
 #include "ui/boxes.h"
+#include "ui/controls.h"
 
 namespace zanvel::ui {
 
 THelpViewer::THelpViewer(QWidget* parent)
     : QWidget(parent, Qt::Window),
       browser_(new QTextBrowser(this)),
-      contentsButton_(new QPushButton(QStringLiteral("目次"), this)),
-      backButton_(new QPushButton(QStringLiteral("戻る"), this)) {
+      // Buttons that Enter presses as well as Space: the viewer is no dialog with a default.
+      contentsButton_(new TButton(QStringLiteral("目次"), this)),
+      backButton_(new TButton(QStringLiteral("戻る"), this)) {
   setWindowTitle(kCaption);
   // The viewer is a window of its own; closing it never ends the program.
   setAttribute(Qt::WA_QuitOnClose, false);
+  ShowFocusAlways(this);
   resize(640, 480);
 
   browser_->setOpenLinks(true);
   browser_->setOpenExternalLinks(false);
   backButton_->setEnabled(false);
+  browser_->setAccessibleName(QStringLiteral("ヘルプ本文"));
+  browser_->setAccessibleDescription(
+      QStringLiteral("Tab でリンクへ移り、Enter でリンク先を開きます。"));
+  contentsButton_->setAccessibleDescription(QStringLiteral("目次へ移ります。"));
+  backButton_->setAccessibleDescription(QStringLiteral("前に見ていた所へ戻ります。"));
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(contentsButton_);

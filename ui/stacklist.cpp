@@ -31,8 +31,11 @@ QVariant TStackListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   switch (role) {
     case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:  // the whole value, however much of it the row shows
       ++formatted_;
       return QString::fromStdString(FloatToStr(values_[static_cast<std::size_t>(index.row())]));
+    case Qt::AccessibleDescriptionRole:  // the position, counted from the top
+      return QStringLiteral("%1 / %2").arg(index.row() + 1).arg(rowCount());
     case Qt::SizeHintRole:
       return QSize(0, kLineHeight);
     default:

@@ -1,0 +1,507 @@
+// What assistive technology gets from the windows, through Qt's accessibility interface: names,
+// roles and descriptions, the events after a calculation, the stack list's rows, the popup
+// menu and the help viewer from the keyboard, visible focus, the desktop's palette, and
+// nothing cut at a larger scale. Runs on a real X server with the accessibility bus, where the
+// toolkit's accessibility is active as under a screen reader.
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QWindow>
+
+#include "tests/ui/uitest.h"
+#include "ui/ABOUT.h"
+#include "ui/MAIN.h"
+#include "ui/controls.h"
+#include "ui/helpviewer.h"
+
+using zanvel::test::Type;
+using zanvel::test::WhenModal;
+using zanvel::ui::FAbout;
+using zanvel::ui::FMain;
+
+namespace {
+
+QAccessibleInterface* Accessible(QObject* object) {
+  return QAccessible::queryAccessibleInterface(object);
+}
+
+// One accessibility event as an assistive technology would receive it.
+struct Event {
+  QAccessible::Event type;
+  QPointer<QObject> object;
+  QString inserted;  // text or value after a text or value change
+};
+
+// Records every accessibility event while it lives.
+class EventRecorder {
+ public:
+  EventRecorder() { previous_ = QAccessible::installUpdateHandler(&EventRecorder::Record); }
+  ~EventRecorder() {
+    QAccessible::installUpdateHandler(previous_);
+    events_.clear();
+  }
+
+  // Text inserted into `object` by its text events, in order.
+  QStringList TextsOf(QObject* object) const {
+    QStringList texts;
+    for (const Event& event : events_) {
+      if (event.object == object &&
+          (event.type == QAccessible::TextUpdated || event.type == QAccessible::TextInserted)) {
+        texts << event.inserted;
+      }
+    }
+    return texts;
+  }
+  std::vector<Event> Of(QAccessible::Event type) const {
+    std::vector<Event> found;
+    for (const Event& event : events_) {
+      if (event.type == type) found.push_back(event);
+    }
+    return found;
+  }
+
+ private:
+  static void Record(QAccessibleEvent* event) {
+    Event recorded{event->type(), event->object(), {}};
+    if (event->type() == QAccessible::TextUpdated) {
+      recorded.inserted = static_cast<QAccessibleTextUpdateEvent*>(event)->textInserted();
+    } else if (event->type() == QAccessible::TextInserted) {
+      recorded.inserted = static_cast<QAccessibleTextInsertEvent*>(event)->textInserted();
+    }
+    events_.push_back(recorded);
+  }
+
+  static inline std::vector<Event> events_;
+  QAccessible::UpdateHandler previous_;
+};
+
+void Calculate(const QString& sentence) {
+  FMain->MCalcText->setFocus();
+  FMain->MCalcText->selectAll();
+  Type(FMain->MCalcText, sentence);
+  QTest::mouseClick(FMain->BCalc, Qt::LeftButton);
+}
+
+// The rows of the stack list as the accessibility interface gives them: name, description.
+QList<QStringList> AccessibleRows() {
+  QList<QStringList> rows;
+  QAccessibleInterface* list = Accessible(FMain->LBStack);
+  for (int i = 0; i < list->childCount(); ++i) {
+    QAccessibleInterface* row = list->child(i);
+    rows << QStringList{row->text(QAccessible::Name), row->text(QAccessible::Description)};
+  }
+  return rows;
+}
+
+// Whether `control` looks different with the keyboard focus than without it.
+bool FocusIsVisible(QWidget* control, QWidget* elsewhere) {
+  elsewhere->setFocus();
+  QApplication::processEvents();
+  const QImage without = control->grab().toImage();
+  control->setFocus();
+  if (!QTest::qWaitFor([control] { return control->hasFocus(); })) return false;
+  QApplication::processEvents();
+  const QImage with = control->grab().toImage();
+  return with != without;
+}
+
+}  // namespace
+
+class AccessibilityTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    // The accessibility bridge switches on once it has found the bus.
+    QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
+  }
+  void init() {
+    QGuiApplication::clipboard()->clear();
+    zanvel::test::CreateWindows();
+  }
+  void cleanup() { zanvel::test::DestroyWindows(); }
+
+  void controlsAreNamedInJapanese_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("described");
+    QTest::newRow("window") << "FMain" << int(QAccessible::Window) << "Zanvel for Win32" << true;
+    QTest::newRow("input box") << "MCalcText" << int(QAccessible::EditableText) << "計算文入力"
+                               << true;
+    QTest::newRow("stack list") << "LBStack" << int(QAccessible::List) << "スタック状態表示"
+                                << true;
+    QTest::newRow("answer box") << "EAnswer" << int(QAccessible::EditableText) << "答え" << true;
+    QTest::newRow("clear") << "BClear" << int(QAccessible::Button) << "御破算" << true;
+    QTest::newRow("calculate") << "BCalc" << int(QAccessible::Button) << "計算" << true;
+    QTest::newRow("exit") << "BExit" << int(QAccessible::Button) << "終了" << true;
+    QTest::newRow("heading of the list")
+        << "Label1" << int(QAccessible::StaticText) << "スタック状態表示" << false;
+    QTest::newRow("heading of the answer")
+        << "Label3" << int(QAccessible::StaticText) << "答え" << false;
+    QTest::newRow("popup menu") << "PopupMenu1" << int(QAccessible::PopupMenu) << "メニュー"
+                                << false;
+  }
+  void controlsAreNamedInJapanese() {
+    QFETCH(QString, control);
+    QFETCH(int, role);
+    QFETCH(QString, name);
+    QFETCH(bool, described);
+    QObject* object = control == "FMain" ? FMain : FMain->findChild<QObject*>(control);
+    QVERIFY(object != nullptr);
+    QAccessibleInterface* iface = Accessible(object);
+    QVERIFY(iface != nullptr && iface->isValid());
+    QCOMPARE(iface->role(), QAccessible::Role(role));
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    QCOMPARE(!iface->text(QAccessible::Description).isEmpty(), described);
+  }
+
+  void answerBoxIsReadOnlyAndInputBoxEditable() {
+    QVERIFY(Accessible(FMain->EAnswer)->state().readOnly);
+    QVERIFY(Accessible(FMain->MCalcText)->state().editable);
+    QVERIFY(!Accessible(FMain->MCalcText)->state().readOnly);
+    QVERIFY(Accessible(FMain->MCalcText)->state().focused);
+  }
+
+  void menuEntriesAreNamedLikeTheirCaptions() {
+    QStringList names;
+    QAccessibleInterface* menu = Accessible(FMain->PopupMenu1);
+    for (int i = 0; i < menu->childCount(); ++i) {
+      if (menu->child(i)->role() == QAccessible::Separator) continue;
+      names << menu->child(i)->text(QAccessible::Name);
+    }
+    QCOMPARE(names,
+             (QStringList{"答えコピー", "計算文コピー", "計算文貼り付け", "ﾍﾙﾌﾟ", "ﾊﾞｰｼﾞｮﾝ情報"}));
+  }
+
+  void aboutBoxIsNamed() {
+    QAccessibleInterface* box = Accessible(FAbout);
+    QCOMPARE(box->role(), QAccessible::Dialog);
+    QCOMPARE(box->text(QAccessible::Name), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+    QCOMPARE(Accessible(FAbout->BOK)->role(), QAccessible::Button);
+    QCOMPARE(Accessible(FAbout->BOK)->text(QAccessible::Name), QStringLiteral("OK"));
+    QCOMPARE(Accessible(FAbout->Image1)->text(QAccessible::Name),
+             QStringLiteral("Zanvel のアイコン"));
+    QString remark;
+    WhenModal([&] {
+      remark = Accessible(FAbout->LMessage)->text(QAccessible::Name);
+      QTest::keyClick(FAbout->BOK, Qt::Key_Return);
+    });
+    FMain->MAbout->trigger();
+    QCOMPARE(remark, zanvel::ui::TFAbout::kRemarks[0]);
+  }
+
+  void helpViewerIsNamed() {
+    zanvel::ui::THelpViewer& viewer = zanvel::ui::Application()->HelpViewer();
+    QCOMPARE(Accessible(&viewer)->role(), QAccessible::Window);
+    QAccessibleInterface* text = Accessible(viewer.Browser());
+    QCOMPARE(text->text(QAccessible::Name), QStringLiteral("ヘルプ本文"));
+    QVERIFY(!text->text(QAccessible::Description).isEmpty());
+    QStringList buttons;
+    for (QPushButton* button : viewer.findChildren<QPushButton*>()) {
+      QCOMPARE(Accessible(button)->role(), QAccessible::Button);
+      QVERIFY(!Accessible(button)->text(QAccessible::Description).isEmpty());
+      buttons << Accessible(button)->text(QAccessible::Name);
+    }
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{"戻る", "目次"}));
+  }
+
+  void answerIsAnnounced_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("a new answer") << "1"
+                                  << "3 と 4 を たす"
+                                  << "7";
+    QTest::newRow("the same answer again") << "3 と 4 を たす"
+                                           << "7 {again}"
+                                           << "7";
+    QTest::newRow("a long answer") << "1"
+                                   << "-1E+4000 と 3 の 商"
+                                   << "-3.33333333333333E3999";
+  }
+  void answerIsAnnounced() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, answer);
+    Calculate(first);
+    QTRY_VERIFY(!FMain->EAnswer->text().isEmpty());
+    EventRecorder recorder;
+    Calculate(second);
+    QTRY_COMPARE(FMain->EAnswer->text(), answer);
+    QApplication::processEvents();
+    // The last text the answer box announced is the whole answer, and the box reads it back.
+    const QStringList texts = recorder.TextsOf(FMain->EAnswer);
+    QVERIFY(!texts.isEmpty());
+    QCOMPARE(texts.last(), answer);
+    QAccessibleTextInterface* text = Accessible(FMain->EAnswer)->textInterface();
+    QVERIFY(text != nullptr);
+    QCOMPARE(text->text(0, text->characterCount()), answer);
+  }
+
+  void messageBoxIsAnAlert() {
+    EventRecorder recorder;
+    int role = -1;
+    QString name;
+    QStringList texts;
+    WhenModal([&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box != nullptr);
+      QAccessibleInterface* iface = Accessible(box);
+      role = iface->role();
+      name = iface->text(QAccessible::Name);
+      for (int i = 0; i < iface->childCount(); ++i) {
+        texts << iface->child(i)->text(QAccessible::Name);
+      }
+      // The alert is raised while the box is up, from the box itself.
+      bool raised = false;
+      for (const Event& event : recorder.Of(QAccessible::Alert)) {
+        raised = raised || event.object == box;
+      }
+      QVERIFY(raised);
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    Calculate(QStringLiteral("5 たす"));
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(role, int(QAccessible::AlertMessage));
+    QCOMPARE(name, QStringLiteral("Zanvel"));
+    QVERIFY2(texts.contains(QStringLiteral("スタックが空です")), qPrintable(texts.join('|')));
+    // No answer is announced after a failure.
+    QCOMPARE(recorder.TextsOf(FMain->EAnswer).filter(QRegularExpression(".")), QStringList());
+  }
+
+  void listRowsGiveWholeValueAndPosition() {
+    Calculate(QStringLiteral("-1E+4000 と 3 の 商 2 と 3"));
+    QTRY_COMPARE(FMain->LBStack->model()->rowCount(), 3);
+    QAccessibleInterface* list = Accessible(FMain->LBStack);
+    QCOMPARE(list->childCount(), 3);
+    QVERIFY(list->tableInterface() != nullptr);
+    QCOMPARE(list->tableInterface()->rowCount(), 3);
+    QCOMPARE(
+        AccessibleRows(),
+        (QList<QStringList>{{"3", "1 / 3"}, {"2", "2 / 3"}, {"-3.33333333333333E3999", "3 / 3"}}));
+    for (int i = 0; i < 3; ++i) {
+      QAccessibleInterface* row = list->child(i);
+      QCOMPARE(row->role(), QAccessible::ListItem);
+      QVERIFY(row->tableCellInterface() != nullptr);
+      QCOMPARE(row->tableCellInterface()->rowIndex(), i);
+      QCOMPARE(list->indexOfChild(row), i);
+    }
+
+    // The rows follow the stack: a new calculation, then the clear button.
+    Calculate(QStringLiteral("9"));
+    QTRY_COMPARE(AccessibleRows(), (QList<QStringList>{{"9", "1 / 1"}}));
+    QTest::mouseClick(FMain->BClear, Qt::LeftButton);
+    QTRY_COMPARE(Accessible(FMain->LBStack)->childCount(), 0);
+  }
+
+  void popupOpensFromTheKeyboard_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    for (const char* control : {"MCalcText", "BCalc", "BClear", "BExit", "LBStack", "EAnswer"}) {
+      QTest::addRow("Menu key on %s", control) << control << int(Qt::Key_Menu) << 0;
+      QTest::addRow("Shift+F10 on %s", control)
+          << control << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+  }
+  void popupOpensFromTheKeyboard() {
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    auto* widget = FMain->findChild<QWidget*>(control);
+    widget->setFocus();
+    QTRY_VERIFY(widget->hasFocus());
+    QTest::keyClick(widget, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QMenu* menu = FMain->PopupMenu1;
+    QTRY_VERIFY(menu->isVisible());
+    // Opened at the focused control.
+    const QRect at(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    QVERIFY2(at.contains(menu->geometry().topLeft()) ||
+                 !menu->screen()->geometry().contains(at.center() + QPoint(menu->width(), 0)),
+             qPrintable(QStringLiteral("menu at %1,%2")
+                            .arg(menu->geometry().left())
+                            .arg(menu->geometry().top())));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
+  }
+
+  void everyMenuEntryByKeyboard_data() {
+    QTest::addColumn<int>("downs");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("答えコピー") << 1 << "MACopy";
+    QTest::newRow("計算文コピー") << 2 << "MSCopy";
+    QTest::newRow("計算文貼り付け") << 3 << "MPaste";
+    QTest::newRow("ﾍﾙﾌﾟ") << 4 << "MHelp";
+    QTest::newRow("ﾊﾞｰｼﾞｮﾝ情報") << 5 << "MAbout";
+  }
+  void everyMenuEntryByKeyboard() {
+    QFETCH(int, downs);
+    QFETCH(QString, entry);
+    zanvel::ui::Application()->HelpFile = QStringLiteral(ZANVEL_TEST_HELP_FILE);
+    Calculate(QStringLiteral("6 と 7 を かける"));
+    QTRY_COMPARE(FMain->EAnswer->text(), QStringLiteral("42"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("1 2 たす"));
+    FMain->MCalcText->setFocus();
+    QTest::keyClick(FMain->MCalcText, Qt::Key_F10, Qt::ShiftModifier);
+    QMenu* menu = FMain->PopupMenu1;
+    QTRY_VERIFY(menu->isVisible());
+    for (int i = 0; i < downs; ++i)
+      QTest::keyClick(menu, Qt::Key_Down);
+    QCOMPARE(menu->activeAction()->objectName(), entry);
+    bool aboutShown = false;
+    if (entry == "MAbout") {
+      WhenModal([&] {
+        aboutShown = QApplication::activeModalWidget() == FAbout;
+        QTest::keyClick(FAbout->BOK, Qt::Key_Return);
+      });
+    }
+    QTest::keyClick(menu, Qt::Key_Return);
+    QTRY_VERIFY(!menu->isVisible());
+    if (entry == "MACopy") {
+      QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("42"));
+    } else if (entry == "MSCopy") {
+      QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("6 と 7 を かける"));
+    } else if (entry == "MPaste") {
+      QTRY_COMPARE(FMain->MCalcText->toPlainText(), QStringLiteral("1 2 たす"));
+    } else if (entry == "MHelp") {
+      QTRY_VERIFY(zanvel::ui::Application()->HelpViewer().isVisible());
+      zanvel::ui::Application()->HelpViewer().close();
+    } else {
+      QTRY_VERIFY(aboutShown);
+    }
+  }
+
+  void helpViewerByKeyboard() {
+    zanvel::ui::Application()->HelpFile = QStringLiteral(ZANVEL_TEST_HELP_FILE);
+    FMain->MHelp->trigger();
+    zanvel::ui::THelpViewer& viewer = zanvel::ui::Application()->HelpViewer();
+    QVERIFY(QTest::qWaitForWindowActive(&viewer));
+    QTextBrowser* browser = viewer.Browser();
+    auto buttons = viewer.findChildren<QPushButton*>();
+    QPushButton* contents =
+        buttons.value(0)->text() == "目次" ? buttons.value(0) : buttons.value(1);
+    QPushButton* back = contents == buttons.value(0) ? buttons.value(1) : buttons.value(0);
+    browser->setFocus();
+    QTRY_VERIFY(browser->hasFocus());
+
+    // Tab reaches the first link of the contents, shown as a selection, and Enter follows it.
+    QTest::keyClick(browser, Qt::Key_Tab);
+    QVERIFY(browser->hasFocus());
+    QVERIFY(browser->textCursor().hasSelection());
+    QCOMPARE(browser->textCursor().selectedText(), QStringLiteral("Zanvel とは"));
+    QTest::keyClick(browser, Qt::Key_Return);
+    QTRY_COMPARE(browser->source().fragment(), QStringLiteral("intro"));
+    QVERIFY(back->isEnabled());
+
+    // Tab leaves the text after its last link, for the buttons; Enter presses them.
+    for (int i = 0; i < 1000 && !contents->hasFocus() && !back->hasFocus(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QVERIFY(contents->hasFocus() || back->hasFocus());
+    while (!back->hasFocus())
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(back, Qt::Key_Return);
+    QTRY_COMPARE(browser->source().fragment(), zanvel::ui::THelpViewer::kContentsAnchor);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(contents->hasFocus());
+    QTest::keyClick(contents, Qt::Key_Return);  // must not throw the viewer off the page
+    QCOMPARE(browser->source().fragment(), zanvel::ui::THelpViewer::kContentsAnchor);
+    viewer.close();
+  }
+
+  void focusIsAlwaysVisible() {
+    Calculate(QStringLiteral("1 2 3"));
+    QTRY_COMPARE(FMain->LBStack->model()->rowCount(), 3);
+    // Wherever the focus went, by the keyboard or by the mouse, it shows.
+    const std::initializer_list<QWidget*> chain = {FMain->MCalcText, FMain->BCalc, FMain->BClear,
+                                                   FMain->BExit};
+    for (QWidget* control : chain) {
+      QWidget* elsewhere = control == FMain->BCalc ? FMain->BExit : FMain->BCalc;
+      QVERIFY2(FocusIsVisible(control, elsewhere), qPrintable(control->objectName()));
+    }
+    FMain->MCalcText->setFocus();
+    for (QWidget* control : chain) {
+      QVERIFY2(QApplication::focusWidget() == control, qPrintable(control->objectName()));
+      const QImage focused = control->grab().toImage();
+      QTest::keyClick(control, Qt::Key_Tab);
+      QVERIFY2(control->grab().toImage() != focused, qPrintable(control->objectName()));
+    }
+    QVERIFY(FMain->MCalcText->hasFocus());
+    // The About box's one button.
+    bool shown = false;
+    WhenModal([&] {
+      const QImage focused = FAbout->BOK->grab().toImage();
+      FAbout->BOK->clearFocus();
+      shown = FAbout->BOK->grab().toImage() != focused;
+      QTest::mouseClick(FAbout->BOK, Qt::LeftButton);
+    });
+    FMain->MAbout->trigger();
+    QVERIFY(shown);
+  }
+
+  void followsTheDesktopPalette() {
+    // A dark high-contrast palette as a desktop theme sets it.
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0, 0, 0));
+    dark.setColor(QPalette::WindowText, QColor(255, 255, 0));
+    dark.setColor(QPalette::Base, QColor(16, 16, 64));
+    dark.setColor(QPalette::Text, QColor(255, 255, 255));
+    dark.setColor(QPalette::Button, QColor(0, 48, 0));
+    dark.setColor(QPalette::ButtonText, QColor(255, 255, 255));
+    const QPalette previous = QApplication::palette();
+    QApplication::setPalette(dark);
+    Calculate(QStringLiteral("1 2 3"));
+    QTRY_COMPARE(FMain->EAnswer->text(), QStringLiteral("3"));
+    QApplication::processEvents();
+    // No control fixes colours of its own.
+    for (QWidget* widget : FMain->findChildren<QWidget*>()) {
+      QVERIFY2(!widget->testAttribute(Qt::WA_SetPalette) && widget->styleSheet().isEmpty(),
+               qPrintable(widget->objectName()));
+    }
+    QVERIFY(qApp->styleSheet().isEmpty());
+    // And the window is drawn in the desktop's colours.
+    const QImage window = FMain->grab().toImage();
+    QApplication::setPalette(previous);
+    QCOMPARE(QColor(window.pixel(FMain->Panel1->geometry().topLeft() + QPoint(2, 2))),
+             dark.color(QPalette::Window));
+    const QPoint answer = FMain->EAnswer->mapTo(FMain, FMain->EAnswer->rect().topRight()) +
+                          QPoint(-8, FMain->EAnswer->height() / 2);
+    QCOMPARE(QColor(window.pixel(answer)), dark.color(QPalette::Base));
+  }
+
+  void nothingCutAtTheSmallestSize() {
+    // Also run with QT_SCALE_FACTOR=2 and a larger application font.
+    FMain->resize(FMain->minimumSize());
+    QTRY_COMPARE(FMain->size(), FMain->minimumSize().expandedTo(QSize(1, 1)));
+    const QRect client = FMain->rect();
+    for (QWidget* control : std::initializer_list<QWidget*>{FMain->EAnswer, FMain->BClear,
+                                                            FMain->BCalc, FMain->BExit}) {
+      const QRect at(control->mapTo(FMain, QPoint(0, 0)), control->size());
+      QVERIFY2(client.contains(at), qPrintable(control->objectName()));
+    }
+    for (QPushButton* button : FMain->findChildren<QPushButton*>()) {
+      QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) <= button->width() - 4,
+               qPrintable(button->text()));
+    }
+    for (QLabel* label : FMain->findChildren<QLabel*>()) {
+      QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+               qPrintable(label->text()));
+    }
+  }
+};
+
+ZANVEL_UI_TEST_MAIN(AccessibilityTest)
+
+#include "accessibility_test.moc"
