@@ -12,6 +12,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev                # the window
   xvfb xauth fonts-ipafont-gothic       # window tests and screenshots, Japanese font
   openbox x11-utils                     # window tests under a window manager, reading its hints
+  dbus at-spi2-core python3-pyatspi     # accessibility tests: the bus a screen reader reads
   desktop-file-utils                    # checks the installed desktop entry
   scdoc                                 # manual pages
   appstream                             # checks the software-centre metadata
