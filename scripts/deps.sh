@@ -1,25 +1,35 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Zanvel need, when they are missing.
-# This list is the one place where the project's packages are named.
+# These lists are the one place where the project's packages are named.
 set -euo pipefail
 
-PACKAGES=(
+# What building the Debian packages needs: debian/control's Build-Depends (a test checks that
+# the two agree).
+BUILD_DEPENDS=(
   cmake ninja-build g++ pkg-config       # build
   libcli11-dev nlohmann-json3-dev       # zanvel-calc: options and JSON
-  libgtest-dev libgmock-dev             # engine tests
-  libbenchmark-dev                      # bench/
-  locales                               # a comma-decimal locale for the number text tests
   qt6-base-dev libgl-dev                # the window
+  scdoc                                 # manual pages
+)
+# What the packages' own test run needs besides: Build-Depends marked <!nocheck>.
+CHECK_DEPENDS=(
+  libgtest-dev libgmock-dev             # engine tests
+  locales                               # a comma-decimal locale for the number text tests
+  desktop-file-utils                    # checks the installed desktop entry
+  appstream                             # checks the software-centre metadata
+)
+# The rest of what the developers' scripts and the whole test command need.
+DEVELOPER_PACKAGES=(
+  libbenchmark-dev                      # bench/
   xvfb xauth fonts-ipafont-gothic       # window tests and screenshots, Japanese font
   openbox x11-utils                     # window tests under a window manager, reading its hints
   dbus at-spi2-core python3-pyatspi     # accessibility tests: the bus a screen reader reads
-  desktop-file-utils                    # checks the installed desktop entry
-  scdoc                                 # manual pages
-  appstream                             # checks the software-centre metadata
   librsvg2-bin python3                  # renders the icons (scripts/icons.sh)
   bash-completion                       # tests the shell completion
+  debhelper dpkg-dev fakeroot lintian   # Debian packages (scripts/package.sh)
   clang libclang-rt-14-dev              # fuzzers and sanitizer runtimes
 )
+PACKAGES=("${BUILD_DEPENDS[@]}" "${CHECK_DEPENDS[@]}" "${DEVELOPER_PACKAGES[@]}")
 
 missing=()
 for package in "${PACKAGES[@]}"; do
