@@ -1,7 +1,9 @@
-// The number reader: normalises a number to ASCII text, converts it and pushes the value.
+// The number reader: scans a number once, converts it and pushes the value.
 #include "engine/number.h"
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/extended.h"
@@ -16,33 +18,150 @@ namespace {
 
 struct ExponentMarker {
   std::string_view bytes;
-  std::string_view normalised;
+  bool negative;
 };
 
 // Tested in this order; the sign belongs to the marker.
 constexpr std::array<ExponentMarker, 8> kExponentMarkers = {{
-    {"E+", "E+"},
-    {"e+", "E+"},
-    {"E-", "E-"},
-    {"e-", "E-"},
-    {"\x82\x64\x81\x7B", "E+"},  // Ｅ＋
-    {"\x82\x85\x81\x7B", "E+"},  // ｅ＋
-    {"\x82\x64\x81\x7C", "E-"},  // Ｅ－
-    {"\x82\x85\x81\x7C", "E-"},  // ｅ－
+    {"E+", false},
+    {"e+", false},
+    {"E-", true},
+    {"e-", true},
+    {"\x82\x64\x81\x7B", false},  // Ｅ＋
+    {"\x82\x85\x81\x7B", false},  // ｅ＋
+    {"\x82\x64\x81\x7C", true},   // Ｅ－
+    {"\x82\x85\x81\x7C", true},   // ｅ－
 }};
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Length of the run of ASCII digits and points at the front (the text is a copy, so the
-// scan is not reloaded after every byte appended elsewhere).
-std::size_t AsciiDigitsAndPoints(std::string_view text) {
-  std::size_t run = 0;
-  while (run < text.size() && (IsDigit(text[run]) || text[run] == '.'))
-    ++run;
-  return run;
+// Remove the sign, if any, and return the sign factor.
+Extended TakeSign(std::string_view& text) {
+  if (text.starts_with('-')) {
+    text.remove_prefix(1);
+    return -1;
+  }
+  if (text.starts_with("\x81\x7C")) {  // －
+    text.remove_prefix(2);
+    return -1;
+  }
+  return 1;
 }
+
+// Scan the mantissa, the exponent marker and the exponent digits from the front of the text,
+// handing each normalised piece to the sink: Digit('0'..'9') and Point() for the mantissa
+// (grouping commas are dropped), Marker(negative), then ExponentDigit('0'..'9').
+template <class Sink>
+void ScanNumber(std::string_view& text, Sink& sink) {
+  for (;;) {
+    // A run of ASCII digits and points is what ReadNumberChar would give one by one; the
+    // scan works on a local pointer so that nothing is reloaded after every byte.
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (; p != end; ++p) {
+      if (IsDigit(*p)) {
+        sink.Digit(*p);
+      } else if (*p == '.') {
+        sink.Point();
+      } else {
+        break;
+      }
+    }
+    text.remove_prefix(static_cast<std::size_t>(p - text.data()));
+    const char c = ReadNumberChar(text);
+    if (c == '\0') break;
+    if (c == '.') {
+      sink.Point();
+    } else if (c != ',') {
+      sink.Digit(c);
+    }
+  }
+
+  // Every marker begins with "E", "e", "Ｅ" (82 64) or "ｅ" (82 85).
+  const bool mayBeMarker =
+      !text.empty() &&
+      (text[0] == 'E' || text[0] == 'e' ||
+       (text.size() >= 2 && text[0] == '\x82' && (text[1] == '\x64' || text[1] == '\x85')));
+  if (!mayBeMarker) return;
+  for (const ExponentMarker& marker : kExponentMarkers) {
+    if (!text.starts_with(marker.bytes)) continue;
+    text.remove_prefix(marker.bytes.size());
+    sink.Marker(marker.negative);
+    // Exponent digits; a point or comma that ends them is consumed and lost.
+    for (char c; IsDigit(c = ReadNumberChar(text));)
+      sink.ExponentDigit(c);
+    return;
+  }
+}
+
+// Builds the ASCII number text that StrToFloat converts.
+class TextSink {
+ public:
+  explicit TextSink(std::string& text) : text_(text) { text_.clear(); }
+  void Digit(char c) { text_ += c; }
+  void Point() { text_ += '.'; }
+  void Marker(bool negative) { text_ += negative ? "E-" : "E+"; }
+  void ExponentDigit(char c) { text_ += c; }
+
+ private:
+  std::string& text_;
+};
+
+// Accumulates the number as significand × 10^exponent while it is scanned: up to 19
+// significant digits (below 2^64); zeros beyond them scale by ten, exactly; any other digit
+// beyond them makes the value inexact, and the text is then converted instead.
+class DecimalSink {
+ public:
+  void Digit(char c) {
+    const unsigned d = static_cast<unsigned>(c - '0');
+    ++mantissaDigits_;
+    if (points_ > 0) --exponent_;
+    if (significantDigits_ < kMaxDigits) {
+      significand_ = significand_ * 10 + d;
+      if (significand_ != 0) ++significantDigits_;
+    } else if (d == 0) {
+      ++exponent_;
+    } else {
+      exact_ = false;
+    }
+  }
+  void Point() { ++points_; }
+  void Marker(bool negative) {
+    marker_ = true;
+    negativeExponent_ = negative;
+  }
+  void ExponentDigit(char c) {
+    ++exponentDigits_;
+    // Held below 10^15: any exponent that large is far beyond the exact range anyway.
+    if (written_ < kExponentBound) written_ = written_ * 10 + (c - '0');
+  }
+
+  // What StrToFloat accepts: digits with at most one point, and digits after a marker.
+  bool WellFormed() const {
+    return mantissaDigits_ > 0 && points_ <= 1 && (!marker_ || exponentDigits_ > 0);
+  }
+  std::optional<Extended> Value() const {
+    if (!exact_) return std::nullopt;
+    return ExactDecimalToFloat(significand_,
+                               exponent_ + (negativeExponent_ ? -written_ : written_));
+  }
+
+ private:
+  static constexpr int kMaxDigits = 19;
+  static constexpr std::int64_t kExponentBound = 1'000'000'000'000'000;
+  std::uint64_t significand_ = 0;
+  int significantDigits_ = 0;
+  std::int64_t exponent_ = 0;  // of the significand's last digit
+  std::int64_t mantissaDigits_ = 0;
+  int points_ = 0;
+  bool exact_ = true;
+  bool marker_ = false;
+  bool negativeExponent_ = false;
+  std::int64_t exponentDigits_ = 0;
+  std::int64_t written_ = 0;  // the exponent as written
+};
 
 }  // namespace
 
@@ -71,58 +190,36 @@ char ReadNumberChar(std::string_view& text) {
   return '\0';
 }
 
-void ReadNumber(std::string_view& text) {
-  // The number text, emptied at every call; kept between calls so its buffer is allocated
-  // once (the engine runs on one thread). It starts on the heap: appending into the short-string
-  // buffer, which shares its bytes with the capacity field, stalls every append.
-  static std::string number = [] {
-    std::string s;
-    s.reserve(64);
-    return s;
-  }();
-  number.clear();
-  Extended sign = 1;
-  if (text.starts_with('-')) {
-    sign = -1;
-    text.remove_prefix(1);
-  } else if (text.starts_with("\x81\x7C")) {  // －
-    sign = -1;
-    text.remove_prefix(2);
-  }
-
-  // Mantissa: digits and points are kept, grouping commas dropped. A run of ASCII digits and
-  // points is what ReadNumberChar would give one by one, so it is taken whole.
-  for (;;) {
-    const std::size_t run = AsciiDigitsAndPoints(text);
-    number.append(text.data(), run);
-    text.remove_prefix(run);
-    const char c = ReadNumberChar(text);
-    if (c == '\0') break;
-    if (c != ',') number += c;
-  }
-
-  // Every marker begins with "E", "e", "Ｅ" (82 64) or "ｅ" (82 85).
-  const bool mayBeMarker =
-      !text.empty() &&
-      (text[0] == 'E' || text[0] == 'e' ||
-       (text.size() >= 2 && text[0] == '\x82' && (text[1] == '\x64' || text[1] == '\x85')));
-  for (const ExponentMarker& marker : kExponentMarkers) {
-    if (!mayBeMarker) break;
-    if (!text.starts_with(marker.bytes)) continue;
-    text.remove_prefix(marker.bytes.size());
-    number += marker.normalised;
-    // Exponent digits; a point or comma that ends them is consumed and lost.
-    for (char c; IsDigit(c = ReadNumberChar(text));)
-      number += c;
-    break;
-  }
-
+std::optional<Extended> ReadNumberByText(std::string_view& text) {
+  // The number text, kept between calls so its buffer is allocated once (the engine runs on
+  // one thread).
+  static std::string number;
+  const Extended sign = TakeSign(text);
+  TextSink sink(number);
+  ScanNumber(text, sink);
   const std::optional<Extended> value = StrToFloat(number);
+  if (!value) return std::nullopt;
+  return *value * sign;
+}
+
+std::optional<Extended> ReadNumberValue(std::string_view& text) {
+  const std::string_view start = text;
+  const Extended sign = TakeSign(text);
+  DecimalSink sink;
+  ScanNumber(text, sink);
+  if (!sink.WellFormed()) return std::nullopt;
+  if (const std::optional<Extended> value = sink.Value()) return *value * sign;
+  text = start;  // beyond the exact range: the same scan again, through the number text
+  return ReadNumberByText(text);
+}
+
+void ReadNumber(std::string_view& text) {
+  const std::optional<Extended> value = ReadNumberValue(text);
   if (!value) {
     ReportFailure(EngineMessage::MalformedNumber);
     return;
   }
-  PushValue(*value * sign);
+  PushValue(*value);
 }
 
 }  // namespace zanvel

@@ -1,13 +1,26 @@
 // The number reader: ASCII or full-width digits, points, grouping commas and an exponent.
 #pragma once
 
+#include <optional>
 #include <string_view>
+
+#include "engine/extended.h"
 
 namespace zanvel {
 
 // Remove one numeric character from the front and return it normalised: a digit, "." or ",";
 // or return '\0' and remove nothing.
 char ReadNumberChar(std::string_view& text);
+
+// Remove one number from the front and return its value (the sign applied), or nullopt for a
+// malformed number. Called only where IsNumberStart holds; always removes at least one
+// character. The digits are accumulated as they are scanned and converted in one step where
+// that is exact; other numbers go through ReadNumberByText.
+std::optional<Extended> ReadNumberValue(std::string_view& text);
+
+// The same reading through an ASCII number text converted by StrToFloat; removes exactly what
+// ReadNumberValue removes and gives the same value. Kept as the reference for tests.
+std::optional<Extended> ReadNumberByText(std::string_view& text);
 
 // Remove one number from the front and push its value, or report a malformed number. Called
 // only where IsNumberStart holds; always removes at least one character.

@@ -1,6 +1,7 @@
 // Number text conversion: ASCII number text to extended, and extended to the general format.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,12 @@ namespace zanvel {
 // largest finite extended value; a value below the normal range becomes subnormal or 0.
 // Independent of the process locale.
 std::optional<Extended> StrToFloat(const std::string& text);
+
+// The value of significand × 10^exponent where one extended multiplication or division gives
+// it: every 64-bit significand and every power of ten up to 10^27 is exact in extended, so the
+// one rounding to nearest is what StrToFloat gives for the same decimal number. nullopt when
+// the exponent lies beyond ±27 (the caller then converts the text with StrToFloat).
+std::optional<Extended> ExactDecimalToFloat(std::uint64_t significand, std::int64_t exponent);
 
 // The general number format: 15 significant digits rounded to nearest from the exact value,
 // an exact tie away from zero; fixed notation for at most 15 digits before the point and a
