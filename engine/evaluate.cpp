@@ -1,6 +1,8 @@
 // The evaluation loop: comments, numbers, keywords, and every other character dropped.
 #include "engine/evaluate.h"
 
+#include <array>
+
 #include "engine/keywords.h"
 #include "engine/number.h"
 #include "engine/observer.h"
@@ -36,8 +38,41 @@ void Notify(StepKind kind, std::string_view before, std::string_view after) {
   observer->OnStep({kind, consumed, kind == StepKind::Keyword ? FindKeyword(consumed) : 0});
 }
 
+// Bytes that may begin a comment or a number: "{", digits, "-", and the lead bytes of
+// "｛", "－" (81) and of the full-width digits (82).
+constexpr std::array<bool, 256> kMayStartCommentOrNumber = [] {
+  std::array<bool, 256> may{};
+  may['{'] = may['-'] = may[0x81] = may[0x82] = true;
+  for (char c = '0'; c <= '9'; ++c)
+    may[static_cast<unsigned char>(c)] = true;
+  return may;
+}();
+
+// Whether the front character begins no comment, number or keyword, so that a pass would do
+// nothing but drop it.
+bool StartsNothing(std::string_view text) {
+  if (kMayStartCommentOrNumber[static_cast<unsigned char>(text[0])] &&
+      (StartsComment(text) || IsNumberStart(text))) {
+    return false;
+  }
+  return !MayStartKeyword(text);
+}
+
 // One pass of the loop: a comment, then a number, a keyword or one dropped character.
 void Pass(std::string_view& text) {
+  if (StartsNothing(text)) {
+    // The common case of spaces and particles, without the steps that would find nothing.
+    // Without an observer the whole run of such characters goes in this one pass.
+    const std::string_view before = text;
+    SkipChar(text);
+    if (observer != nullptr) {
+      Notify(StepKind::Dropped, before, text);
+    } else {
+      while (!text.empty() && StartsNothing(text))
+        SkipChar(text);
+    }
+    return;
+  }
   const std::string_view beforeComment = text;
   if (SkipComment(text)) {
     Notify(StepKind::Comment, beforeComment, text);

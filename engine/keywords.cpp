@@ -117,6 +117,7 @@ const std::array<Word, kKeywordCount + 1> kVocabulary = {{
 // of a bucket is therefore the first equal entry of the whole table.
 std::vector<std::vector<std::uint8_t>> buckets;
 std::array<std::uint8_t, 65536> bucketOf{};  // 0: no keyword begins with these two bytes
+std::array<bool, 256> firstByteOfSome{};     // whether some keyword begins with this byte
 
 unsigned FirstTwoBytes(std::string_view text) {
   return static_cast<unsigned char>(text[0]) * 256u + static_cast<unsigned char>(text[1]);
@@ -140,9 +141,11 @@ std::string_view OperationName(OperationCode code) {
 void FillKeywordTable() {
   buckets.assign(1, {});  // bucket 0 stays empty
   bucketOf.fill(0);
+  firstByteOfSome.fill(false);
   for (OperationCode code = 1; code <= kKeywordCount; ++code) {
     KeywordTable[code] = Utf8ToCp932(kVocabulary[code].keyword);
     const unsigned key = FirstTwoBytes(KeywordTable[code]);
+    firstByteOfSome[key >> 8] = true;
     if (bucketOf[key] == 0) {
       bucketOf[key] = static_cast<std::uint8_t>(buckets.size());
       buckets.emplace_back();
@@ -159,6 +162,11 @@ OperationCode FindKeyword(std::string_view text) {
     if (text.starts_with(KeywordTable[code])) return code;
   }
   return 0;
+}
+
+bool MayStartKeyword(std::string_view text) {
+  if (text.empty() || !firstByteOfSome[static_cast<unsigned char>(text[0])]) return false;
+  return text.size() >= 2 && bucketOf[FirstTwoBytes(text)] != 0;
 }
 
 OperationCode FindKeywordByScan(std::string_view text) {

@@ -26,6 +26,10 @@ void FillKeywordTable();
 // none does. Looks only at the entries that begin with the text's first two bytes.
 OperationCode FindKeyword(std::string_view text);
 
+// False when no keyword begins with the text's first two bytes (or its first byte, or the
+// text has fewer than two bytes): then FindKeyword gives 0. One or two table look-ups.
+bool MayStartKeyword(std::string_view text);
+
 // The same answer by comparing every entry in turn; kept as the reference for tests.
 OperationCode FindKeywordByScan(std::string_view text);
 

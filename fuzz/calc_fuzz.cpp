@@ -10,6 +10,7 @@
 
 #include "engine/capture.h"
 #include "engine/keywords.h"
+#include "engine/observer.h"
 #include "engine/stack.h"
 #include "platform/numtext.h"
 
@@ -19,6 +20,23 @@ void Require(bool holds, const char* what) {
   if (holds) return;
   std::fprintf(stderr, "invariant broken: %s\n", what);
   std::abort();
+}
+
+// Watching the run changes nothing in it: the loop drops a run of plain characters in one
+// pass when nobody watches, and one character a pass for an observer.
+class StepCounter : public zanvel::EvaluationObserver {
+ public:
+  void OnStep(const zanvel::EvaluationStep&) override {}
+  void OnFault(const zanvel::EvaluationStep&, zanvel::FpFault) override {}
+};
+
+bool SameOutcome(const zanvel::RunOutcome& a, const zanvel::RunOutcome& b) {
+  if (a.stack.size() != b.stack.size()) return false;
+  for (std::size_t i = 0; i < a.stack.size(); ++i) {
+    if (zanvel::ExtendedBits(a.stack[i]) != zanvel::ExtendedBits(b.stack[i])) return false;
+  }
+  return a.answer == b.answer && a.messages == b.messages && a.fault == b.fault &&
+         a.failed == b.failed;
 }
 
 }  // namespace
@@ -51,6 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const zanvel::TStackNode* n = zanvel::StackTop; n != nullptr; n = n->Next) ++nodes;
     Require(zanvel::StackTexts(run.stack).size() == nodes, "one listed line per stack node");
   }
+
+  StepCounter counter;
+  zanvel::SetEvaluationObserver(&counter);
+  const zanvel::RunOutcome watched = zanvel::CaptureRun(lines);
+  zanvel::SetEvaluationObserver(nullptr);
+  Require(SameOutcome(run, watched), "a run with an observer ends as one without");
 
   // The two-byte dispatch chooses what the plain scan chooses, at every position.
   for (std::size_t i = 0; i < bytes.size(); ++i) {

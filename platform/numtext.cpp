@@ -110,7 +110,8 @@ constexpr int kLargestExactPower = 27;
 constexpr std::array<Extended, kLargestExactPower + 1> kExactPowers = [] {
   std::array<Extended, kLargestExactPower + 1> p{};
   p[0] = 1;
-  for (int i = 1; i <= kLargestExactPower; ++i) p[i] = p[i - 1] * 10;
+  for (int i = 1; i <= kLargestExactPower; ++i)
+    p[i] = p[i - 1] * 10;
   return p;
 }();
 

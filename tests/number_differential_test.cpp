@@ -70,31 +70,72 @@ std::string Decimal(Uint128 v) {
 // (19 and 20 digits, 10^27 and 10^28), ties, the ends of the extended range and signed zero.
 std::vector<std::string> EdgeNumbers() {
   std::vector<std::string> edges = {
-      "0", "-0", "-0.0", "0E+99999", "-0E-99999", "00000000000000000000000000.000",
-      "1", "9999999999999999999", "99999999999999999999", "18446744073709551615",
-      "18446744073709551616", "18446744073709551617", "18446744073709551617E+5",
-      "1E+27", "1E+28", "1E-27", "1E-28", "9999999999999999999E+27", "9999999999999999999E+28",
-      "9999999999999999999E-27", "9999999999999999999E-28", ".1E-26", "10E+26", "10E-28",
-      "0.0000000000000000000000000001", "1000000000000000000000000000",
-      "10000000000000000000000000000", "1234567890123456789000000000",
-      "12345678901234567890000000000", "1.2345678901234567890", "1.23456789012345678900",
+      "0",
+      "-0",
+      "-0.0",
+      "0E+99999",
+      "-0E-99999",
+      "00000000000000000000000000.000",
+      "1",
+      "9999999999999999999",
+      "99999999999999999999",
+      "18446744073709551615",
+      "18446744073709551616",
+      "18446744073709551617",
+      "18446744073709551617E+5",
+      "1E+27",
+      "1E+28",
+      "1E-27",
+      "1E-28",
+      "9999999999999999999E+27",
+      "9999999999999999999E+28",
+      "9999999999999999999E-27",
+      "9999999999999999999E-28",
+      ".1E-26",
+      "10E+26",
+      "10E-28",
+      "0.0000000000000000000000000001",
+      "1000000000000000000000000000",
+      "10000000000000000000000000000",
+      "1234567890123456789000000000",
+      "12345678901234567890000000000",
+      "1.2345678901234567890",
+      "1.23456789012345678900",
       "1.0000000000000000000542101086242752217003726400434970855712890625",
       "1.00000000000000000005421010862427522170037264004349708557128907",
-      "1.18973149535723176502E+4932", "1.18973149535723176505E+4932",
+      "1.18973149535723176502E+4932",
+      "1.18973149535723176505E+4932",
       "1.1897314953572317650857593266280070161E+4932",
-      "1.1897314953572317650857593266280070162E+4932", "1.2E+4932", "1E+4933", "1E+5000",
-      "3.3621031431120935063E-4932", "3.3621031431120935062E-4932",
-      "3.6451995318824746025E-4951", "1.8225997659412373012E-4951",
-      "1.8225997659412373013E-4951", "1E-4951", "1E-4940", "1E-5000", "4.9406564584124654E-324",
-      "2.2250738585072014E-308", "1.7976931348623157E+308", "0.1", "0.2", "0.3", "5E-1",
-      "123456789012345678.9", "1234567890123456789.0", "12345678901234567890.0",
+      "1.1897314953572317650857593266280070162E+4932",
+      "1.2E+4932",
+      "1E+4933",
+      "1E+5000",
+      "3.3621031431120935063E-4932",
+      "3.3621031431120935062E-4932",
+      "3.6451995318824746025E-4951",
+      "1.8225997659412373012E-4951",
+      "1.8225997659412373013E-4951",
+      "1E-4951",
+      "1E-4940",
+      "1E-5000",
+      "4.9406564584124654E-324",
+      "2.2250738585072014E-308",
+      "1.7976931348623157E+308",
+      "0.1",
+      "0.2",
+      "0.3",
+      "5E-1",
+      "123456789012345678.9",
+      "1234567890123456789.0",
+      "12345678901234567890.0",
   };
   // Exact ties between neighbours that the one-step path reaches: q = 2^64 + r, odd and a
   // multiple of 5^e, lies halfway between two extended values, and so does q × 2^e =
   // (q / 5^e) × 10^e, a significand of 19 digits times a power of ten within reach.
   for (int e = 1; e <= 8; ++e) {
     std::uint64_t five = 1;
-    for (int i = 0; i < e; ++i) five *= 5;
+    for (int i = 0; i < e; ++i)
+      five *= 5;
     const Uint128 base = static_cast<Uint128>(1) << 64;
     int found = 0;
     for (Uint128 q = base + 1; found < 3; q += 2) {
@@ -125,7 +166,8 @@ class TextMaker {
   std::string Random() {
     std::string digits;
     const int length = Chance(0.15) ? Below(40) + 1 : Below(22) + 1;
-    for (int i = 0; i < length; ++i) digits += static_cast<char>('0' + Below(10));
+    for (int i = 0; i < length; ++i)
+      digits += static_cast<char>('0' + Below(10));
     if (Chance(0.2)) digits.insert(0, static_cast<std::size_t>(Below(4)), '0');
     if (Chance(0.1)) digits.append(static_cast<std::size_t>(Below(12)), '0');
     std::string number = digits;
@@ -206,14 +248,16 @@ TEST(NumberDifferential, EdgeNumbersInEveryForm) {
   TextMaker maker(7);
   for (const std::string& number : EdgeNumbers()) {
     ASSERT_EQ(Disagreement(number), "");
-    for (int form = 0; form < 50; ++form) ASSERT_EQ(Disagreement(maker.Edge(number)), "");
+    for (int form = 0; form < 50; ++form)
+      ASSERT_EQ(Disagreement(maker.Edge(number)), "");
   }
 }
 
 TEST(NumberDifferential, RandomTexts) {
   const std::uint64_t count = FromEnvironment("ZANVEL_NUMBER_TEXTS", 300000);
   TextMaker maker(FromEnvironment("ZANVEL_NUMBER_SEED", 1));
-  for (std::uint64_t i = 0; i < count; ++i) ASSERT_EQ(Disagreement(maker.Random()), "");
+  for (std::uint64_t i = 0; i < count; ++i)
+    ASSERT_EQ(Disagreement(maker.Random()), "");
 }
 
 // The reading itself, not only the agreement: values that only the one-step path gives
