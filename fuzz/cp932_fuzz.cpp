@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Outside text to engine text: always whole CP932 characters.
   const std::string cp932 = zanvel::Utf8ToCp932(bytes);
   Require(IsWholeCp932(cp932), "UTF-8 to CP932 gives whole characters");
+  Require(cp932 == zanvel::Utf8ToCp932ByIconv(bytes), "copying ASCII runs changes nothing");
 
   // Engine text to outside text: always valid UTF-8, from any bytes.
   const std::string utf8 = zanvel::Cp932ToUtf8(bytes);

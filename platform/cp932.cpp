@@ -3,7 +3,10 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "stru2/stru2.h"
@@ -64,20 +67,31 @@ std::size_t Piece(std::string_view rest, std::size_t size) {
   return n;
 }
 
-std::string Convert(std::string_view input, const Converter& converter, Direction direction) {
+// The converted text so far: out[0, used) is written, the rest is room.
+struct Output {
+  std::string text;
+  std::size_t used = 0;
+
+  void Room(std::size_t n) {
+    if (text.size() - used < n) text.resize(std::max(text.size() * 2, used + n));
+  }
+};
+
+// Convert `input` through iconv and append it to out.
+void ConvertThroughIconv(std::string_view input, const Converter& converter, Direction direction,
+                         Output& out) {
   const iconv_t cd = converter.Handle();
   iconv(cd, nullptr, nullptr, nullptr, nullptr);  // the initial state
-  std::string out;
-  out.resize(input.size() * 2 + 16);
   char* in = const_cast<char*>(input.data());
   std::size_t inLeft = input.size();
-  char* outPtr = out.data();
-  std::size_t outLeft = out.size();
+  out.Room(16);
+  char* outPtr = out.text.data() + out.used;
+  std::size_t outLeft = out.text.size() - out.used;
   const auto grow = [&] {
-    const std::size_t used = out.size() - outLeft;
-    out.resize(out.size() * 2);
-    outPtr = out.data() + used;
-    outLeft = out.size() - used;
+    out.used = out.text.size() - outLeft;
+    out.Room(out.text.size());
+    outPtr = out.text.data() + out.used;
+    outLeft = out.text.size() - out.used;
   };
   std::size_t pieceSize = kLargestPiece;
   while (inLeft > 0) {
@@ -105,25 +119,97 @@ std::string Convert(std::string_view input, const Converter& converter, Directio
     inLeft -= skip;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
   }
-  out.resize(out.size() - outLeft);
-  return out;
+  out.used = out.text.size() - outLeft;
+}
+
+std::string Convert(std::string_view input, const Converter& converter, Direction direction,
+                    std::size_t room) {
+  Output out;
+  out.text.resize(room);
+  ConvertThroughIconv(input, converter, direction, out);
+  out.text.resize(out.used);
+  return out.text;
+}
+
+// Length of the run of ASCII bytes at the front of the text, eight bytes at a time.
+std::size_t AsciiRun(std::string_view text) {
+  std::size_t n = 0;
+  for (; n + 8 <= text.size(); n += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + n, 8);
+    if ((word & 0x8080808080808080ULL) != 0) break;
+  }
+  while (n < text.size() && static_cast<unsigned char>(text[n]) < 0x80)
+    ++n;
+  return n;
+}
+
+// Where the text that iconv converts next ends: behind its non-ASCII bytes and the short
+// ASCII runs between them, so that iconv is not called for every word of a Japanese sentence.
+std::size_t NonAsciiStretch(std::string_view text) {
+  constexpr std::size_t kLongAsciiRun = 16;
+  std::size_t n = 0;
+  for (;;) {
+    while (n < text.size() && static_cast<unsigned char>(text[n]) >= 0x80)
+      ++n;
+    if (n == text.size()) return n;
+    const std::size_t run = AsciiRun(text.substr(n, kLongAsciiRun));
+    if (run == kLongAsciiRun || n + run == text.size()) return n;
+    n += run;
+  }
+}
+
+// Whether this converter writes every ASCII byte as that same byte, so that runs of ASCII
+// text may be copied without it. Asked once per converter: iconv decides the mapping.
+bool MapsAsciiToItself(const Converter& converter, Direction direction) {
+  std::string ascii(128, '\0');
+  for (int b = 0; b < 128; ++b)
+    ascii[b] = static_cast<char>(b);
+  return Convert(ascii, converter, direction, ascii.size() + 16) == ascii;
+}
+
+// Skip a whole UTF-8 sequence only when its continuation bytes are really there.
+std::size_t Utf8BadLength(std::string_view rest) {
+  const std::size_t n = Utf8SequenceLength(static_cast<unsigned char>(rest[0]));
+  for (std::size_t i = 1; i < n; ++i) {
+    if (i >= rest.size() || (static_cast<unsigned char>(rest[i]) & 0xC0) != 0x80) return i;
+  }
+  return n;
+}
+
+constexpr Direction kFromUtf8{&Utf8BadLength, true};
+
+const Converter& ToCp932() {
+  thread_local const Converter converter("CP932", "UTF-8");
+  return converter;
 }
 
 }  // namespace
 
 std::string Utf8ToCp932(std::string_view utf8) {
-  thread_local const Converter toCp932("CP932", "UTF-8");
-  constexpr Direction direction{
-      [](std::string_view rest) {
-        // Skip a whole sequence only when its continuation bytes are really there.
-        const std::size_t n = Utf8SequenceLength(static_cast<unsigned char>(rest[0]));
-        for (std::size_t i = 1; i < n; ++i) {
-          if (i >= rest.size() || (static_cast<unsigned char>(rest[i]) & 0xC0) != 0x80) return i;
-        }
-        return n;
-      },
-      true};
-  return Convert(utf8, toCp932, direction);
+  // A character of n UTF-8 bytes is at most two CP932 bytes, never more than n, and a "?"
+  // stands for at least one byte: the output is never longer than the input.
+  thread_local const bool copyAscii = MapsAsciiToItself(ToCp932(), kFromUtf8);
+  if (!copyAscii) return Utf8ToCp932ByIconv(utf8);
+  Output out;
+  out.text.resize(utf8.size() + 16);
+  while (!utf8.empty()) {
+    const std::size_t ascii = AsciiRun(utf8);
+    out.Room(ascii);
+    std::memcpy(out.text.data() + out.used, utf8.data(), ascii);
+    out.used += ascii;
+    utf8.remove_prefix(ascii);
+    if (utf8.empty()) break;
+    const std::size_t stretch = NonAsciiStretch(utf8);
+    ConvertThroughIconv(utf8.substr(0, stretch), ToCp932(), kFromUtf8, out);
+    utf8.remove_prefix(stretch);
+  }
+  out.text.resize(out.used);
+  return out.text;
+}
+
+std::string Utf8ToCp932ByIconv(std::string_view utf8) {
+  return Convert(utf8, ToCp932(), kFromUtf8, utf8.size() + 16);
 }
 
 std::string Cp932ToUtf8(std::string_view cp932) {
@@ -136,7 +222,7 @@ std::string Cp932ToUtf8(std::string_view cp932) {
         return pair ? 2 : 1;
       },
       false};
-  return Convert(cp932, toUtf8, direction);
+  return Convert(cp932, toUtf8, direction, cp932.size() * 2 + 16);
 }
 
 }  // namespace zanvel

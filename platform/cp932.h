@@ -14,6 +14,11 @@ inline constexpr char kUnmappable = '?';
 // as Japanese input methods type it. Invalid UTF-8 and unmappable characters become "?".
 std::string Utf8ToCp932(std::string_view utf8);
 
+// The same conversion with every byte handed to iconv; kept as the reference for tests (the
+// conversion above copies runs of ASCII bytes itself, once iconv has shown it maps each to
+// itself).
+std::string Utf8ToCp932ByIconv(std::string_view utf8);
+
 // CP932 to UTF-8. Bytes that are no valid CP932 character become "?".
 std::string Cp932ToUtf8(std::string_view cp932);
 

@@ -89,6 +89,25 @@ TEST(Cp932, ConvertsJapaneseBothWays) {
   EXPECT_EQ(Cp932ToUtf8("\x82\xBD\x82\xB7 3"), "たす 3");
 }
 
+// Runs of ASCII bytes are copied without iconv; what iconv gets between them must convert as
+// it would inside the whole text, also where a broken sequence meets an ASCII byte.
+TEST(Cp932, CopyingAsciiRunsGivesWhatIconvGives) {
+  const std::string longAscii(40, 'a');
+  for (const std::string& text : std::vector<std::string>{
+           "3 と 4 を たす",
+           "1\xE3\x81"
+           "2",
+           "\xE3\x81" + longAscii + "\xE3", "😀 😀" + longAscii + "😀", longAscii + "合計" + longAscii,
+           "\xFF" + longAscii + "\xC2", "たす\x80 1 2" + longAscii,
+           std::string("\0\x7F\x01 ", 4) + "\u2212" + longAscii + "\uFF0D"}) {
+    EXPECT_EQ(Utf8ToCp932(text), Utf8ToCp932ByIconv(text)) << text;
+  }
+  std::string ascii;
+  for (int b = 0; b < 128; ++b)
+    ascii += static_cast<char>(b);
+  EXPECT_EQ(Utf8ToCp932ByIconv(ascii), ascii);
+}
+
 TEST(Cp932, BothMinusSignsBecomeFullWidthMinus) {
   EXPECT_EQ(Utf8ToCp932("\u2212"), "\x81\x7C");
   EXPECT_EQ(Utf8ToCp932("\uFF0D"), "\x81\x7C");
