@@ -1,8 +1,12 @@
 // Powers, roots, exponentials and logarithms. Whole exponents get no special path: a power is
-// always exp(x * ln y), so its base must be positive. Each step is one rounded extended value.
+// always exp(x * ln y), so its base must be positive. Each step is one rounded extended value;
+// a step that can fault and has steps after it is checked at once, so the fault named is the
+// first one raised.
 #include "engine/powers.h"
 
 #include <cmath>
+
+#include "platform/fpfault.h"
 
 namespace zanvel {
 
@@ -18,15 +22,17 @@ Result SquareRoot(Extended x) {
 Result Root(Extended y, Extended x) {
   if (y <= 0) return RejectOutOfRange();
   const Extended lnY = std::log(y);
-  const Extended inverse = 1 / x;  // an index of 0 is a division by zero
-  const Extended product = lnY * inverse;
+  // An index of 0 divides by zero, a tiny one overflows; for y = 1 the product would then be
+  // 0 * infinity, an invalid operation that comes second.
+  const Extended inverse = CheckedStep(1 / x);
+  const Extended product = CheckedStep(lnY * inverse);
   return std::exp(product);
 }
 
 Result Power(Extended y, Extended x) {
   if (y <= 0) return RejectOutOfRange();
   const Extended lnY = std::log(y);
-  const Extended product = x * lnY;
+  const Extended product = CheckedStep(x * lnY);
   return std::exp(product);
 }
 

@@ -1,13 +1,15 @@
 // Trigonometric and hyperbolic functions, built from sin, cos, atan, exp, ln and sqrt alone.
 // Every formula runs innermost first with each step rounded to an extended value; what that
 // gives for very small and very large arguments (sinh of 1E-30 is 0, a pole test passing one
-// unit beside the pole) is intended.
+// unit beside the pole) is intended. A step that can fault and has steps after it is checked at
+// once, so the fault named is the first one raised.
 #include "engine/trig.h"
 
 #include <cmath>
 
 #include "engine/arithmetic.h"
 #include "engine/messages.h"
+#include "platform/fpfault.h"
 
 namespace zanvel {
 
@@ -29,7 +31,7 @@ bool CheckWhole(Extended t) {
 
 // sqrt(x * x + c): c is 1, or -1 for x * x - 1.
 Extended RootOfSquarePlus(Extended x, Extended c) {
-  const Extended square = x * x;
+  const Extended square = CheckedStep(x * x);
   const Extended sum = square + c;
   return std::sqrt(sum);
 }
@@ -52,14 +54,14 @@ Extended BranchOffset(Extended x) {
 
 // e^x, then e^-x; their difference or their sum.
 Extended ExpDifference(Extended x) {
-  const Extended up = std::exp(x);
-  const Extended down = std::exp(-x);
+  const Extended up = CheckedStep(std::exp(x));
+  const Extended down = CheckedStep(std::exp(-x));
   return up - down;
 }
 
 Extended ExpSum(Extended x) {
-  const Extended up = std::exp(x);
-  const Extended down = std::exp(-x);
+  const Extended up = CheckedStep(std::exp(x));
+  const Extended down = CheckedStep(std::exp(-x));
   return up + down;
 }
 
@@ -85,13 +87,13 @@ Extended Sign(Extended x) {
 
 Extended HypTangent(Extended x) {
   if (x >= 0) {
-    const Extended doubled = x * -2;
+    const Extended doubled = CheckedStep(x * -2);
     const Extended e = std::exp(doubled);
     const Extended denominator = e + 1;
     const Extended quotient = 2 / denominator;
     return quotient - 1;
   }
-  const Extended doubled = x * 2;
+  const Extended doubled = CheckedStep(x * 2);
   const Extended e = std::exp(doubled);
   const Extended denominator = e + 1;
   const Extended quotient = 2 / denominator;
@@ -238,7 +240,7 @@ Result InverseHyperbolicSecant(Extended x) {
   const Extended rest = 1 - square;
   const Extended root = std::sqrt(rest);
   const Extended numerator = 1 + root;
-  const Extended quotient = numerator / x;
+  const Extended quotient = CheckedStep(numerator / x);  // overflows for a tiny x
   return std::log(quotient);
 }
 
@@ -248,7 +250,7 @@ Result InverseHyperbolicCosecant(Extended x) {
   const Extended root = RootOfSquarePlus(x, 1);
   const Extended signedRoot = s * root;
   const Extended numerator = 1 + signedRoot;  // 0 for small negative x: ln 0 divides by zero
-  const Extended quotient = numerator / x;
+  const Extended quotient = CheckedStep(numerator / x);  // overflows for a tiny positive x
   return std::log(quotient);
 }
 

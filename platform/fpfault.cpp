@@ -44,6 +44,13 @@ void CheckFpFlags(Extended settled) {
   throw FloatingPointFault(FpFault::Overflow);
 }
 
+Extended CheckedStep(Extended v) {
+  CheckFpFlags(v);
+  // Handed on through memory after the flag test: a later step cannot be moved before it.
+  asm volatile("" : "+m"(v) : : "memory");
+  return v;
+}
+
 std::int32_t TruncToInt32(Extended v) {
   const Extended t = std::trunc(v);
   // Both bounds are exact in extended; NaN fails the test as well.

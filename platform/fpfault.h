@@ -36,6 +36,12 @@ void ClearFpFlags();
 // it before the flags are read.
 void CheckFpFlags(Extended settled);
 
+// One step of a computation that goes on: throws like CheckFpFlags when a fault has been raised
+// so far, so that the fault named is the one of the first step that raised any (as a processor
+// trapping at the faulting instruction would name it); otherwise gives the value back. The
+// steps after it start from the value it returns, so none of them is computed before the test.
+Extended CheckedStep(Extended v);
+
 // Keeps the caller's floating-point environment (status flags and control modes) across code
 // the engine does not own, such as a message sink that runs a modal box with its own event
 // loop: whatever flags that code raises are gone when the scope ends, and flags the caller had

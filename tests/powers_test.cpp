@@ -35,19 +35,28 @@ INSTANTIATE_TEST_SUITE_P(
                       SentenceCase{
                           "NegativeZeroBaseKeepsBeneath", "7 -0 の 2 乗", "", {"7"}, {kOutOfRange}},
                       SentenceCase{"Overflow", "2 の 1E+5 乗 1", "", {}, {}, kOverflow},
+                      // x * ln y overflows before the exponential; for y = 1 it is 0.
+                      SentenceCase{"ProductOverflows", "10 の 1E+4932 乗", "", {}, {}, kOverflow},
+                      SentenceCase{"HugeExponentOfOne", "1 の 1E+4932 乗", "1", {"1"}},
                       SentenceCase{"UnderflowIsZero", "0.5 の 1E+5 乗", "0", {"0"}},
                       SentenceCase{"OneOperandLost", "5 乗", "", {}, {kStackEmpty}}),
     test::RowName);
 
 INSTANTIATE_TEST_SUITE_P(
     Root, PowersTest,
-    ::testing::Values(SentenceCase{"Cube", "8 の 3 乗根", "2", {"2"}},
-                      SentenceCase{"NegativeIndex", "4 の -2 乗根", "0.5", {"0.5"}},
-                      SentenceCase{"FractionalIndex", "4 の 0.5 乗根", "16", {"16"}},
-                      SentenceCase{"NegativeRadicand", "-8 の 3 乗根", "", {}, {kOutOfRange}},
-                      SentenceCase{"ZeroRadicand", "0 の 3 乗根", "", {}, {kOutOfRange}},
-                      SentenceCase{"ZeroIndex", "8 の 0 乗根", "", {}, {}, kDivByZero},
-                      SentenceCase{"Overflow", "10 の 1E-4 乗根", "", {}, {}, kOverflow}),
+    ::testing::Values(
+        SentenceCase{"Cube", "8 の 3 乗根", "2", {"2"}},
+        SentenceCase{"NegativeIndex", "4 の -2 乗根", "0.5", {"0.5"}},
+        SentenceCase{"FractionalIndex", "4 の 0.5 乗根", "16", {"16"}},
+        SentenceCase{"NegativeRadicand", "-8 の 3 乗根", "", {}, {kOutOfRange}},
+        SentenceCase{"ZeroRadicand", "0 の 3 乗根", "", {}, {kOutOfRange}},
+        SentenceCase{"ZeroIndex", "8 の 0 乗根", "", {}, {}, kDivByZero},
+        SentenceCase{"Overflow", "10 の 1E-4 乗根", "", {}, {}, kOverflow},
+        // The fault of 1 / x is named, not the invalid 0 * infinity after it.
+        SentenceCase{"ZeroIndexOfOne", "1 の 0 乗根", "", {}, {}, kDivByZero},
+        SentenceCase{"NegativeZeroIndexOfOne", "1 の -0 乗根", "", {}, {}, kDivByZero},
+        SentenceCase{"TinyIndexOfOne", "1 の 1E-4940 乗根", "", {}, {}, kOverflow},
+        SentenceCase{"ProductOverflows", "1E+4000 の 1E-4931 乗根", "", {}, {}, kOverflow}),
     test::RowName);
 
 INSTANTIATE_TEST_SUITE_P(

@@ -108,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         SentenceCase{
             "ArcCotangentOfMinusOne", "-1 逆余接", "2.35619449019234", {"2.35619449019234"}},
         SentenceCase{"ArcCotangentOfZero", "0 逆余接", "1.5707963267949", {"1.5707963267949"}},
-        SentenceCase{"ArcSecantSquareOverflows", "1E+3000 逆正割", "", {}, {}, kOverflow}),
+        SentenceCase{"ArcSecantSquareOverflows", "1E+3000 逆正割", "", {}, {}, kOverflow},
+        SentenceCase{"ArcCosecantSquareOverflows", "1E+3000 逆余割", "", {}, {}, kOverflow}),
     test::RowName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,6 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         // x + sqrt(x * x + 1) is 0: the logarithm of 0.
         SentenceCase{"SineLargeNegative", "-1E+10 逆双曲線正弦", "", {}, {}, kDivByZero},
         SentenceCase{"SineSquareOverflows", "1E+3000 逆双曲線正弦", "", {}, {}, kOverflow},
+        SentenceCase{"CosineSquareOverflows", "1E+3000 逆双曲線余弦", "", {}, {}, kOverflow},
         SentenceCase{"CosineOfOne", "1 逆双曲線余弦", "0", {"0"}},
         SentenceCase{"CosineOfTwo", "2 逆双曲線余弦", "1.31695789692482", {"1.31695789692482"}},
         SentenceCase{"CosineBelowOne", "0.5 逆双曲線余弦", "", {}, {kOutOfRange}},
@@ -170,6 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "0.693147180559945",
                      {"0.693147180559945"}},
         SentenceCase{"SecantOfOne", "1 逆双曲線正割", "0", {"0"}},
+        // 2 / x overflows for a subnormal x; the logarithm of infinity raises nothing more.
+        SentenceCase{"SecantOfSubnormal", "1E-4940 逆双曲線正割", "", {}, {}, kOverflow},
         SentenceCase{"SecantOfZero", "0 逆双曲線正割", "", {}, {kOutOfRange}},
         SentenceCase{"SecantAboveOne", "1.5 逆双曲線正割", "", {}, {kOutOfRange}},
         SentenceCase{"SecantNegative", "-0.5 逆双曲線正割", "", {}, {kOutOfRange}},
@@ -180,6 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
             "CosecantTiny", "1E-10 逆双曲線余割", "23.7189981105004", {"23.7189981105004"}},
         // 1 + Sign(x) * sqrt(x * x + 1) is 0 for small negative x: the logarithm of a zero.
         SentenceCase{"CosecantTinyNegative", "-1E-10 逆双曲線余割", "", {}, {}, kDivByZero},
+        SentenceCase{"CosecantOfSubnormal", "1E-4940 逆双曲線余割", "", {}, {}, kOverflow},
+        SentenceCase{"CosecantSquareOverflows", "1E+3000 逆双曲線余割", "", {}, {}, kOverflow},
         SentenceCase{"CosecantOfZero", "5 0 逆双曲線余割 1", "", {"5"}, {kOutOfRange}},
         SentenceCase{"CosecantOfNegativeZero", "-0 逆双曲線余割", "", {}, {kOutOfRange}}),
     test::RowName);
