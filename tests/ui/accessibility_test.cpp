@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QTextBrowser>
 #include <QWindow>
+#include <climits>
 
 #include "tests/ui/uitest.h"
 #include "ui/ABOUT.h"
@@ -113,6 +114,38 @@ bool FocusIsVisible(QWidget* control, QWidget* elsewhere) {
   QApplication::processEvents();
   const QImage with = control->grab().toImage();
   return with != without;
+}
+
+// The texts of the labels and buttons of `window` that are not shown whole: wider than their
+// control, or the control not wholly inside the window.
+QStringList CutTexts(QWidget* window) {
+  QStringList cut;
+  const QRect client = window->rect();
+  for (QWidget* control : window->findChildren<QWidget*>()) {
+    if (!control->isVisibleTo(window)) continue;
+    QString text;
+    int room = 0;
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+      if (label->text().isEmpty()) continue;
+      text = label->text();
+      room = label->contentsRect().width();
+      if (label->wordWrap()) {
+        // A wrapping label needs the height its text takes at its width.
+        if (label->heightForWidth(room) > label->contentsRect().height()) cut << text;
+        room = INT_MAX;
+      }
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+      text = button->text();
+      room = button->width() - 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin);
+    } else {
+      continue;
+    }
+    const QRect at(control->mapTo(window, QPoint(0, 0)), control->size());
+    if (control->fontMetrics().horizontalAdvance(text) > room || !client.contains(at)) {
+      cut << text;
+    }
+  }
+  return cut;
 }
 
 }  // namespace
@@ -449,6 +482,17 @@ class AccessibilityTest : public QObject {
     });
     FMain->MAbout->trigger();
     QVERIFY(shown);
+    // The help viewer's buttons.
+    zanvel::ui::Application()->HelpFile = QStringLiteral(ZANVEL_TEST_HELP_FILE);
+    FMain->MHelp->trigger();
+    zanvel::ui::THelpViewer& viewer = zanvel::ui::Application()->HelpViewer();
+    QVERIFY(QTest::qWaitForWindowActive(&viewer));
+    for (QPushButton* button : viewer.findChildren<QPushButton*>()) {
+      if (button->isEnabled()) {
+        QVERIFY2(FocusIsVisible(button, viewer.Browser()), qPrintable(button->text()));
+      }
+    }
+    viewer.close();
   }
 
   void followsTheDesktopPalette() {
@@ -481,24 +525,40 @@ class AccessibilityTest : public QObject {
     QCOMPARE(QColor(window.pixel(answer)), dark.color(QPalette::Base));
   }
 
+  // These two also run with QT_SCALE_FACTOR=2 and a larger font for the system's own texts.
   void nothingCutAtTheSmallestSize() {
-    // Also run with QT_SCALE_FACTOR=2 and a larger application font.
     FMain->resize(FMain->minimumSize());
     QTRY_COMPARE(FMain->size(), FMain->minimumSize().expandedTo(QSize(1, 1)));
-    const QRect client = FMain->rect();
-    for (QWidget* control : std::initializer_list<QWidget*>{FMain->EAnswer, FMain->BClear,
-                                                            FMain->BCalc, FMain->BExit}) {
-      const QRect at(control->mapTo(FMain, QPoint(0, 0)), control->size());
-      QVERIFY2(client.contains(at), qPrintable(control->objectName()));
-    }
-    for (QPushButton* button : FMain->findChildren<QPushButton*>()) {
-      QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) <= button->width() - 4,
-               qPrintable(button->text()));
-    }
-    for (QLabel* label : FMain->findChildren<QLabel*>()) {
-      QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
-               qPrintable(label->text()));
-    }
+    QCOMPARE(CutTexts(FMain), QStringList());
+  }
+
+  void nothingCutInTheBoxes() {
+    QStringList cut;
+    bool shown = false;
+    WhenModal([&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box != nullptr);
+      shown = true;
+      cut << CutTexts(box);
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    Calculate(QStringLiteral("5 を 0 で 割る"));
+    QTRY_VERIFY(shown);
+    shown = false;
+    WhenModal([&] {
+      shown = true;
+      cut << CutTexts(FAbout);
+      QTest::keyClick(FAbout->BOK, Qt::Key_Return);
+    });
+    FMain->MAbout->trigger();
+    QTRY_VERIFY(shown);
+    zanvel::ui::Application()->HelpFile = QStringLiteral(ZANVEL_TEST_HELP_FILE);
+    FMain->MHelp->trigger();
+    zanvel::ui::THelpViewer& viewer = zanvel::ui::Application()->HelpViewer();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    cut << CutTexts(&viewer);
+    viewer.close();
+    QCOMPARE(cut, QStringList());
   }
 };
 

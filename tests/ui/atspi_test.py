@@ -83,7 +83,7 @@ class ScreenReaderTest(unittest.TestCase):
         cls.state_events = []
         pyatspi.Registry.registerEventListener(cls.events.append, "object:text-changed:insert")
         pyatspi.Registry.registerEventListener(
-            cls.state_events.append, "object:state-changed:showing"
+            cls.state_events.append, "object:state-changed:showing", "window:activate"
         )
         cls.process = subprocess.Popen([PROGRAM])
         desktop = pyatspi.Registry.getDesktop(0)
@@ -125,6 +125,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.input.queryEditableText().setTextContents(sentence)
         wait_for("the sentence in the input box", lambda: text_of(self.input) == sentence)
         del self.events[:]
+        del self.state_events[:]
         press(self.buttons["計算"])
 
     def test_every_control_by_its_japanese_name(self):
@@ -169,6 +170,16 @@ class ScreenReaderTest(unittest.TestCase):
             lambda: find(self.app, pyatspi.ROLE_ALERT, "Zanvel"),
         )
         self.assertIsNotNone(find(alert, pyatspi.ROLE_LABEL, "スタックが空です"))
+        # What a screen reader follows to read the alert out at once.
+        wait_for(
+            "the alert's activation",
+            lambda: any(
+                e.type == "window:activate"
+                and e.source.getRole() == pyatspi.ROLE_ALERT
+                and e.source.name == "Zanvel"
+                for e in self.state_events
+            ),
+        )
         press(find(alert, pyatspi.ROLE_PUSH_BUTTON, "OK"))
         wait_for(
             "the box to close",
