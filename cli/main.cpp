@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/input.h"
+#include "cli/interactive.h"
 #include "cli/output.h"
 #include "cli/timelimit.h"
 #include "cli/trace.h"
@@ -268,6 +269,9 @@ int RunEachLineStream(const Options& options, Calculator& calculator, Source& so
 
 int Execute(const Options& options, Output& out) {
   zanvel::FillKeywordTable();
+  const bool plain = !options.eachLine && !options.json && !options.trace && !options.cp932;
+  if (plain && options.expressions.empty() && options.files.empty() && OnTerminal())
+    return RunInteractive();
   Calculator calculator(options, out);
   Source source(options.maxInput);
   switch (ChooseMode(options)) {

@@ -10,6 +10,7 @@ BUILD_DEPENDS=(
   libcli11-dev nlohmann-json3-dev       # zanvel-calc: options and JSON
   qt6-base-dev libgl-dev                # the window
   scdoc                                 # manual pages
+  libedit-dev                           # zanvel-calc's line editing (BSD-licensed)
 )
 # What the packages' own test run needs besides: Build-Depends marked <!nocheck>.
 CHECK_DEPENDS=(
@@ -17,6 +18,7 @@ CHECK_DEPENDS=(
   locales                               # a comma-decimal locale for the number text tests
   desktop-file-utils                    # checks the installed desktop entry
   appstream                             # checks the software-centre metadata
+  python3                               # the interactive zanvel-calc on a pseudo-terminal
 )
 # The rest of what the developers' scripts and the whole test command need.
 DEVELOPER_PACKAGES=(
@@ -24,7 +26,7 @@ DEVELOPER_PACKAGES=(
   xvfb xauth fonts-ipafont-gothic       # window tests and screenshots, Japanese font
   openbox x11-utils                     # window tests under a window manager, reading its hints
   dbus at-spi2-core python3-pyatspi     # accessibility tests: the bus a screen reader reads
-  librsvg2-bin python3                  # renders the icons (scripts/icons.sh)
+  librsvg2-bin                          # renders the icons (scripts/icons.sh, with python3)
   bash-completion                       # tests the shell completion
   debhelper dpkg-dev fakeroot lintian   # Debian packages (scripts/package.sh)
   clang libclang-rt-14-dev              # fuzzers and sanitizer runtimes

@@ -1,0 +1,380 @@
+// The interactive zanvel-calc.
+#include "cli/interactive.h"
+
+#include <histedit.h>
+#include <locale.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/evaluate.h"
+#include "engine/keywords.h"
+#include "engine/stop.h"
+#include "platform/cp932.h"
+#include "platform/fpfault.h"
+#include "platform/message.h"
+#include "platform/numtext.h"
+
+namespace zanvel::cli {
+
+namespace {
+
+// Wapuro romaji, as typed into a Japanese input method: long vowels as "ou" and "uu".
+constexpr std::array<KeywordReading, kKeywordCount> kReadings = {{
+    {"たす", "tasu"},
+    {"たし", "tashi"},
+    {"加え", "kuwae"},
+    {"くわえ", "kuwae"},
+    {"加算", "kasan"},
+    {"ひく", "hiku"},
+    {"ひき", "hiki"},
+    {"ひい", "hii"},
+    {"引", "hi"},
+    {"減算", "gensan"},
+    {"かけ", "kake"},
+    {"掛", "ka"},
+    {"乗算", "jouzan"},
+    {"わる", "waru"},
+    {"わっ", "wat"},
+    {"割", "wa"},
+    {"除算", "jozan"},
+    {"絶対値", "zettaichi"},
+    {"逆正接", "gyakuseisetsu"},
+    {"余弦", "yogen"},
+    {"指数", "shisuu"},
+    {"小数部", "shousuubu"},
+    {"正数部", "seisuubu"},
+    {"自然対数の底", "shizentaisuunotei"},
+    {"円周率", "enshuuritsu"},
+    {"正弦", "seigen"},
+    {"平方根", "heihoukon"},
+    {"２乗", "nijou"},
+    {"自乗", "jijou"},
+    {"二乗", "nijou"},
+    {"平方", "heihou"},
+    {"乗根", "joukon"},
+    {"乗", "jou"},
+    {"正接", "seisetsu"},
+    {"正割", "seikatsu"},
+    {"余割", "yokatsu"},
+    {"余接", "yosetsu"},
+    {"逆正弦", "gyakuseigen"},
+    {"逆余弦", "gyakuyogen"},
+    {"逆正割", "gyakuseikatsu"},
+    {"逆余割", "gyakuyokatsu"},
+    {"逆余接", "gyakuyosetsu"},
+    {"双曲線正弦", "soukyokusenseigen"},
+    {"双曲線余弦", "soukyokusenyogen"},
+    {"双曲線余接", "soukyokusenyosetsu"},
+    {"双曲線正割", "soukyokusenseikatsu"},
+    {"双曲線余割", "soukyokusenyokatsu"},
+    {"逆双曲線正弦", "gyakusoukyokusenseigen"},
+    {"逆双曲線余弦", "gyakusoukyokusenyogen"},
+    {"逆双曲線正接", "gyakusoukyokusenseisetsu"},
+    {"逆双曲線正割", "gyakusoukyokusenseikatsu"},
+    {"逆双曲線余割", "gyakusoukyokusenyokatsu"},
+    {"逆双曲線余接", "gyakusoukyokusenyosetsu"},
+    {"順列", "junretsu"},
+    {"重複順列", "choufukujunretsu"},
+    {"組み合わせ", "kumiawase"},
+    {"組合せ", "kumiawase"},
+    {"重複組み合わせ", "choufukukumiawase"},
+    {"重複組合せ", "choufukukumiawase"},
+    {"平均", "heikin"},
+    {"階乗", "kaijou"},
+    {"逆数", "gyakusuu"},
+    {"自然対数", "shizentaisuu"},
+    {"余剰", "yojou"},
+    {"余り", "amari"},
+    {"あまり", "amari"},
+    {"ご破算", "gohasan"},
+    {"御破算", "gohasan"},
+    {"常用対数", "jouyoutaisuu"},
+    {"対数", "taisuu"},
+    {"双曲線正接", "soukyokusenseisetsu"},
+    {"倍", "bai"},
+    {"合計", "goukei"},
+    {"符号反転", "fugouhanten"},
+    {"複写", "fukusha"},
+    {"破棄", "haki"},
+    {"和", "wa"},
+    {"差", "sa"},
+    {"積", "seki"},
+    {"商", "shou"},
+    {"足", "ta"},
+    {"°", "do"},
+}};
+
+// The longest keyword is seven characters of three UTF-8 bytes.
+constexpr std::size_t kLongestKeyword = 21;
+
+bool IsContinuationByte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::size_t CharacterCount(std::string_view utf8) {
+  std::size_t count = 0;
+  for (const char c : utf8)
+    if (!IsContinuationByte(c)) ++count;
+  return count;
+}
+
+// The longest common beginning of the texts, in whole UTF-8 characters.
+std::string_view CommonPrefix(const std::vector<std::string_view>& texts) {
+  std::string_view prefix = texts.front();
+  for (const std::string_view text : texts) {
+    std::size_t n = 0;
+    while (n < prefix.size() && n < text.size() && prefix[n] == text[n])
+      ++n;
+    while (n > 0 && n < prefix.size() && IsContinuationByte(prefix[n]))
+      --n;
+    prefix = prefix.substr(0, n);
+  }
+  return prefix;
+}
+
+constexpr const char* kPrompt = "zanvel> ";
+
+// libedit decodes what the terminal sends with the thread's character type: UTF-8 for the
+// session, in this thread only, leaving the process locale (and number text) alone.
+class Utf8CharacterType {
+ public:
+  Utf8CharacterType() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
+    if (utf8_ != static_cast<locale_t>(0)) previous_ = uselocale(utf8_);
+  }
+  ~Utf8CharacterType() {
+    if (utf8_ == static_cast<locale_t>(0)) return;
+    uselocale(previous_);
+    freelocale(utf8_);
+  }
+  Utf8CharacterType(const Utf8CharacterType&) = delete;
+  Utf8CharacterType& operator=(const Utf8CharacterType&) = delete;
+
+ private:
+  locale_t utf8_;
+  locale_t previous_ = LC_GLOBAL_LOCALE;
+};
+
+// $XDG_STATE_HOME/zanvel/history, by default ~/.local/state/zanvel/history, with its
+// directories made; empty when there is no home to put it in.
+std::string HistoryPath() {
+  std::string state;
+  const char* xdg = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  if (xdg != nullptr && xdg[0] == '/') {
+    state = xdg;
+  } else if (home != nullptr && home[0] == '/') {
+    state = std::string(home) + "/.local/state";
+  } else {
+    return {};
+  }
+  const std::string dir = state + "/zanvel";
+  for (std::size_t slash = 1; slash != std::string::npos; slash = dir.find('/', slash + 1))
+    ::mkdir(dir.substr(0, slash).c_str(), 0700);
+  ::mkdir(dir.c_str(), 0700);
+  return dir + "/history";
+}
+
+std::size_t TerminalColumns() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+void Print(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+// A message line on standard error, after what standard output holds.
+void Report(std::string_view text) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "Zanvel: %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+char* Prompt(EditLine*) {
+  return const_cast<char*>(kPrompt);
+}
+
+// Tab: the one keyword in place of what was typed, or the longest common beginning and a list.
+unsigned char CompleteCommand(EditLine* editor, int) {
+  const LineInfo* line = el_line(editor);
+  const std::string_view before(line->buffer,
+                                static_cast<std::size_t>(line->cursor - line->buffer));
+  const Completion completion = CompleteKeyword(before);
+  if (completion.keywords.empty()) return CC_REFRESH_BEEP;
+  const std::string_view typed = before.substr(before.size() - completion.replaced);
+  std::string insert;
+  if (completion.keywords.size() == 1) {
+    insert = std::string(completion.keywords.front()) + " ";
+  } else if (!completion.byReading) {
+    insert = CommonPrefix(completion.keywords);
+  }
+  if (!insert.empty() && insert != typed) {
+    el_deletestr(editor, static_cast<int>(CharacterCount(typed)));
+    el_insertstr(editor, insert.c_str());
+  }
+  if (completion.keywords.size() == 1) return CC_REFRESH;
+  std::string list;
+  for (const std::string_view keyword : completion.keywords) {
+    list += list.empty() ? "\n" : "  ";
+    list += keyword;
+  }
+  Print(list + "\n");
+  return CC_REDISPLAY;
+}
+
+void OnInterrupt(int) {
+  RequestStop();
+}
+
+// Ctrl-C while a line is calculated stops that calculation; at the prompt libedit has it.
+class InterruptStops {
+ public:
+  InterruptStops() {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, &previous_);
+  }
+  ~InterruptStops() { ::sigaction(SIGINT, &previous_, nullptr); }
+  InterruptStops(const InterruptStops&) = delete;
+  InterruptStops& operator=(const InterruptStops&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
+
+// One input line on the stack the previous lines left; shows the answer and the stack.
+void CalculateLine(std::string_view utf8) {
+  const ScopedMessageSink sink([](std::string_view cp932) { Report(Cp932ToUtf8(cp932)); });
+  ErrorFlag = false;
+  ClearStopRequest();
+  try {
+    const InterruptStops interrupt;
+    EvaluateText(Utf8ToCp932(utf8));
+  } catch (const FloatingPointFault& fault) {
+    Report(FaultText(fault.Kind()));
+    ClearStack();
+    Report("スタックを空にしました。");
+  } catch (const CalculationStopped&) {
+    Report("計算を中止しました。");
+  }
+  std::string shown;
+  if (!ErrorFlag && StackTop != nullptr) shown = TopValueText() + "\n";
+  shown += StackLine(StackTop, TerminalColumns()) + "\n";
+  Print(shown);
+}
+
+}  // namespace
+
+std::span<const KeywordReading> KeywordReadings() {
+  return kReadings;
+}
+
+Completion CompleteKeyword(std::string_view before) {
+  Completion completion;
+  // Romaji: the ASCII letters at the end.
+  std::size_t letters = 0;
+  while (letters < before.size() && IsAsciiLetter(before[before.size() - 1 - letters]))
+    ++letters;
+  if (letters > 0) {
+    std::string typed(before.substr(before.size() - letters));
+    for (char& c : typed)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (const KeywordReading& reading : kReadings) {
+      if (reading.romaji.starts_with(typed)) completion.keywords.push_back(reading.keyword);
+    }
+    completion.replaced = letters;
+    completion.byReading = true;
+    return completion;
+  }
+  // Japanese: the longest end of the text that some keyword starts with.
+  for (std::size_t length = std::min(before.size(), kLongestKeyword); length > 0; --length) {
+    const std::string_view typed = before.substr(before.size() - length);
+    if (IsContinuationByte(typed.front())) continue;
+    for (const KeywordReading& reading : kReadings) {
+      if (reading.keyword.starts_with(typed)) completion.keywords.push_back(reading.keyword);
+    }
+    if (!completion.keywords.empty()) {
+      completion.replaced = length;
+      return completion;
+    }
+  }
+  return completion;
+}
+
+std::string StackLine(const TStackNode* top, std::size_t columns) {
+  constexpr std::string_view kMore = "…";
+  constexpr std::size_t kMoreColumns = 2;  // wide in East Asian terminals
+  std::string line = "[";
+  for (const TStackNode* node = top; node != nullptr; node = node->Next) {
+    const std::string value = FloatToStr(node->Value);
+    const std::size_t after = line.size() + (node == top ? 0 : 1) + value.size();
+    // Room for this value, and for " …]" should more follow.
+    const std::size_t needed = after + (node->Next != nullptr ? 1 + kMoreColumns : 0) + 1;
+    if (node != top && needed > columns) {
+      line += ' ';
+      line += kMore;
+      break;
+    }
+    if (node != top) line += ' ';
+    line += value;
+  }
+  line += ']';
+  return line;
+}
+
+bool OnTerminal() {
+  return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
+}
+
+int RunInteractive() {
+  const Utf8CharacterType characterType;
+  EditLine* editor = el_init("zanvel-calc", stdin, stdout, stderr);
+  History* history = history_init();
+  HistEvent event;
+  ::history(history, &event, H_SETSIZE, 1000);
+  ::history(history, &event, H_SETUNIQUE, 1);
+  const std::string historyPath = HistoryPath();
+  if (!historyPath.empty()) ::history(history, &event, H_LOAD, historyPath.c_str());
+
+  el_set(editor, EL_EDITOR, "emacs");
+  el_set(editor, EL_SIGNAL, 1);
+  el_set(editor, EL_PROMPT, &Prompt);
+  el_set(editor, EL_HIST, ::history, history);
+  el_set(editor, EL_ADDFN, "zanvel-complete", "Complete an operation word", &CompleteCommand);
+  el_set(editor, EL_BIND, "^I", "zanvel-complete", nullptr);
+  el_source(editor, nullptr);  // the user's ~/.editrc
+
+  for (;;) {
+    int count = 0;
+    const char* got = el_gets(editor, &count);
+    if (got == nullptr || count <= 0) break;
+    std::string_view line(got, static_cast<std::size_t>(count));
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+      line.remove_suffix(1);
+    if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+    const std::string entry(line);
+    ::history(history, &event, H_ENTER, entry.c_str());
+    if (!historyPath.empty()) ::history(history, &event, H_SAVE, historyPath.c_str());
+    CalculateLine(entry);
+  }
+  Print("\n");  // the shell's prompt on a line of its own after Ctrl-D
+  history_end(history);
+  el_end(editor);
+  ClearStack();
+  return 0;
+}
+
+}  // namespace zanvel::cli

@@ -1,0 +1,43 @@
+// The interactive zanvel-calc: a prompt with line editing, history and completion of the
+// vocabulary through libedit, each line continuing on the stack the previous one left.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/stack.h"
+
+namespace zanvel::cli {
+
+// A keyword with its reading in romaji, for completion without a Japanese input method.
+struct KeywordReading {
+  std::string_view keyword;  // UTF-8, as KeywordUtf8 gives it
+  std::string_view romaji;   // lower-case ASCII letters
+};
+
+// One entry for each keyword of the vocabulary.
+std::span<const KeywordReading> KeywordReadings();
+
+// What Tab offers for the text before the cursor: how many bytes at its end the completion
+// replaces, and the keywords they may become, in the order of the readings table.
+struct Completion {
+  std::size_t replaced = 0;
+  std::vector<std::string_view> keywords;
+  bool byReading = false;  // the replaced text is romaji
+};
+Completion CompleteKeyword(std::string_view before);
+
+// The stack as shown after each line: "[" values top first "]", within `columns` terminal
+// columns; "…" stands for the values beyond.
+std::string StackLine(const TStackNode* top, std::size_t columns);
+
+// Whether standard input and standard output are both a terminal.
+bool OnTerminal();
+
+// Runs the session until end of input (Ctrl-D); returns the exit status, 0.
+int RunInteractive();
+
+}  // namespace zanvel::cli

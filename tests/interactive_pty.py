@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""The interactive zanvel-calc on a real pseudo-terminal: typing, Tab completion, the stack
+carried from line to line, messages and faults, Ctrl-C, history across two runs, Ctrl-D."""
+
+import fcntl
+import os
+import pty
+import re
+import select
+import struct
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+CALC = sys.argv.pop(1)
+ESCAPES = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b[=>]|[\x07\x08]")
+
+
+class Session:
+    """zanvel-calc started on a pseudo-terminal of the given width."""
+
+    def __init__(self, env, columns=80):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.execve(CALC, [CALC], env)
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+        self.seen = b""
+
+    def read_until(self, pattern, timeout=10):
+        """What the terminal shows (escape sequences removed) up to the text `pattern`."""
+        wanted = pattern.encode()
+        deadline = time.monotonic() + timeout
+        while True:
+            text = ESCAPES.sub(b"", self.seen).replace(b"\r", b"")
+            at = text.find(wanted)
+            if at >= 0:
+                self.seen = b""
+                return text[: at + len(wanted)].decode()
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.fd], [], [], left)[0]:
+                raise AssertionError(f"no {pattern!r} on the terminal; it shows {text.decode()!r}")
+            try:
+                self.seen += os.read(self.fd, 4096)
+            except OSError:  # the program ended and the terminal closed
+                raise AssertionError(f"ended before {pattern!r}; it showed {text.decode()!r}")
+
+    def type(self, keys):
+        os.write(self.fd, keys.encode())
+
+    def line(self, text):
+        """Types a line and returns what is shown up to the next prompt."""
+        self.type(text + "\r")
+        return self.read_until("zanvel> ")
+
+    def end(self):
+        """Ctrl-D; returns the exit status."""
+        self.type("\x04")
+        _, status = os.waitpid(self.pid, 0)
+        os.close(self.fd)
+        return os.waitstatus_to_exitcode(status)
+
+
+class InteractiveTest(unittest.TestCase):
+    def setUp(self):
+        self.home = tempfile.TemporaryDirectory()
+        self.state = os.path.join(self.home.name, "state")
+        self.env = {"HOME": self.home.name, "XDG_STATE_HOME": self.state, "TERM": "xterm",
+                    "PATH": "/usr/bin:/bin"}
+
+    def tearDown(self):
+        self.home.cleanup()
+
+    def start(self, **kwargs):
+        session = Session(self.env, **kwargs)
+        session.read_until("zanvel> ")
+        return session
+
+    def test_lines_continue_on_the_stack(self):
+        s = self.start()
+        self.assertIn("4\n[4 3]\n", s.line("3 と 4"))
+        self.assertIn("7\n[7]\n", s.line("を たす"))
+        self.assertIn("14\n[14]\n", s.line("の ２倍"))
+        self.assertIn("[]\n", s.line("1 2 3 御破算"))
+        self.assertEqual(s.end(), 0)
+
+    def test_messages_and_faults_leave_the_session_going(self):
+        s = self.start()
+        shown = s.line("5 0 割る")
+        self.assertIn("Zanvel: 0 では割れません。", shown)
+        shown = s.line("1 2")
+        self.assertIn("2\n[2 1", shown)
+        shown = s.line("10 の 5000 乗")
+        self.assertIn("Zanvel: 浮動小数点演算でオーバーフローが発生しました。", shown)
+        self.assertIn("Zanvel: スタックを空にしました。\n[]\n", shown)
+        self.assertIn("6\n[6]\n", s.line("2 3 かける"))
+        self.assertEqual(s.end(), 0)
+
+    def test_interrupt_stops_a_long_calculation(self):
+        s = self.start()
+        s.type("2147483647 複写 組合せ\r")
+        time.sleep(0.5)
+        s.type("\x03")
+        self.assertIn("Zanvel: 計算を中止しました。", s.read_until("zanvel> "))
+        self.assertIn("3\n[3]\n", s.line("1 2 たす"))
+        self.assertEqual(s.end(), 0)
+
+    def test_tab_completes_keywords_and_readings(self):
+        s = self.start()
+        # Several words begin with 平: all are listed; then 平方 leaves two, and the line gets
+        # their common beginning.
+        s.type("4 の 平\t")
+        self.assertIn("\n平方根  平方  平均\n", s.read_until("平均\n"))
+        s.type("方\t")
+        self.assertIn("\n平方根  平方\n", s.read_until("平方\n"))
+        self.assertIn("2\n[2]\n", s.line("根"))
+        # A reading in romaji becomes its word.
+        self.assertIn("3\n[3 2]\n", s.line("9 の heihoukon\t"))
+        self.assertIn("5\n[5]\n", s.line("tasu\t"))
+        self.assertEqual(s.end(), 0)
+
+    def test_stack_line_fits_the_terminal(self):
+        s = self.start(columns=20)
+        shown = s.line("1 2 3 4 5 6 7 8 9 10 11 12")
+        self.assertIn("12\n[12 11 10 9 8 7 …]\n", shown)
+        self.assertEqual(s.end(), 0)
+
+    def test_history_is_kept_across_runs(self):
+        s = self.start()
+        s.line("6 7 かける")
+        s.line("1 1 たす")
+        self.assertEqual(s.end(), 0)
+        self.assertTrue(os.path.isfile(os.path.join(self.state, "zanvel", "history")))
+        s = self.start()
+        # Up twice recalls the line before the last one of the first run.
+        self.assertIn("42\n[42]\n", s.line("\x1b[A\x1b[A"))
+        self.assertEqual(s.end(), 0)
+
+    def test_history_defaults_to_the_home_state_directory(self):
+        del self.env["XDG_STATE_HOME"]
+        s = self.start()
+        s.line("1")
+        self.assertEqual(s.end(), 0)
+        path = os.path.join(self.home.name, ".local", "state", "zanvel", "history")
+        self.assertTrue(os.path.isfile(path))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
