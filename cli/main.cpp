@@ -199,8 +199,11 @@ int RunJoined(const Options& options, Calculator& calculator, Source& source) {
   for (const std::string& name : options.files)
     ReadInput(source, name, block, true);
   if (options.cp932) return calculator.Run(block.View());
-  const std::string text = zanvel::Utf8ToCp932(block.View());
+  std::string text = zanvel::Utf8ToCp932(block.View());
   block.Release();  // the CP932 text is all the run needs
+  // The converter may leave unused room behind, as much as twice the input; the run that
+  // follows keeps its text for as long as it grows the stack.
+  if (text.capacity() > text.size() + text.size() / 4) text.shrink_to_fit();
   return calculator.Run(text);
 }
 
@@ -331,10 +334,9 @@ constexpr const char* kFooter =
     "終了コード: 0 メッセージなし、1 メッセージあり、3 浮動小数点エラー、4 時間切れ、\n"
     "2 使い方・入力・出力・メモリの誤り。";
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options options;
+// Fill `options` from the command line; a status when the program ends here instead (--help,
+// --version, a usage error).
+std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, Output& out) {
   CLI::App app(kDescription, "zanvel-calc");
   app.footer(kFooter);
   app.set_version_flag("--version", std::string("zanvel-calc ") + ZANVEL_VERSION,
@@ -362,8 +364,6 @@ int main(int argc, char** argv) {
   app.add_option("--max-input", options.maxInput,
                  "Read at most BYTES bytes of input (exit status 2 beyond) / 入力の上限")
       ->type_name("BYTES");
-
-  Output out(STDOUT_FILENO);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -371,17 +371,23 @@ int main(int argc, char** argv) {
     std::ostringstream errors;
     const int code = app.exit(e, text, errors);
     ReportError(errors.str());
-    try {
-      out.Write(text.str());
-    } catch (const WriteError&) {
-    }
-    return Finish(out, code == 0 ? 0 : kExitUsage);
+    out.Write(text.str());
+    return code == 0 ? 0 : kExitUsage;
   }
+  return std::nullopt;
+}
 
+}  // namespace
+
+int main(int argc, char** argv) {
+  Output out(STDOUT_FILENO);
   // No exception leaves main: every failure is reported on one line and ends with status 2.
   try {
-    const int status = Execute(options, out);
-    return Finish(out, status);
+    Options options;
+    if (const std::optional<int> status = ParseCommandLine(argc, argv, options, out)) {
+      return Finish(out, *status);
+    }
+    return Finish(out, Execute(options, out));
   } catch (const WriteError& e) {
     Fail(std::string("cannot write the output: ") + std::strerror(e.error));
     return kExitUsage;
@@ -399,6 +405,5 @@ int main(int argc, char** argv) {
   }
   // What earlier calculations wrote is complete and kept; the failed one's part is dropped.
   out.DropPartial();
-  Finish(out, kExitUsage);
-  return kExitUsage;
+  return Finish(out, kExitUsage);
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Feeds zanvel-calc the huge and hostile inputs and reports each one's answer, wall time and
-# peak memory: scripts/huge-inputs.sh [build dir, default build]
+# peak memory: scripts/huge-inputs.sh [build dir, default build] [baseline zanvel-calc]
+# With a baseline (another build's zanvel-calc), the peak memory of large inputs is measured
+# for both side by side, interleaved, three times each (ZANVEL_REPEAT), as median and range.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 calc=${1:-build}/cli/zanvel-calc
@@ -48,3 +50,51 @@ if [ -x "$ui" ]; then
     "$ui" "$work/$f" 2>/dev/null | sed "s|$work/||"
   done
 fi
+
+# Peak memory against the input's size. The stack of 「1 と」 is one value per 6 bytes of input
+# (32 bytes a node), so the bound is input + 2 x input + stack.
+baseline=${2:-}
+repeat=${ZANVEL_REPEAT:-3}
+{ yes '1 と' || true; } | head -c 100000000 > "$work/100mb.txt"
+{ yes '1 ' || true; } | head -c 10000000 > "$work/trace-10mb.txt"
+head -c 1000000 "$work/trace-10mb.txt" > "$work/trace-1mb.txt"
+
+# measure NAME BOTH FILE ARGS...: BOTH=1 runs the baseline too.
+measure() {
+  local name=$1 both=$2 file=$3
+  shift 3
+  local programs=("$calc")
+  [ -n "$baseline" ] && [ "$both" = 1 ] && programs+=("$baseline")
+  local i p
+  for i in $(seq 1 "$repeat"); do
+    for p in "${programs[@]}"; do
+      /usr/bin/time -f '%M %e' -o "$work/time" "$p" "$@" "$file" > /dev/null 2>&1 || true
+      echo "$p $(tail -n 1 "$work/time")" >> "$work/samples"
+    done
+  done
+  local size
+  size=$(stat -c %s "$file")
+  for p in "${programs[@]}"; do
+    grep -F "$p " "$work/samples" | awk -v name="$name" -v who="$([ "$p" = "$calc" ] && echo new || echo baseline)" -v size="$size" '
+      { kib[NR] = $2; sec[NR] = $3 }
+      END {
+        n = asort(kib); asort(sec)
+        m = int((n + 1) / 2)
+        printf "%-30s %-8s peak %8.1f MiB (%.1f..%.1f) = %5.2f x input, %7.2f s (%.2f..%.2f)\n",
+          name, who, kib[m] / 1024, kib[1] / 1024, kib[n] / 1024, kib[m] * 1024 / size,
+          sec[m], sec[1], sec[n]
+      }'
+  done
+  rm -f "$work/samples"
+}
+
+echo "Peak memory ($repeat runs each, median (min..max)):"
+measure "100 MB of 1 と" 1 "$work/100mb.txt"
+rm -f "$work/random.bin" "$work/column.txt"
+{ yes '1 と' || true; } | head -c 500000000 > "$work/500mb.txt"
+measure "500 MB of 1 と" 1 "$work/500mb.txt"
+rm -f "$work/500mb.txt"
+measure "1 MB of 1, --trace" 1 "$work/trace-1mb.txt" --trace
+measure "1 MB of 1, --trace --json" 1 "$work/trace-1mb.txt" --trace --json
+measure "10 MB of 1, --trace" 0 "$work/trace-10mb.txt" --trace
+measure "10 MB of 1, --trace --json" 0 "$work/trace-10mb.txt" --trace --json
