@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QStyle>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <string>
@@ -68,8 +69,14 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent) {
   LBStack->setFixedWidth(129);
   LBStack->setFocusPolicy(Qt::ClickFocus);
   LBStack->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  LBStack->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A value too long for the list can be scrolled to and shows whole in its tooltip.
+  LBStack->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  LBStack->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   LBStack->setTextElideMode(Qt::ElideNone);
+  StackRows->SetRowFont(
+      LBStack->font(),
+      LBStack->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, LBStack) + 1,
+      LBStack->width() - 2 * LBStack->frameWidth());
   LBStack->setContextMenuPolicy(Qt::NoContextMenu);
   LBStack->setAccessibleName(Label1->text());
   LBStack->setAccessibleDescription(
@@ -222,7 +229,7 @@ void TFMain::RefreshStackList() {
 
 void TFMain::BCalcClick() {
   StackRows->Clear();
-  EAnswer->clear();
+  ShowAnswer(QString());
   std::vector<std::string> lines;
   for (const QString& line : MemoText(MCalcText).split(QChar('\n'))) {
     lines.push_back(Utf8ToCp932(line.toStdString()));
@@ -230,16 +237,25 @@ void TFMain::BCalcClick() {
   // A floating-point fault leaves here as an exception; OnEvent reports it and the steps
   // below do not happen.
   const CalculationResult result = CalculationRun(lines);
-  EAnswer->setText(QString::fromStdString(result.answer));
+  ShowAnswer(QString::fromStdString(result.answer));
   RefreshStackList();
   MCalcText->setFocus();
+}
+
+void TFMain::ShowAnswer(const QString& answer) {
+  EAnswer->setText(answer);
+  // The start of a long value, its sign first; the whole value in the tooltip.
+  EAnswer->setCursorPosition(0);
+  const int frame = EAnswer->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, EAnswer);
+  const int room = EAnswer->width() - 2 * (frame + 2) - 1;  // the edit's own margin is 2
+  EAnswer->setToolTip(EAnswer->fontMetrics().horizontalAdvance(answer) > room ? answer : QString());
 }
 
 void TFMain::BClearClick() {
   ClearStack();
   StackRows->Clear();
   MCalcText->clear();
-  EAnswer->clear();
+  ShowAnswer(QString());
   MCalcText->setFocus();
 }
 

@@ -55,6 +55,8 @@ class TFMain : public QWidget {
 
   // Fill LBStack from the stack, top value first.
   void RefreshStackList();
+  // Show an answer in EAnswer from its start.
+  void ShowAnswer(const QString& answer);
 
   // Handlers.
   void FormCreate();

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QFontMetrics>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "engine/extended.h"
@@ -19,20 +21,36 @@ class TStackListModel : public QAbstractListModel {
 
   using QAbstractListModel::QAbstractListModel;
 
+  // How the view draws the rows: their font, the margin left and right of each text, and the
+  // width of the view inside its frame. A row is then as wide as the widest text needs,
+  // so that the view can scroll to the end of every value.
+  void SetRowFont(const QFont& font, int textMargin, int visibleWidth);
+
   // Replace the rows by the values, top first.
   void SetValues(std::vector<Extended> values);
   // Empty the list.
   void Clear();
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  // The value's text, also as the tooltip of a row that does not fit; every row is as wide as
+  // the widest one.
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
   // How many row texts have been formatted since the last change of the rows.
   std::size_t FormattedRows() const { return formatted_; }
 
  private:
+  int TextWidth(Extended value) const;
+  int WidestText() const;
+
   std::vector<Extended> values_;
   mutable std::size_t formatted_ = 0;
+  std::optional<QFontMetrics> metrics_;
+  int textMargin_ = 0;
+  int visibleWidth_ = 0;
+  int digitWidth_ = 0;    // the widest of the ten digits
+  int longestWidth_ = 0;  // the widest text any value can have
+  int rowWidth_ = 0;
 };
 
 }  // namespace zanvel::ui

@@ -2,6 +2,7 @@
 // and the clipboard, the message and error boxes, resizing, and ending the program.
 #include <QAction>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTimer>
 #include <QWindow>
 
@@ -512,6 +514,71 @@ class MainWindowTest : public QObject {
     }
     QCOMPARE(FMain->focusWidget(), FMain->MCalcText);
     zanvel::ui::Application()->HelpViewer().close();
+  }
+
+  // The longest texts the engine makes, the list's font being the installed proportional
+  // Japanese one.
+  void everyValueCanBeReadWhole_data() {
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("smallest subnormal") << "-1E-4950 を 3 で 割る"
+                                        << "-3.64519953188247E-4951";
+    QTest::newRow("largest magnitude") << "-1.18973149535723E+4932"
+                                       << "-1.18973149535723E4932";
+    QTest::newRow("negative exponent") << "1E-20 と 3 の 商"
+                                       << "3.33333333333333E-21";
+    QTest::newRow("fixed, last digit") << "-2 と 3 の 商"
+                                       << "-0.666666666666667";
+    QTest::newRow("small fixed") << "-1 と 30000 の 商"
+                                 << "-0.0000333333333333333";
+    QTest::newRow("four-digit exponent") << "-1E+4000 と 3 の 商"
+                                         << "-3.33333333333333E3999";
+  }
+  void everyValueCanBeReadWhole() {
+    QFETCH(QString, sentence);
+    QFETCH(QString, text);
+    QListView* list = FMain->LBStack;
+    const QFont font = list->font();
+    QVERIFY(!QFontInfo(font).fixedPitch());
+    QCOMPARE(zanvel::test::FacesDrawing(text, font), QStringList{QFontInfo(font).family()});
+
+    // Below a short value, so that the row is not the first the list measures.
+    Type(FMain->MCalcText, "7 " + sentence);
+    ClickButton(FMain->BCalc);
+    QCOMPARE(ListRows(), (QStringList{text, "7"}));
+    const QModelIndex row = list->model()->index(0, 0);
+    QCOMPARE(row.data(Qt::ToolTipRole).toString(), text);
+    QApplication::processEvents();
+
+    // The text starts inside the list and, scrolled to the right, ends inside it.
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    const int width = QFontMetrics(font).horizontalAdvance(text);
+    QVERIFY(list->visualRect(row).left() + margin >= 0);
+    QScrollBar* bar = list->horizontalScrollBar();
+    QVERIFY(bar->isVisible());
+    bar->setValue(bar->maximum());
+    QVERIFY2(list->visualRect(row).left() + margin + width <= list->viewport()->width(),
+             qPrintable(QString::number(list->visualRect(row).left() + margin + width)));
+
+    // The answer box shows the start, its sign first; when the end is cut, the tooltip has the
+    // whole value.
+    QLineEdit* answer = FMain->EAnswer;
+    answer->grab();
+    QCOMPARE(answer->text(), text);
+    const int middle = answer->height() / 2;
+    QCOMPARE(answer->cursorPositionAt(QPoint(4, middle)), 0);
+    if (answer->cursorPositionAt(QPoint(answer->width() - 4, middle)) < text.size()) {
+      QCOMPARE(answer->toolTip(), text);
+    }
+  }
+
+  void shortValuesNeedNoScrolling() {
+    Type(FMain->MCalcText, "-99999999999999 0.25 7");
+    ClickButton(FMain->BCalc);
+    QApplication::processEvents();
+    QVERIFY(!FMain->LBStack->horizontalScrollBar()->isVisible());
+    QVERIFY(FMain->LBStack->model()->index(0, 0).data(Qt::ToolTipRole).isNull());
+    QVERIFY(FMain->EAnswer->toolTip().isEmpty());
   }
 
   void listsAMillionValuesLazily() {
