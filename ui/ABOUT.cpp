@@ -6,10 +6,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QWindow>
 
 #include "ui/accessible.h"
 #include "ui/application.h"
 #include "ui/controls.h"
+#include "ui/frame.h"
 
 namespace zanvel::ui {
 
@@ -109,6 +111,8 @@ void TFAbout::BOKClick() {
 
 void TFAbout::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
+    // A frame without border icons.
+    RequestTitleOnlyFrame(this);
     // Centred on the screen, wherever the main window stands.
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen != nullptr) {

@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <string>
 #include <vector>
 
@@ -288,7 +289,11 @@ void TFMain::MHelpClick() {
 }
 
 void TFMain::MAboutClick() {
-  if (FAbout != nullptr) FAbout->exec();
+  if (FAbout == nullptr) return;
+  // Kept with the main window: the window manager minimises and restores the two together.
+  FAbout->winId();
+  FAbout->windowHandle()->setTransientParent(windowHandle());
+  FAbout->exec();
 }
 
 }  // namespace zanvel::ui

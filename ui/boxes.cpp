@@ -1,6 +1,8 @@
 // Modal boxes through QMessageBox, behind a replaceable presenter.
 #include "ui/boxes.h"
 
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <cfenv>
 #include <utility>
@@ -34,12 +36,27 @@ void PresentModal(const BoxRequest& request) {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   if (request.kind == BoxKind::Error) icon = QMessageBox::Critical;
   if (request.kind == BoxKind::Viewer) icon = QMessageBox::Warning;
+  // Owned by a window of the program, even when the program is not active, so that the window
+  // manager keeps the box with it and never minimises the box alone.
   QWidget* owner = QApplication::activeModalWidget();
   if (owner == nullptr) owner = QApplication::activeWindow();
+  if (owner == nullptr && Application() != nullptr) owner = Application()->MainForm();
   QMessageBox box(icon, request.caption, request.text, QMessageBox::Ok, owner);
   box.setTextFormat(Qt::PlainText);
   // The window's Japanese font draws the whole text, ASCII digits included, in one face.
   box.setFont(WindowFont());
+  // Wide enough that a window manager's title bar, with its icon and buttons, shows the whole
+  // caption: a row under the box's own rows that is never narrower than that.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    QFont title = box.font();
+    title.setBold(true);
+    constexpr int kTitleBarButtons = 4;  // a window icon, minimise, maximise, close
+    constexpr int kButtonRoom = 28;
+    const int width =
+        QFontMetrics(title).horizontalAdvance(request.caption) * 2 + kTitleBarButtons * kButtonRoom;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
   box.exec();
 }
 

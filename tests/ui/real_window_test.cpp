@@ -1,9 +1,15 @@
 // The window on a real X server under a real window manager: the real message and error boxes
 // as they open and close, and what the window manager's frames let the user do.
+#include <QAction>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QWindow>
 
 #include "platform/fpfault.h"
 #include "tests/ui/uitest.h"
@@ -21,6 +27,132 @@ namespace {
 QString FaultBoxText(zanvel::FpFault fault) {
   return QString::fromUtf8(zanvel::FaultText(fault).data());
 }
+
+// One property of an X window as xprop prints it, after the "=" or ":".
+QString XProperty(const QWidget* window, const char* name) {
+  QProcess xprop;
+  xprop.start(QStringLiteral("xprop"),
+              {QStringLiteral("-id"), QString::number(window->winId()), QString::fromLatin1(name)});
+  if (!xprop.waitForFinished(5000)) return {};
+  const QString out = QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
+  const qsizetype at = out.indexOf(QRegularExpression(QStringLiteral("[=:]")));
+  if (at < 0 || out.contains(QStringLiteral("not found"))) return {};
+  return out.mid(at + 1).trimmed();
+}
+
+QStringList XAtoms(const QWidget* window, const char* name) {
+  return XProperty(window, name).split(QStringLiteral(", "), Qt::SkipEmptyParts);
+}
+
+// The five words of _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
+struct MotifHints {
+  bool valid = false;
+  quint32 flags = 0, functions = 0, decorations = 0;
+};
+MotifHints Motif(const QWidget* window) {
+  const QStringList words = XProperty(window, "_MOTIF_WM_HINTS").split(QStringLiteral(", "));
+  if (words.size() != 5) return {};
+  bool ok = true;
+  auto word = [&](int i) { return words[i].toUInt(&ok, 16); };
+  MotifHints hints{true, word(0), word(1), word(2)};
+  hints.valid = ok;
+  return hints;
+}
+
+// The window that a box is transient for, as the window manager reads it.
+WId TransientFor(const QWidget* window) {
+  const QString value = XProperty(window, "WM_TRANSIENT_FOR");
+  const QRegularExpressionMatch id = QRegularExpression(QStringLiteral("0x[0-9a-f]+")).match(value);
+  return id.hasMatch() ? id.captured().toULongLong(nullptr, 16) : 0;
+}
+
+bool Minimised(const QWidget* window) {
+  return XAtoms(window, "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_HIDDEN"));
+}
+
+// Managed once the window manager has said what the user may do with the window.
+bool Managed(const QWidget* window) {
+  return QTest::qWaitFor([window] { return !XAtoms(window, "_NET_WM_ALLOWED_ACTIONS").isEmpty(); });
+}
+
+// The title bar of the window manager's frame, as on screen: above the window, as high as the
+// frame's top edge (left, right, top, bottom in _NET_FRAME_EXTENTS).
+QImage TitleBar(const QWidget* window) {
+  const QStringList extents = XProperty(window, "_NET_FRAME_EXTENTS").split(QStringLiteral(", "));
+  if (extents.size() != 4) return {};
+  const int left = extents[0].toInt(), right = extents[1].toInt(), top = extents[2].toInt();
+  const QPoint at = window->mapToGlobal(QPoint(0, 0));
+  return QGuiApplication::primaryScreen()
+      ->grabWindow(0, at.x() - left, at.y() - top, window->width() + left + right, top)
+      .toImage();
+}
+
+// The title bar once the window manager has finished drawing it.
+QImage SettledTitleBar(const QWidget* window) {
+  QImage last = TitleBar(window);
+  for (int i = 0; i < 40; ++i) {
+    QTest::qWait(50);
+    QImage now = TitleBar(window);
+    if (now == last) break;
+    last = std::move(now);
+  }
+  return last;
+}
+
+// How wide the window manager draws the window's caption: the columns of the title bar that
+// change when the caption is taken away.
+int CaptionWidth(QWidget* window) {
+  if (TitleBar(window).isNull()) return -2;
+  const QImage before = SettledTitleBar(window);
+  const QString caption = window->windowTitle();
+  window->setWindowTitle(QStringLiteral(" "));
+  if (!QTest::qWaitFor([&] { return TitleBar(window) != before; })) return -3;
+  const QImage without = SettledTitleBar(window);
+  window->setWindowTitle(caption);
+  if (!QTest::qWaitFor([&] { return TitleBar(window) != without; })) return -1;
+  const QImage with = SettledTitleBar(window);
+  if (without.size() != with.size()) return -1;
+  int left = with.width();
+  int right = -1;
+  for (int y = 0; y < with.height(); ++y) {
+    for (int x = 0; x < with.width(); ++x) {
+      if (with.pixel(x, y) != without.pixel(x, y)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  }
+  return right - left + 1;
+}
+
+// Minimising the box (as its frame's button does) takes the main window with it, and
+// restoring the main window brings the box back: the box is never hidden alone.
+void MinimisesWithItsOwner(QWidget* box) {
+  QVERIFY(!Minimised(FMain));
+  // The window manager may still be busy with the box's arrival; ask again until it acts.
+  for (int attempt = 0; attempt < 10 && !Minimised(box); ++attempt) {
+    box->windowHandle()->setWindowStates(Qt::WindowNoState);
+    box->windowHandle()->showMinimized();
+    (void)QTest::qWaitFor([box] { return Minimised(box); }, 500);
+  }
+  QVERIFY(Minimised(box));
+  QVERIFY(QTest::qWaitFor([] { return Minimised(FMain); }));
+  // Restored as from a task bar: the main window is mapped again.
+  for (int attempt = 0; attempt < 10 && (Minimised(box) || Minimised(FMain)); ++attempt) {
+    FMain->windowHandle()->setWindowStates(Qt::WindowMinimized);
+    FMain->windowHandle()->showNormal();
+    (void)QTest::qWaitFor([box] { return !Minimised(box) && !Minimised(FMain); }, 500);
+  }
+  QVERIFY(!Minimised(FMain));
+  QVERIFY(!Minimised(box));
+  QVERIFY(QTest::qWaitForWindowExposed(box));
+}
+
+constexpr quint32 kHintsFunctions = 1, kHintsDecorations = 2;
+constexpr quint32 kFunctionAll = 1, kFunctionMinimise = 8, kFunctionMaximise = 16,
+                  kFunctionClose = 32;
+constexpr quint32 kDecorationAll = 1, kDecorationTitle = 8, kDecorationMenu = 16,
+                  kDecorationMinimise = 32, kDecorationMaximise = 64;
 
 }  // namespace
 
@@ -85,6 +217,71 @@ class RealWindowTest : public QObject {
     QCOMPARE(closer.shown[0].faces, QStringList{closer.shown[0].face});
     QCOMPARE(ListRows(), list);
     QVERIFY(FMain->EAnswer->text().isEmpty());
+  }
+
+  // No border icons asked for, a fixed size, and kept with the main window.
+  void aboutBoxFrame() {
+    bool checked = false;
+    zanvel::test::WhenModal([&] {
+      QWidget* about = zanvel::ui::FAbout;
+      QVERIFY(Managed(about));
+      const MotifHints hints = Motif(about);
+      QVERIFY(hints.valid);
+      QVERIFY(hints.flags & kHintsDecorations);
+      QVERIFY(hints.decorations & kDecorationTitle);
+      QCOMPARE(hints.decorations &
+                   (kDecorationAll | kDecorationMenu | kDecorationMinimise | kDecorationMaximise),
+               0u);
+      if (hints.flags & kHintsFunctions) {
+        QCOMPARE(hints.functions &
+                     (kFunctionAll | kFunctionMinimise | kFunctionMaximise | kFunctionClose),
+                 0u);
+      }
+      const QStringList actions = XAtoms(about, "_NET_WM_ALLOWED_ACTIONS");
+      for (const char* action : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                 "_NET_WM_ACTION_MAXIMIZE_VERT"}) {
+        QVERIFY2(!actions.contains(QLatin1String(action)), action);
+      }
+      QVERIFY(XAtoms(about, "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_MODAL")));
+      QCOMPARE(TransientFor(about), FMain->winId());
+      MinimisesWithItsOwner(about);
+      checked = true;
+      QTest::mouseClick(zanvel::ui::FAbout->BOK, Qt::LeftButton);
+    });
+    FMain->MAbout->trigger();
+    QVERIFY(checked);
+  }
+
+  // Each kind of box: kept with the main window, and its caption shown whole in the frame.
+  void messageBoxFrames_data() {
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("message") << "5 たす";
+    QTest::newRow("error") << "平均";
+  }
+  void messageBoxFrames() {
+    QFETCH(QString, sentence);
+    RealBoxCloser closer;
+    bool checked = false;
+    closer.onBox = [&](QWidget* box) {
+      QVERIFY(Managed(box));
+      QCOMPARE(TransientFor(box), FMain->winId());
+      QVERIFY(XAtoms(box, "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_MODAL")));
+      // The caption is as wide as in a frame with room to spare.
+      const int shown = CaptionWidth(box);
+      QVERIFY2(shown > 0, qPrintable(QString::number(shown)));
+      const QSize size = box->size();
+      box->setFixedWidth(600);
+      QVERIFY(QTest::qWaitFor([box] { return TitleBar(box).width() > 600; }));
+      const int whole = CaptionWidth(box);
+      box->setFixedSize(size);
+      QCOMPARE(shown, whole);
+      MinimisesWithItsOwner(box);
+      checked = true;
+    };
+    Type(FMain->MCalcText, sentence);
+    QTest::mouseClick(FMain->BCalc, Qt::LeftButton);
+    QCOMPARE(closer.shown.size(), std::size_t{1});
+    QVERIFY(checked);
   }
 };
 

@@ -98,6 +98,8 @@ void WhenModal(std::function<void()> action) {
     QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
     QWidget* modal = QApplication::activeModalWidget();
     QVERIFY(QTest::qWaitForWindowActive(modal));
+    // A box owned by another window counts as active with its owner; wait for the box itself.
+    QTRY_COMPARE(QApplication::activeWindow(), modal);
     action();
     // A failed check inside `action` must not leave the loop waiting for a click.
     if (auto* dialog = qobject_cast<QDialog*>(modal); dialog != nullptr && dialog->isVisible()) {
