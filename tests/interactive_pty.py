@@ -26,25 +26,27 @@ class Session:
         if self.pid == 0:
             os.execve(CALC, [CALC], env)
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
-        self.seen = b""
+        self.raw = b""  # everything the terminal was sent
+        self.consumed = 0  # how much of its text read_until has returned
 
     def read_until(self, pattern, timeout=10):
-        """What the terminal shows (escape sequences removed) up to the text `pattern`."""
-        wanted = pattern.encode()
+        """What the terminal shows (escape sequences removed) after what was read before, up to
+        the text `pattern`."""
         deadline = time.monotonic() + timeout
         while True:
-            text = ESCAPES.sub(b"", self.seen).replace(b"\r", b"")
-            at = text.find(wanted)
+            text = ESCAPES.sub(b"", self.raw).replace(b"\r", b"").decode(errors="replace")
+            at = text.find(pattern, self.consumed)
             if at >= 0:
-                self.seen = b""
-                return text[: at + len(wanted)].decode()
+                start, self.consumed = self.consumed, at + len(pattern)
+                return text[start : self.consumed]
             left = deadline - time.monotonic()
+            shown = text[self.consumed :]
             if left <= 0 or not select.select([self.fd], [], [], left)[0]:
-                raise AssertionError(f"no {pattern!r} on the terminal; it shows {text.decode()!r}")
+                raise AssertionError(f"no {pattern!r} on the terminal; it shows {shown!r}")
             try:
-                self.seen += os.read(self.fd, 4096)
+                self.raw += os.read(self.fd, 4096)
             except OSError:  # the program ended and the terminal closed
-                raise AssertionError(f"ended before {pattern!r}; it showed {text.decode()!r}")
+                raise AssertionError(f"ended before {pattern!r}; it showed {shown!r}")
 
     def type(self, keys):
         os.write(self.fd, keys.encode())
@@ -100,6 +102,7 @@ class InteractiveTest(unittest.TestCase):
     def test_interrupt_stops_a_long_calculation(self):
         s = self.start()
         s.type("2147483647 複写 組合せ\r")
+        s.read_until("組合せ\n")  # the line is entered: the calculation starts now
         time.sleep(0.5)
         s.type("\x03")
         self.assertIn("Zanvel: 計算を中止しました。", s.read_until("zanvel> "))
@@ -112,8 +115,10 @@ class InteractiveTest(unittest.TestCase):
         # their common beginning.
         s.type("4 の 平\t")
         self.assertIn("\n平方根  平方  平均\n", s.read_until("平均\n"))
+        s.read_until("zanvel> 4 の 平")  # the line shown again below the list
         s.type("方\t")
-        self.assertIn("\n平方根  平方\n", s.read_until("平方\n"))
+        self.assertIn("\n平方根  平方\n", s.read_until("平方根  平方\n"))
+        s.read_until("zanvel> 4 の 平方")
         self.assertIn("2\n[2]\n", s.line("根"))
         # A reading in romaji becomes its word.
         self.assertIn("3\n[3 2]\n", s.line("9 の heihoukon\t"))
