@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -238,7 +239,8 @@ void OnInterrupt(int) {
   RequestStop();
 }
 
-// Ctrl-C while a line is calculated stops that calculation; at the prompt libedit has it.
+// Ctrl-C stops the calculation of a line; at the prompt it interrupts the reading (no
+// SA_RESTART), and the typed text is dropped.
 class InterruptStops {
  public:
   InterruptStops() {
@@ -261,7 +263,6 @@ void CalculateLine(std::string_view utf8) {
   ErrorFlag = false;
   ClearStopRequest();
   try {
-    const InterruptStops interrupt;
     EvaluateText(Utf8ToCp932(utf8));
   } catch (const FloatingPointFault& fault) {
     Report(FaultText(fault.Kind()));
@@ -341,6 +342,7 @@ bool OnTerminal() {
 
 int RunInteractive() {
   const Utf8CharacterType characterType;
+  const InterruptStops interrupt;  // installed first: libedit passes the signal on to it
   EditLine* editor = el_init("zanvel-calc", stdin, stdout, stderr);
   History* history = history_init();
   HistEvent event;
@@ -360,6 +362,10 @@ int RunInteractive() {
   for (;;) {
     int count = 0;
     const char* got = el_gets(editor, &count);
+    if (got == nullptr && count < 0 && errno == EINTR) {
+      Print("\n");  // Ctrl-C at the prompt: a new prompt on a fresh line
+      continue;
+    }
     if (got == nullptr || count <= 0) break;
     std::string_view line(got, static_cast<std::size_t>(count));
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))

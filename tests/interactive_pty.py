@@ -99,7 +99,7 @@ class InteractiveTest(unittest.TestCase):
         self.assertIn("6\n[6]\n", s.line("2 3 かける"))
         self.assertEqual(s.end(), 0)
 
-    def test_interrupt_stops_a_long_calculation(self):
+    def test_interrupt_stops_a_long_calculation_or_drops_the_line(self):
         s = self.start()
         s.type("2147483647 複写 組合せ\r")
         s.read_until("組合せ\n")  # the line is entered: the calculation starts now
@@ -107,6 +107,10 @@ class InteractiveTest(unittest.TestCase):
         s.type("\x03")
         self.assertIn("Zanvel: 計算を中止しました。", s.read_until("zanvel> "))
         self.assertIn("3\n[3]\n", s.line("1 2 たす"))
+        # At the prompt it drops what was typed, and the session goes on.
+        s.type("5 6\x03")
+        s.read_until("zanvel> ")
+        self.assertIn("4\n[4]\n", s.line("1 たす"))
         self.assertEqual(s.end(), 0)
 
     def test_tab_completes_keywords_and_readings(self):
