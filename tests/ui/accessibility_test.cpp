@@ -263,6 +263,10 @@ class AccessibilityTest : public QObject {
     QTest::newRow("a long answer") << "1"
                                    << "-1E+4000 と 3 の 商"
                                    << "-3.33333333333333E3999";
+    // Long enough for the window to say that it is calculating before the answer comes.
+    QTest::newRow("after a long run") << "1"
+                                      << "300000000 複写 組合せ"
+                                      << "1";
   }
   void answerIsAnnounced() {
     QFETCH(QString, first);
@@ -272,7 +276,7 @@ class AccessibilityTest : public QObject {
     QTRY_VERIFY(!FMain->EAnswer->text().isEmpty());
     EventRecorder recorder;
     Calculate(second);
-    QTRY_COMPARE(FMain->EAnswer->text(), answer);
+    QTRY_COMPARE_WITH_TIMEOUT(FMain->EAnswer->text(), answer, 30000);
     QApplication::processEvents();
     // The last text the answer box announced is the whole answer, and the box reads it back.
     const QStringList texts = recorder.TextsOf(FMain->EAnswer);
