@@ -114,10 +114,10 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent) {
   BCalc->setAccessibleDescription(QStringLiteral("計算文を計算し、答えとスタックを表示します。"));
   BExit = new TButton(QStringLiteral("終了"), Panel1);
   BExit->setGeometry(376, 5, 75, 25);
+  BExit->setAccessibleDescription(QStringLiteral("Zanvel を終了します。"));
   // The window never gets so narrow that the bottom row is cut: the row, and the margin at its
   // left once more at its right.
   Panel1->setMinimumWidth(BExit->geometry().right() + 1 + Label3->x());
-  BExit->setAccessibleDescription(QStringLiteral("Zanvel を終了します。"));
 
   auto* middle = new QHBoxLayout;
   middle->setContentsMargins(0, 0, 0, 0);
