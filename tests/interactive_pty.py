@@ -48,7 +48,15 @@ class Session:
             except OSError:  # the program ended and the terminal closed
                 raise AssertionError(f"ended before {pattern!r}; it showed {shown!r}")
 
-    def type(self, keys):
+    def type(self, keys, editing=True):
+        """Types keys; while `editing`, first waits until the line editor has the terminal.
+        libedit draws the prompt before it turns canonical input off, and a Ctrl-D or Ctrl-C
+        typed in between would reach the terminal's own line discipline instead."""
+        deadline = time.monotonic() + 10
+        while editing and termios.tcgetattr(self.fd)[3] & termios.ICANON:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the line editor never took the terminal: {self.rest()!r}")
+            time.sleep(0.005)
         os.write(self.fd, keys.encode())
 
     def line(self, text):
@@ -56,12 +64,28 @@ class Session:
         self.type(text + "\r")
         return self.read_until("zanvel> ")
 
-    def end(self):
+    def end(self, timeout=10):
         """Ctrl-D; returns the exit status."""
         self.type("\x04")
-        _, status = os.waitpid(self.pid, 0)
-        os.close(self.fd)
-        return os.waitstatus_to_exitcode(status)
+        deadline = time.monotonic() + timeout
+        while True:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                os.close(self.fd)
+                return os.waitstatus_to_exitcode(status)
+            if time.monotonic() > deadline:
+                os.kill(self.pid, 9)
+                os.waitpid(self.pid, 0)
+                raise AssertionError(f"still running after Ctrl-D; it shows {self.rest()!r}")
+            try:  # keep the terminal drained, so that the program can write
+                if select.select([self.fd], [], [], 0.05)[0]:
+                    self.raw += os.read(self.fd, 4096)
+            except OSError:
+                pass
+
+    def rest(self):
+        text = ESCAPES.sub(b"", self.raw).replace(b"\r", b"").decode(errors="replace")
+        return text[self.consumed :]
 
 
 class InteractiveTest(unittest.TestCase):
@@ -104,7 +128,7 @@ class InteractiveTest(unittest.TestCase):
         s.type("2147483647 複写 組合せ\r")
         s.read_until("組合せ\n")  # the line is entered: the calculation starts now
         time.sleep(0.5)
-        s.type("\x03")
+        s.type("\x03", editing=False)
         self.assertIn("Zanvel: 計算を中止しました。", s.read_until("zanvel> "))
         self.assertIn("3\n[3]\n", s.line("1 2 たす"))
         # At the prompt it drops what was typed, and the session goes on.
