@@ -12,12 +12,15 @@
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QShortcut>
 #include <QStyle>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/evaluate.h"
@@ -28,6 +31,7 @@
 #include "ui/accessible.h"
 #include "ui/application.h"
 #include "ui/boxes.h"
+#include "ui/calculation.h"
 #include "ui/controls.h"
 #include "ui/ime.h"
 #include "ui/stacklist.h"
@@ -53,6 +57,11 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("Zanvel for Win32"));
   setWindowIcon(ProgramIcon());
   setFont(WindowFont());
+  calculation_ = new TCalculation(this);
+  // Half a second into a calculation the window says that it is calculating.
+  busyTimer_ = new QTimer(this);
+  busyTimer_->setSingleShot(true);
+  busyTimer_->setInterval(500);
   setAccessibleDescription(QStringLiteral("日本語の文で書いた計算をする電卓です。"));
   ShowFocusAlways(this);
 
@@ -164,6 +173,15 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent) {
     });
   }
 
+  // Escape stops a running calculation.
+  auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(stop, &QShortcut::activated, this, &TFMain::StopCalculation);
+  connect(busyTimer_, &QTimer::timeout, this, [this] {
+    if (!Calculating()) return;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    ShowAnswer(QStringLiteral("計算中…"));
+  });
+
   OnEvent(PopupMenu1, &QMenu::aboutToShow, this, &TFMain::PopupMenu1Popup);
   // After the menu, whatever was chosen and wherever the right click put the focus, typing
   // goes to the input box again.
@@ -214,12 +232,12 @@ void TFMain::FormCreate() {
   ClearStack();
   ErrorFlag = errorFlag;
   FillKeywordTable();
-  previousSink_ = SetMessageSink([](std::string_view cp932Text) {
-    ShowMessageBox(QString::fromStdString(Cp932ToUtf8(cp932Text)));
-  });
+  previousSink_ = SetMessageSink(
+      [this](std::string_view cp932Text) { calculation_->ShowEngineMessage(cp932Text); });
 }
 
 void TFMain::FormDestroy() {
+  if (calculation_->Running()) calculation_->Abandon();
   ClearStack();
   SetMessageSink(std::move(previousSink_));
 }
@@ -228,18 +246,46 @@ void TFMain::RefreshStackList() {
   StackRows->SetValues(StackValues());
 }
 
+bool TFMain::Calculating() const {
+  return calculation_->Running();
+}
+
+void TFMain::StopCalculation() {
+  if (!Calculating()) return;
+  if (stopKind_ == StopKind::None) stopKind_ = StopKind::Escape;
+  calculation_->Stop();
+}
+
 void TFMain::BCalcClick() {
+  if (Calculating()) return;  // one calculation at a time
   StackRows->Clear();
   ShowAnswer(QString());
   std::vector<std::string> lines;
   for (const QString& line : MemoText(MCalcText).split(QChar('\n'))) {
     lines.push_back(Utf8ToCp932(line.toStdString()));
   }
+  // The run serves the window's events until it ends; the engine is the run's meanwhile.
+  stopKind_ = StopKind::None;
+  busyTimer_->start();
+  const QPointer<TFMain> self(this);
+  const TCalculation::Outcome outcome = calculation_->Run(lines);
+  if (self == nullptr) return;
+  busyTimer_->stop();
+  if (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
+  const StopKind stopKind = std::exchange(stopKind_, StopKind::None);
+  if (outcome.abandoned) return;  // the program is ending
   // A floating-point fault leaves here as an exception; OnEvent reports it and the steps
   // below do not happen.
-  const CalculationResult result = CalculationRun(lines);
-  ShowAnswer(QString::fromStdString(result.answer));
+  if (outcome.exception) std::rethrow_exception(outcome.exception);
+  if (stopKind == StopKind::Clear) {
+    // 御破算 during the run: the rest of its work, now that the engine is free again.
+    ClearStack();
+    StackRows->Clear();
+    return;
+  }
+  ShowAnswer(outcome.stopped ? QString() : QString::fromStdString(outcome.result.answer));
   RefreshStackList();
+  if (outcome.stopped) ShowMessageBox(QStringLiteral("計算を中止しました。"));
   MCalcText->setFocus();
 }
 
@@ -253,6 +299,16 @@ void TFMain::ShowAnswer(const QString& answer) {
 }
 
 void TFMain::BClearClick() {
+  if (Calculating()) {
+    // The engine belongs to the run: stop it and empty the stack once it has returned.
+    stopKind_ = StopKind::Clear;
+    calculation_->Stop();
+    StackRows->Clear();
+    MCalcText->clear();
+    ShowAnswer(QString());
+    MCalcText->setFocus();
+    return;
+  }
   ClearStack();
   StackRows->Clear();
   MCalcText->clear();

@@ -12,10 +12,12 @@ class QLineEdit;
 class QListView;
 class QMenu;
 class QPlainTextEdit;
+class QTimer;
 
 namespace zanvel::ui {
 
 class TButton;
+class TCalculation;
 class TStackListModel;
 
 class TFMain : public QWidget {
@@ -57,6 +59,9 @@ class TFMain : public QWidget {
   void RefreshStackList();
   // Show an answer in EAnswer from its start.
   void ShowAnswer(const QString& answer);
+  // Whether a calculation is running; Escape stops it.
+  bool Calculating() const;
+  void StopCalculation();
 
   // Handlers.
   void FormCreate();
@@ -72,7 +77,13 @@ class TFMain : public QWidget {
   void MAboutClick();
 
  private:
+  // How a running calculation was asked to stop.
+  enum class StopKind { None, Escape, Clear };
+
   MessageSink previousSink_;
+  TCalculation* calculation_;
+  StopKind stopKind_ = StopKind::None;
+  QTimer* busyTimer_;
 };
 
 // The one main window of the program.

@@ -57,7 +57,10 @@ void PresentModal(const BoxRequest& request) {
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
                   grid->rowCount(), 0, 1, grid->columnCount());
   }
+  // An ordinary pointer over the box, also while the window shows that it is calculating.
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
   box.exec();
+  QApplication::restoreOverrideCursor();
 }
 
 QString ApplicationTitle() {

@@ -627,6 +627,93 @@ class MainWindowTest : public QObject {
     zanvel::test::CreateWindows();
   }
 
+  // About two thousand million steps: long enough to act on while it runs.
+  static QString LongRun() { return QStringLiteral("7 2147483647 複写 組合せ"); }
+
+  // The window lives during a long run, says that it is calculating, and Escape stops it like
+  // a failure: no answer, the stack as it is, and a box that says so.
+  void escapeStopsALongCalculation() {
+    BoxRecorder recorder;
+    Type(FMain->MCalcText, LongRun());
+    int paints = 0;
+    QString answerDuringRun;
+    int cursorDuringRun = -1;
+    struct PaintCounter : QObject {
+      int* count;
+      explicit PaintCounter(int* c) : count(c) {}
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++*count;
+        return false;
+      }
+    } counter(&paints);
+    QTimer::singleShot(700, FMain, [&] {
+      FMain->EAnswer->installEventFilter(&counter);
+      FMain->EAnswer->update();
+      QTest::qWait(50);
+      answerDuringRun = FMain->EAnswer->text();
+      const QCursor* cursor = QApplication::overrideCursor();
+      cursorDuringRun = cursor != nullptr ? cursor->shape() : -1;
+      QVERIFY(FMain->Calculating());
+      // Another press of 計算 while it runs changes nothing.
+      ClickButton(FMain->BCalc);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    ClickButton(FMain->BCalc);
+    FMain->EAnswer->removeEventFilter(&counter);
+    QVERIFY(!FMain->Calculating());
+    QVERIFY(paints > 0);
+    QCOMPARE(answerDuringRun, QStringLiteral("計算中…"));
+    QCOMPARE(cursorDuringRun, static_cast<int>(Qt::BusyCursor));
+    QCOMPARE(recorder.Texts(BoxKind::Message), QStringList{QStringLiteral("計算を中止しました。")});
+    QCOMPARE(recorder.boxes[0].caption, QStringLiteral("Zanvel"));
+    QVERIFY(FMain->EAnswer->text().isEmpty());
+    QCOMPARE(ListRows(), QStringList{"7"});
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QCOMPARE(QApplication::focusWidget(), FMain->MCalcText);
+    // The next calculation runs as ever.
+    FMain->MCalcText->selectAll();
+    Type(FMain->MCalcText, "2 と 3 の 和");
+    ClickButton(FMain->BCalc);
+    QCOMPARE(FMain->EAnswer->text(), QStringLiteral("5"));
+  }
+
+  void clearStopsALongCalculation() {
+    BoxRecorder recorder;
+    Type(FMain->MCalcText, LongRun());
+    QTimer::singleShot(300, FMain, [] { ClickButton(FMain->BClear); });
+    ClickButton(FMain->BCalc);
+    QVERIFY(!FMain->Calculating());
+    QVERIFY(recorder.boxes.empty());
+    QVERIFY(FMain->MCalcText->toPlainText().isEmpty());
+    QVERIFY(FMain->EAnswer->text().isEmpty());
+    QCOMPARE(ListRows(), QStringList());
+    QVERIFY(zanvel::StackTop == nullptr);
+  }
+
+  // Ending the program during a run stops it; the loop ends and nothing is shown.
+  void endingDuringALongCalculation_data() {
+    QTest::addColumn<bool>("exitButton");
+    QTest::newRow("終了") << true;
+    QTest::newRow("window closed") << false;
+  }
+  void endingDuringALongCalculation() {
+    QFETCH(bool, exitButton);
+    BoxRecorder recorder;
+    Type(FMain->MCalcText, LongRun());
+    QTimer::singleShot(0, FMain, [] { ClickButton(FMain->BCalc); });
+    QTimer::singleShot(300, FMain, [exitButton] {
+      QVERIFY(FMain->Calculating());
+      if (exitButton) {
+        ClickButton(FMain->BExit);
+      } else {
+        FMain->close();
+      }
+    });
+    QCOMPARE(RunMessageLoop(), 0);
+    QVERIFY(!FMain->Calculating());
+    QVERIFY(recorder.boxes.empty());
+  }
+
   void exitButtonEndsTheLoop() {
     QTimer::singleShot(0, FMain, [] { ClickButton(FMain->BExit); });
     QCOMPARE(RunMessageLoop(), 0);

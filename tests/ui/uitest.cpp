@@ -93,19 +93,23 @@ void Type(QWidget* widget, const QString& text) {
 }
 
 void WhenModal(std::function<void()> action) {
-  QTimer::singleShot(0, qApp, [action = std::move(action)] {
-    // The modal widget is up once the nested loop runs; wait until it has the input.
-    QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+  // Polled rather than waited for: the box may open inside a loop that this timer's own wait
+  // would nest under (a calculation hands its messages over from its thread).
+  auto* poll = new QTimer(qApp);
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, action = std::move(action)] {
     QWidget* modal = QApplication::activeModalWidget();
-    QVERIFY(QTest::qWaitForWindowActive(modal));
     // A box owned by another window counts as active with its owner; wait for the box itself.
-    QTRY_COMPARE(QApplication::activeWindow(), modal);
+    if (modal == nullptr || QApplication::activeWindow() != modal || !modal->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
     action();
     // A failed check inside `action` must not leave the loop waiting for a click.
     if (auto* dialog = qobject_cast<QDialog*>(modal); dialog != nullptr && dialog->isVisible()) {
       dialog->done(QDialog::Rejected);
     }
   });
+  poll->start();
 }
 
 QStringList ListRows() {

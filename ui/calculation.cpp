@@ -1,0 +1,102 @@
+// The calculation's thread and the hand-off of its messages.
+#include "ui/calculation.h"
+
+#include <QEventLoop>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "engine/stop.h"
+#include "platform/cp932.h"
+#include "ui/boxes.h"
+
+namespace zanvel::ui {
+
+TCalculation::TCalculation(QObject* parent) : QObject(parent) {
+  repeatStop_.setInterval(10);
+  connect(&repeatStop_, &QTimer::timeout, this, [] { RequestStop(); });
+}
+
+TCalculation::~TCalculation() {
+  // Run's own frame waits for its thread; this only covers being destroyed from inside it.
+  if (running_) Abandon();
+}
+
+void TCalculation::Stop() {
+  if (!running_) return;
+  RequestStop();
+  repeatStop_.start();
+}
+
+void TCalculation::Abandon() {
+  {
+    const std::lock_guard lock(handoffMutex_);
+    abandoned_ = true;
+  }
+  handoffDone_.notify_all();
+  while (!finished_.load()) {
+    RequestStop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+TCalculation::Outcome TCalculation::Run(const std::vector<std::string>& lines) {
+  Outcome outcome;
+  running_ = true;
+  finished_ = false;
+  abandoned_ = false;
+  QEventLoop loop;
+  std::thread thread([&outcome, &lines, &loop, this] {
+    try {
+      outcome.result = CalculationRun(lines);
+    } catch (const CalculationStopped&) {
+      outcome.stopped = true;
+    } catch (...) {
+      outcome.exception = std::current_exception();
+    }
+    finished_ = true;
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+  // The loop also ends when the program ends its event loops: stop the run then.
+  if (!finished_.load()) {
+    outcome.abandoned = true;
+    Abandon();
+  }
+  thread.join();
+  repeatStop_.stop();
+  ClearStopRequest();
+  running_ = false;
+  return outcome;
+}
+
+void TCalculation::ShowEngineMessage(std::string_view cp932Text) {
+  const QString text = QString::fromStdString(Cp932ToUtf8(cp932Text));
+  if (QThread::currentThread() == thread()) {
+    ShowMessageBox(text);
+    return;
+  }
+  auto shown = std::make_shared<bool>(false);
+  QMetaObject::invokeMethod(
+      this,
+      [this, text, shown] {
+        {
+          const std::lock_guard lock(handoffMutex_);
+          if (abandoned_) return;
+        }
+        ShowMessageBox(text);
+        {
+          const std::lock_guard lock(handoffMutex_);
+          *shown = true;
+        }
+        handoffDone_.notify_all();
+      },
+      Qt::QueuedConnection);
+  std::unique_lock lock(handoffMutex_);
+  handoffDone_.wait(lock, [&] { return *shown || abandoned_; });
+}
+
+}  // namespace zanvel::ui

@@ -1,0 +1,63 @@
+// A calculation run on a thread of its own, so that the window repaints and can be stopped
+// while the engine works. The engine's state has one owner at a time: the run's thread from
+// Run's start to its end, the window's thread before and after.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/evaluate.h"
+
+namespace zanvel::ui {
+
+class TCalculation : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Outcome {
+    CalculationResult result;
+    bool stopped = false;          // ended by a stop request (engine/stop.h)
+    bool abandoned = false;        // the program ended during the run
+    std::exception_ptr exception;  // a floating-point fault or another exception
+  };
+
+  explicit TCalculation(QObject* parent = nullptr);
+  // Stops a run still going and waits for its thread.
+  ~TCalculation() override;
+
+  // Run the lines and return the outcome, serving the window's events in the meantime. When
+  // the program ends during the run (its event loops are told to exit), the run is stopped
+  // and waited for, and the outcome says so.
+  Outcome Run(const std::vector<std::string>& lines);
+  bool Running() const { return running_; }
+  // Ask the run to stop; the request is repeated until the run returns, since a run clears
+  // a request that comes before it has started.
+  void Stop();
+
+  // Stop a run still going and wait for its thread, giving up on a message it hands over.
+  void Abandon();
+
+  // The engine's message sink while the window exists: on the run's thread the message is
+  // handed to the window's thread, shown there in the modal box, and the run waits for the
+  // user to close it; on the window's thread the box is shown directly.
+  void ShowEngineMessage(std::string_view cp932Text);
+
+ private:
+  bool running_ = false;
+  std::atomic<bool> finished_{false};
+  QTimer repeatStop_;
+  // A message handed to the window's thread: the run waits until it has been shown, or until
+  // the window gives up on the run.
+  std::mutex handoffMutex_;
+  std::condition_variable handoffDone_;
+  bool abandoned_ = false;
+};
+
+}  // namespace zanvel::ui
