@@ -32,6 +32,11 @@ DEVELOPER_PACKAGES=(
   clang libclang-rt-14-dev              # fuzzers and sanitizer runtimes
 )
 PACKAGES=("${BUILD_DEPENDS[@]}" "${CHECK_DEPENDS[@]}" "${DEVELOPER_PACKAGES[@]}")
+# Only for bench/compare.sh (scripts/deps.sh bench): the programs it compares with and the
+# instruction counter.
+if [ "${1:-}" = bench ]; then
+  PACKAGES+=(mawk bc python3 valgrind)
+fi
 
 missing=()
 for package in "${PACKAGES[@]}"; do
