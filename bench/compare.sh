@@ -26,6 +26,7 @@ for tool in gen floor measure; do
   gcc -O2 -Wall -Wextra -o "$out/$tool" "bench/compare/$tool.c"
 done
 calc=$PWD/build-bench/cli/zanvel-calc
+# Debian's own interpreter, not whatever a PATH may put first.
 
 programs=(floor zanvel-calc mawk python3)
 [ -n "${BASE_CALC:-}" ] && programs=(floor zanvel-calc base-calc mawk python3)
@@ -38,7 +39,7 @@ command_of() {
     base-calc) argv=("$BASE_CALC" "$2") ;;
     mawk) argv=(mawk '{ s += $1 } END { printf("%.15g\n", s) }' "$2") ;;
     python3)
-      argv=(python3 -c 'import sys; print(sum(map(float, open(sys.argv[1], "rb").read().split()[:-1])))'
+      argv=(/usr/bin/python3 -c 'import sys; print(sum(map(float, open(sys.argv[1], "rb").read().split()[:-1])))'
         "$2")
       ;;
   esac
@@ -101,7 +102,7 @@ fi
 echo
 echo "== --each-line, 200,000 sentences, $REPS repetitions (µs a sentence: median ms / 200)"
 "$out/measure" "$REPS" - \
-  python3 python3 -c 'import math,sys
+  python3 /usr/bin/python3 -c 'import math,sys
 for l in open(sys.argv[1]): print(eval(l))' "$expressions" --- \
   zanvel-calc "$calc" --each-line "$sentences"
 

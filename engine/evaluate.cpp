@@ -60,6 +60,14 @@ bool StartsNothing(std::string_view text) {
 
 // One pass of the loop: a comment, then a number, a keyword or one dropped character.
 void Pass(std::string_view& text) {
+  const unsigned char first = static_cast<unsigned char>(text[0]);
+  if ((first >= '0' && first <= '9') || first == '-') {
+    // No comment begins here, and the number comes before any keyword.
+    const std::string_view before = text;
+    ReadNumber(text);
+    Notify(StepKind::Number, before, text);
+    return;
+  }
   if (StartsNothing(text)) {
     // The common case of spaces and particles, without the steps that would find nothing.
     // Without an observer the whole run of such characters goes in this one pass.

@@ -52,23 +52,13 @@ Extended TakeSign(std::string_view& text) {
 
 // Scan the mantissa, the exponent marker and the exponent digits from the front of the text,
 // handing each normalised piece to the sink: Digit('0'..'9') and Point() for the mantissa
-// (grouping commas are dropped), Marker(negative), then ExponentDigit('0'..'9').
+// (grouping commas are dropped), or DigitsAndPoints(begin, end) for a run of ASCII digits and
+// points, which returns where the run ends; then Marker(negative) and ExponentDigit('0'..'9').
 template <class Sink>
 void ScanNumber(std::string_view& text, Sink& sink) {
   for (;;) {
-    // A run of ASCII digits and points is what ReadNumberChar would give one by one; the
-    // scan works on a local pointer so that nothing is reloaded after every byte.
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    for (; p != end; ++p) {
-      if (IsDigit(*p)) {
-        sink.Digit(*p);
-      } else if (*p == '.') {
-        sink.Point();
-      } else {
-        break;
-      }
-    }
+    // A run of ASCII digits and points is what ReadNumberChar would give one by one.
+    const char* const p = sink.DigitsAndPoints(text.data(), text.data() + text.size());
     text.remove_prefix(static_cast<std::size_t>(p - text.data()));
     const char c = ReadNumberChar(text);
     if (c == '\0') break;
@@ -100,6 +90,13 @@ void ScanNumber(std::string_view& text, Sink& sink) {
 class TextSink {
  public:
   explicit TextSink(std::string& text) : text_(text) { text_.clear(); }
+  const char* DigitsAndPoints(const char* p, const char* end) {
+    const char* const begin = p;
+    while (p != end && (IsDigit(*p) || *p == '.'))
+      ++p;
+    text_.append(begin, p);
+    return p;
+  }
   void Digit(char c) { text_ += c; }
   void Point() { text_ += '.'; }
   void Marker(bool negative) { text_ += negative ? "E-" : "E+"; }
@@ -109,25 +106,40 @@ class TextSink {
   std::string& text_;
 };
 
-// Accumulates the number as significand × 10^exponent while it is scanned: up to 19
-// significant digits (below 2^64); zeros beyond them scale by ten, exactly; any other digit
-// beyond them makes the value inexact, and the text is then converted instead.
+// Accumulates the number as significand × 10^exponent while it is scanned. Up to 19 digits
+// (leading zeros included) the significand is below 10^19 < 2^64 and exact; a longer mantissa
+// is left to the number text.
 class DecimalSink {
  public:
-  void Digit(char c) {
-    const unsigned d = static_cast<unsigned>(c - '0');
-    ++mantissaDigits_;
-    if (points_ > 0) --exponent_;
-    if (significantDigits_ < kMaxDigits) {
-      significand_ = significand_ * 10 + d;
-      if (significand_ != 0) ++significantDigits_;
-    } else if (d == 0) {
-      ++exponent_;
-    } else {
-      exact_ = false;
+  const char* DigitsAndPoints(const char* p, const char* end) {
+    // In locals: a store to a member could be read back through the char pointer, so the
+    // compiler would keep them in memory.
+    std::uint64_t significand = significand_;
+    std::int64_t digits = digits_;
+    for (; p != end; ++p) {
+      const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
+      if (d <= 9) {
+        significand = significand * 10 + d;  // wraps past 19 digits, which are not used
+        ++digits;
+      } else if (*p == '.') {
+        ++points_;
+        digitsBeforePoint_ = digits;
+      } else {
+        break;
+      }
     }
+    significand_ = significand;
+    digits_ = digits;
+    return p;
   }
-  void Point() { ++points_; }
+  void Digit(char c) {
+    significand_ = significand_ * 10 + static_cast<unsigned>(c - '0');
+    ++digits_;
+  }
+  void Point() {
+    ++points_;
+    digitsBeforePoint_ = digits_;
+  }
   void Marker(bool negative) {
     marker_ = true;
     negativeExponent_ = negative;
@@ -140,23 +152,21 @@ class DecimalSink {
 
   // What StrToFloat accepts: digits with at most one point, and digits after a marker.
   bool WellFormed() const {
-    return mantissaDigits_ > 0 && points_ <= 1 && (!marker_ || exponentDigits_ > 0);
+    return digits_ > 0 && points_ <= 1 && (!marker_ || exponentDigits_ > 0);
   }
   std::optional<Extended> Value() const {
-    if (!exact_) return std::nullopt;
-    return ExactDecimalToFloat(significand_,
-                               exponent_ + (negativeExponent_ ? -written_ : written_));
+    if (digits_ > kMaxDigits) return std::nullopt;
+    const std::int64_t fraction = points_ > 0 ? digits_ - digitsBeforePoint_ : 0;
+    return ExactDecimalToFloat(significand_, (negativeExponent_ ? -written_ : written_) - fraction);
   }
 
  private:
-  static constexpr int kMaxDigits = 19;
+  static constexpr std::int64_t kMaxDigits = 19;
   static constexpr std::int64_t kExponentBound = 1'000'000'000'000'000;
   std::uint64_t significand_ = 0;
-  int significantDigits_ = 0;
-  std::int64_t exponent_ = 0;  // of the significand's last digit
-  std::int64_t mantissaDigits_ = 0;
+  std::int64_t digits_ = 0;
+  std::int64_t digitsBeforePoint_ = 0;
   int points_ = 0;
-  bool exact_ = true;
   bool marker_ = false;
   bool negativeExponent_ = false;
   std::int64_t exponentDigits_ = 0;

@@ -3,7 +3,6 @@
 
 #include <locale.h>
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -105,24 +104,7 @@ Rounded15 RoundTo15(Extended a) {
   return r;
 }
 
-// 10^0 to 10^27: 5^27 < 2^64, so each is exact in extended and so is every product here.
-constexpr int kLargestExactPower = 27;
-constexpr std::array<Extended, kLargestExactPower + 1> kExactPowers = [] {
-  std::array<Extended, kLargestExactPower + 1> p{};
-  p[0] = 1;
-  for (int i = 1; i <= kLargestExactPower; ++i)
-    p[i] = p[i - 1] * 10;
-  return p;
-}();
-
 }  // namespace
-
-std::optional<Extended> ExactDecimalToFloat(std::uint64_t significand, std::int64_t exponent) {
-  if (exponent < -kLargestExactPower || exponent > kLargestExactPower) return std::nullopt;
-  const Extended w = static_cast<Extended>(significand);  // exact: 64 significand bits
-  if (exponent >= 0) return w * kExactPowers[exponent];
-  return w / kExactPowers[-exponent];
-}
 
 std::optional<Extended> StrToFloat(const std::string& text) {
   if (!IsNumberText(text)) return std::nullopt;

@@ -1,6 +1,7 @@
 // Number text conversion: ASCII number text to extended, and extended to the general format.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,7 +22,23 @@ std::optional<Extended> StrToFloat(const std::string& text);
 // it: every 64-bit significand and every power of ten up to 10^27 is exact in extended, so the
 // one rounding to nearest is what StrToFloat gives for the same decimal number. nullopt when
 // the exponent lies beyond ±27 (the caller then converts the text with StrToFloat).
-std::optional<Extended> ExactDecimalToFloat(std::uint64_t significand, std::int64_t exponent);
+// Inline: the number reader calls it for every number.
+inline std::optional<Extended> ExactDecimalToFloat(std::uint64_t significand,
+                                                   std::int64_t exponent) {
+  // 10^0 to 10^27: 5^27 < 2^64, so each is exact in extended.
+  static constexpr int kLargest = 27;
+  static constexpr std::array<Extended, kLargest + 1> kPowers = [] {
+    std::array<Extended, kLargest + 1> p{};
+    p[0] = 1;
+    for (int i = 1; i <= kLargest; ++i)
+      p[i] = p[i - 1] * 10;
+    return p;
+  }();
+  if (exponent < -kLargest || exponent > kLargest) return std::nullopt;
+  const Extended w = static_cast<Extended>(significand);  // exact: 64 significand bits
+  if (exponent >= 0) return w * kPowers[exponent];
+  return w / kPowers[-exponent];
+}
 
 // The general number format: 15 significant digits rounded to nearest from the exact value,
 // an exact tie away from zero; fixed notation for at most 15 digits before the point and a

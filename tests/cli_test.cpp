@@ -318,6 +318,26 @@ TEST(ZanvelCalcInput, OneLineRuleForEveryInput) {
             "1\n2\n");
 }
 
+// Line breaks are dropped eight bytes at a time: breaks of every kind at every offset inside
+// the numbers of a long input, which join back into the numbers they split.
+TEST(ZanvelCalcInput, LineBreaksAnywhereInALongInput) {
+  const char* breaks[] = {"\n", "\r", "\r\n", "\n\r", "\r\r\n\n"};
+  std::string text;
+  long long sum = 0;
+  for (int i = 1; i <= 300; ++i) {
+    const long long value = i * 7919LL;
+    sum += value;
+    std::string digits = std::to_string(value);
+    digits.insert(static_cast<std::size_t>(i) % (digits.size() + 1), breaks[i % 5]);
+    text += digits + (i % 3 == 0 ? " \r\n" : " ");
+  }
+  text += "\xE5\x90\x88\xE8\xA8\x88";  // 合計
+  const std::string file = TestFile(".txt");
+  std::ofstream(file, std::ios::binary) << text;
+  EXPECT_EQ(Calc(file).out, std::to_string(sum) + "\n");
+  EXPECT_EQ(Calc("", text).out, std::to_string(sum) + "\n");
+}
+
 TEST(ZanvelCalcOptions, ExpressionTakesOneArgument) {
   // The word after -e's argument is a file, and -e does not mix with files.
   const Result r = Calc("-e '1 ' f.txt --stack");
