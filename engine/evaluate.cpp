@@ -32,10 +32,22 @@ std::string_view Consumed(std::string_view before, std::string_view after) {
 
 // Tell the observer, if there is one, what a step removed. The keyword removed is the first
 // entry the text started with, so looking up the removed bytes alone gives its code again.
-void Notify(StepKind kind, std::string_view before, std::string_view after) {
-  if (observer == nullptr) return;
+void NotifyObserver(StepKind kind, std::string_view before, std::string_view after) {
   const std::string_view consumed = Consumed(before, after);
   observer->OnStep({kind, consumed, kind == StepKind::Keyword ? FindKeyword(consumed) : 0});
+}
+
+inline void Notify(StepKind kind, std::string_view before, std::string_view after) {
+  if (observer != nullptr) NotifyObserver(kind, before, after);
+}
+
+bool IsAsciiDigitOrMinus(unsigned char b) {
+  return (b >= '0' && b <= '9') || b == '-';
+}
+
+// Remove the first character of a text that is not empty.
+void DropChar(std::string_view& text) {
+  text.remove_prefix(IsLeadByte(text[0]) && text.size() >= 2 ? 2 : 1);
 }
 
 // Bytes that may begin a comment or a number: "{", digits, "-", and the lead bytes of
@@ -51,6 +63,7 @@ constexpr std::array<bool, 256> kMayStartCommentOrNumber = [] {
 // Whether the front character begins no comment, number or keyword, so that a pass would do
 // nothing but drop it.
 bool StartsNothing(std::string_view text) {
+  if (IsAsciiDigitOrMinus(static_cast<unsigned char>(text[0]))) return false;
   if (kMayStartCommentOrNumber[static_cast<unsigned char>(text[0])] &&
       (StartsComment(text) || IsNumberStart(text))) {
     return false;
@@ -60,8 +73,7 @@ bool StartsNothing(std::string_view text) {
 
 // One pass of the loop: a comment, then a number, a keyword or one dropped character.
 void Pass(std::string_view& text) {
-  const unsigned char first = static_cast<unsigned char>(text[0]);
-  if ((first >= '0' && first <= '9') || first == '-') {
+  if (IsAsciiDigitOrMinus(static_cast<unsigned char>(text[0]))) {
     // No comment begins here, and the number comes before any keyword.
     const std::string_view before = text;
     ReadNumber(text);
@@ -72,12 +84,12 @@ void Pass(std::string_view& text) {
     // The common case of spaces and particles, without the steps that would find nothing.
     // Without an observer the whole run of such characters goes in this one pass.
     const std::string_view before = text;
-    SkipChar(text);
+    DropChar(text);
     if (observer != nullptr) {
-      Notify(StepKind::Dropped, before, text);
+      NotifyObserver(StepKind::Dropped, before, text);
     } else {
       while (!text.empty() && StartsNothing(text))
-        SkipChar(text);
+        DropChar(text);
     }
     return;
   }

@@ -60,6 +60,8 @@ void ScanNumber(std::string_view& text, Sink& sink) {
     // A run of ASCII digits and points is what ReadNumberChar would give one by one.
     const char* const p = sink.DigitsAndPoints(text.data(), text.data() + text.size());
     text.remove_prefix(static_cast<std::size_t>(p - text.data()));
+    // Behind the run, only a comma or a lead byte can still be a numeric character.
+    if (text.empty() || (static_cast<unsigned char>(text[0]) < 0x80 && text[0] != ',')) break;
     const char c = ReadNumberChar(text);
     if (c == '\0') break;
     if (c == '.') {

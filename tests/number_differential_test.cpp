@@ -227,8 +227,36 @@ class TextMaker {
         }
       }
     }
-    out += Pick({"", "", " ", "x", "E", "e", "E3", "\x82\x64", "\x82\x64+", ".", ",", "\x81\x42",
-                 "-", "\x82", "\x82\xA0", "E+", "\x82\x64\x81\x7B", "\x81\x7C", "5"});
+    // What follows: bytes next to the digits in value (":" "/" "\xB0" "\xB9"), markers that
+    // are none, characters that begin or end nothing; sometimes more digits behind them.
+    out += Pick({"",
+                 "",
+                 " ",
+                 "x",
+                 "E",
+                 "e",
+                 "E3",
+                 "\x82\x64",
+                 "\x82\x64+",
+                 ".",
+                 ",",
+                 "\x81\x42",
+                 "-",
+                 "\x82",
+                 "\x82\xA0",
+                 "E+",
+                 "\x82\x64\x81\x7B",
+                 "\x81\x7C",
+                 "5",
+                 ":",
+                 "/",
+                 "\x7F",
+                 "\xB0",
+                 "\xB9",
+                 "?",
+                 "@",
+                 " \xE0"});
+    if (Chance(0.2)) out += "1234567890";
     return out;
   }
 
