@@ -9,7 +9,7 @@ scripts/deps.sh
 scripts/build.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DZANVEL_FUZZ=ON
 mkdir -p build-fuzz/crashes
 pids=()
-for target in calc_fuzz cp932_fuzz; do
+for target in calc_fuzz cp932_fuzz number_fuzz; do
   mkdir -p "build-fuzz/corpus-$target"
   build-fuzz/fuzz/$target -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
     -artifact_prefix="build-fuzz/crashes/$target-" \
@@ -18,7 +18,7 @@ for target in calc_fuzz cp932_fuzz; do
 done
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
-for target in calc_fuzz cp932_fuzz; do
+for target in calc_fuzz cp932_fuzz number_fuzz; do
   echo "== $target"; tail -n 12 "build-fuzz/$target.log"
 done
 exit $status
