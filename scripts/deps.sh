@@ -29,6 +29,7 @@ DEVELOPER_PACKAGES=(
   librsvg2-bin                          # renders the icons (scripts/icons.sh, with python3)
   bash-completion                       # tests the shell completion
   debhelper dpkg-dev fakeroot lintian   # Debian packages (scripts/package.sh)
+  man-db                                # the packaged manual pages rendered in a test
   clang libclang-rt-14-dev              # fuzzers and sanitizer runtimes
 )
 PACKAGES=("${BUILD_DEPENDS[@]}" "${CHECK_DEPENDS[@]}" "${DEVELOPER_PACKAGES[@]}")
