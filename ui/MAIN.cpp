@@ -176,10 +176,14 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent) {
   // Escape stops a running calculation.
   auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(stop, &QShortcut::activated, this, &TFMain::StopCalculation);
-  connect(busyTimer_, &QTimer::timeout, this, [this] {
-    if (!Calculating()) return;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    ShowAnswer(QStringLiteral("計算中…"));
+  connect(busyTimer_, &QTimer::timeout, this, [this] { ShowBusy(true); });
+  // While a message of the run waits for the user, the window does not say it is calculating.
+  connect(calculation_, &TCalculation::messageShown, this, [this] {
+    busyTimer_->stop();
+    ShowBusy(false);
+  });
+  connect(calculation_, &TCalculation::messageClosed, this, [this] {
+    if (Calculating()) busyTimer_->start();
   });
 
   OnEvent(PopupMenu1, &QMenu::aboutToShow, this, &TFMain::PopupMenu1Popup);
@@ -246,6 +250,18 @@ void TFMain::RefreshStackList() {
   StackRows->SetValues(StackValues());
 }
 
+void TFMain::ShowBusy(bool busy) {
+  if (busy == busy_ || (busy && !Calculating())) return;
+  busy_ = busy;
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    ShowAnswer(QStringLiteral("計算中…"));
+  } else {
+    QApplication::restoreOverrideCursor();
+    ShowAnswer(QString());
+  }
+}
+
 bool TFMain::Calculating() const {
   return calculation_->Running();
 }
@@ -271,7 +287,7 @@ void TFMain::BCalcClick() {
   const TCalculation::Outcome outcome = calculation_->Run(lines);
   if (self == nullptr) return;
   busyTimer_->stop();
-  if (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
+  ShowBusy(false);
   const StopKind stopKind = std::exchange(stopKind_, StopKind::None);
   if (outcome.abandoned) return;  // the program is ending
   // A floating-point fault leaves here as an exception; OnEvent reports it and the steps

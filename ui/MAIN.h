@@ -84,6 +84,9 @@ class TFMain : public QWidget {
   TCalculation* calculation_;
   StopKind stopKind_ = StopKind::None;
   QTimer* busyTimer_;
+  bool busy_ = false;
+  // Say that a calculation is running (計算中… and a busy pointer), or no longer.
+  void ShowBusy(bool busy);
 };
 
 // The one main window of the program.

@@ -87,7 +87,9 @@ void TCalculation::ShowEngineMessage(std::string_view cp932Text) {
           const std::lock_guard lock(handoffMutex_);
           if (abandoned_) return;
         }
+        emit messageShown();
         ShowMessageBox(text);
+        emit messageClosed();
         {
           const std::lock_guard lock(handoffMutex_);
           *shown = true;

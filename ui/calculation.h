@@ -49,6 +49,11 @@ class TCalculation : public QObject {
   // user to close it; on the window's thread the box is shown directly.
   void ShowEngineMessage(std::string_view cp932Text);
 
+ signals:
+  // Around a message box that the run waits for: the user is answering, nothing calculates.
+  void messageShown();
+  void messageClosed();
+
  private:
   bool running_ = false;
   std::atomic<bool> finished_{false};

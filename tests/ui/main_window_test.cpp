@@ -677,6 +677,24 @@ class MainWindowTest : public QObject {
     QCOMPARE(FMain->EAnswer->text(), QStringLiteral("5"));
   }
 
+  // A message that the user takes long to answer is not calculating time.
+  void slowlyAnsweredMessageIsNotBusy() {
+    BoxRecorder recorder;
+    QString answerAtMessage;
+    bool busyAtMessage = true;
+    recorder.onBox = [&](const zanvel::ui::BoxRequest&) {
+      QTest::qWait(800);
+      answerAtMessage = FMain->EAnswer->text();
+      busyAtMessage = QApplication::overrideCursor() != nullptr;
+    };
+    Type(FMain->MCalcText, "9 と 0 の 階乗 1 たす");
+    ClickButton(FMain->BCalc);
+    QCOMPARE(recorder.Texts(BoxKind::Message), QStringList{"数値が範囲外です"});
+    QCOMPARE(answerAtMessage, QString());
+    QVERIFY(!busyAtMessage);
+    QCOMPARE(ListRows(), (QStringList{"0", "9"}));
+  }
+
   void clearStopsALongCalculation() {
     BoxRecorder recorder;
     Type(FMain->MCalcText, LongRun());
