@@ -26,6 +26,7 @@ struct InputTooLong {
 class Block {
  public:
   std::string_view View() const { return {data_.get(), size_}; }
+  char* Data() { return data_.get(); }
   std::size_t Size() const { return size_; }
   // Room for at least `more` bytes after the current end; throws std::bad_alloc.
   void Reserve(std::size_t more);

@@ -198,13 +198,9 @@ int RunJoined(const Options& options, Calculator& calculator, Source& source) {
   if (options.expressions.empty() && options.files.empty()) ReadInput(source, "-", block, true);
   for (const std::string& name : options.files)
     ReadInput(source, name, block, true);
-  if (options.cp932) return calculator.Run(block.View());
-  std::string text = zanvel::Utf8ToCp932(block.View());
-  block.Release();  // the CP932 text is all the run needs
-  // The converter may leave unused room behind, as much as twice the input; the run that
-  // follows keeps its text for as long as it grows the stack.
-  if (text.capacity() > text.size() + text.size() / 4) text.shrink_to_fit();
-  return calculator.Run(text);
+  // Converted where it stands: the CP932 text is never longer, and no second copy is made.
+  if (!options.cp932) block.Shrink(zanvel::Utf8ToCp932InPlace(block.Data(), block.Size()));
+  return calculator.Run(block.View());
 }
 
 // Runs the calculations of the lines in raw input text (the input encoding); with `last`, the

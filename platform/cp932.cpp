@@ -186,26 +186,48 @@ const Converter& ToCp932() {
 
 }  // namespace
 
-std::string Utf8ToCp932(std::string_view utf8) {
-  // A character of n UTF-8 bytes is at most two CP932 bytes, never more than n, and a "?"
-  // stands for at least one byte: the output is never longer than the input.
+std::size_t Utf8ToCp932InPlace(char* text, std::size_t size) {
   thread_local const bool copyAscii = MapsAsciiToItself(ToCp932(), kFromUtf8);
-  if (!copyAscii) return Utf8ToCp932ByIconv(utf8);
-  Output out;
-  out.text.resize(utf8.size() + 16);
-  while (!utf8.empty()) {
-    const std::size_t ascii = AsciiRun(utf8);
-    out.Room(ascii);
-    std::memcpy(out.text.data() + out.used, utf8.data(), ascii);
-    out.used += ascii;
-    utf8.remove_prefix(ascii);
-    if (utf8.empty()) break;
-    const std::size_t stretch = NonAsciiStretch(utf8);
-    ConvertThroughIconv(utf8.substr(0, stretch), ToCp932(), kFromUtf8, out);
-    utf8.remove_prefix(stretch);
+  // The conversion writes no further than it has read: a character of n UTF-8 bytes is at
+  // most two CP932 bytes and never more than n, and a "?" stands for at least one byte.
+  const auto place = [](char* out, std::string_view converted, const char* readTo) {
+    if (out + converted.size() > readTo) throw std::runtime_error("CP932 text outgrew its input");
+    std::memmove(out, converted.data(), converted.size());
+    return out + converted.size();
+  };
+  if (!copyAscii) {
+    return static_cast<std::size_t>(
+        place(text, Utf8ToCp932ByIconv(std::string_view(text, size)), text + size) - text);
   }
-  out.text.resize(out.used);
-  return out.text;
+  constexpr std::size_t kChunk = 64 * 1024;  // bounds the buffer iconv writes into
+  thread_local Output converted;
+  char* out = text;
+  std::string_view rest(text, size);
+  while (!rest.empty()) {
+    const std::size_t ascii = AsciiRun(rest);
+    if (out != rest.data()) std::memmove(out, rest.data(), ascii);
+    out += ascii;
+    rest.remove_prefix(ascii);
+    if (rest.empty()) break;
+    std::string_view stretch = rest.substr(0, NonAsciiStretch(rest));
+    rest.remove_prefix(stretch.size());
+    while (!stretch.empty()) {
+      const std::string_view chunk = stretch.substr(0, Piece(stretch, kChunk));
+      stretch.remove_prefix(chunk.size());
+      converted.used = 0;
+      if (converted.text.size() < chunk.size() + 16) converted.text.resize(chunk.size() + 16);
+      ConvertThroughIconv(chunk, ToCp932(), kFromUtf8, converted);
+      out = place(out, std::string_view(converted.text.data(), converted.used),
+                  chunk.data() + chunk.size());
+    }
+  }
+  return static_cast<std::size_t>(out - text);
+}
+
+std::string Utf8ToCp932(std::string_view utf8) {
+  std::string text(utf8);
+  text.resize(Utf8ToCp932InPlace(text.data(), text.size()));
+  return text;
 }
 
 std::string Utf8ToCp932ByIconv(std::string_view utf8) {

@@ -14,6 +14,10 @@ inline constexpr char kUnmappable = '?';
 // as Japanese input methods type it. Invalid UTF-8 and unmappable characters become "?".
 std::string Utf8ToCp932(std::string_view utf8);
 
+// The same conversion in place: the CP932 text is never longer than the UTF-8 text. Returns
+// its length. For large inputs, which then need no second buffer.
+std::size_t Utf8ToCp932InPlace(char* text, std::size_t size);
+
 // The same conversion with every byte handed to iconv; kept as the reference for tests (the
 // conversion above copies runs of ASCII bytes itself, once iconv has shown it maps each to
 // itself).

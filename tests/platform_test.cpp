@@ -93,12 +93,16 @@ TEST(Cp932, ConvertsJapaneseBothWays) {
 // it would inside the whole text, also where a broken sequence meets an ASCII byte.
 TEST(Cp932, CopyingAsciiRunsGivesWhatIconvGives) {
   const std::string longAscii(40, 'a');
+  std::string longJapanese;  // more than the 64 KiB that iconv converts at a time
+  for (int i = 0; i < 30000; ++i)
+    longJapanese += i % 1000 == 999 ? "\xF0\x9F\x98\x80" : "合";
   for (const std::string& text : std::vector<std::string>{
            "3 と 4 を たす",
            "1\xE3\x81"
            "2",
            "\xE3\x81" + longAscii + "\xE3", "😀 😀" + longAscii + "😀", longAscii + "合計" + longAscii,
-           "\xFF" + longAscii + "\xC2", "たす\x80 1 2" + longAscii,
+           longJapanese, "1 " + longJapanese + "\xE3\x81", "\xFF" + longAscii + "\xC2",
+           "たす\x80 1 2" + longAscii,
            std::string("\0\x7F\x01 ", 4) + "\u2212" + longAscii + "\uFF0D"}) {
     EXPECT_EQ(Utf8ToCp932(text), Utf8ToCp932ByIconv(text)) << text;
   }
