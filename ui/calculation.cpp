@@ -21,7 +21,7 @@ TCalculation::TCalculation(QObject* parent) : QObject(parent) {
 }
 
 TCalculation::~TCalculation() {
-  // Run's own frame waits for its thread; this only covers being destroyed from inside it.
+  // Destroyed from inside Run's loop: stop the run before the state it uses goes away.
   if (running_) Abandon();
 }
 
@@ -60,7 +60,14 @@ TCalculation::Outcome TCalculation::Run(const std::vector<std::string>& lines) {
     finished_ = true;
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
+  const QPointer<TCalculation> self(this);
   loop.exec();
+  if (self == nullptr) {
+    // Destroyed during the run; the destructor has stopped it.
+    thread.join();
+    outcome.abandoned = true;
+    return outcome;
+  }
   // The loop also ends when the program ends its event loops: stop the run then.
   if (!finished_.load()) {
     outcome.abandoned = true;

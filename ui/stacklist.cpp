@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 #include "platform/numtext.h"
@@ -17,12 +20,32 @@ QString ValueText(Extended value) {
   return QString::fromStdString(FloatToStr(value));
 }
 
-// The digits of a whole number below 10^15 in magnitude, which the general format shows as
-// they are; 0 for any other value.
-int PlainDigits(Extended value) {
-  if (!(std::fabs(value) < 1e15L) || value != std::trunc(value)) return 0;
+// A whole number below 2^49 in magnitude, which the general format shows as its plain digits.
+// Read from the bits (64-bit significand with its leading bit, then sign and exponent): loading
+// and comparing x87 values would cost several times more on a deep stack.
+struct PlainWhole {
+  bool whole = false;
+  bool negative = false;
+  std::uint64_t magnitude = 0;
+};
+PlainWhole ReadPlainWhole(const Extended& value) {
+  static_assert(sizeof(Extended) >= 10 && std::numeric_limits<Extended>::digits == 64);
+  std::uint64_t significand;
+  std::uint16_t signAndExponent;
+  std::memcpy(&significand, &value, 8);
+  std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&value) + 8, 2);
+  const bool negative = (signAndExponent & 0x8000) != 0;
+  if (significand == 0) return {(signAndExponent & 0x7FFF) == 0, false, 0};  // a zero
+  const int exponent = (signAndExponent & 0x7FFF) - 16383;
+  if (exponent < 0 || exponent > 48) return {};
+  if ((significand << (exponent + 1)) != 0) return {};  // bits below the point
+  return {true, negative, significand >> (63 - exponent)};
+}
+
+// How many digits a whole number has.
+int Digits(std::uint64_t magnitude) {
   int digits = 1;
-  for (Extended bound = 10; std::fabs(value) >= bound; bound *= 10)
+  for (; magnitude >= 10; magnitude /= 10)
     ++digits;
   return digits;
 }
@@ -64,21 +87,36 @@ void TStackListModel::Clear() {
 }
 
 int TStackListModel::TextWidth(Extended value) const {
-  // Whole numbers, the common case on a deep stack, are measured without formatting them.
-  if (const int digits = PlainDigits(value); digits > 0) {
-    return digits * digitWidth_ + (value < 0 ? metrics_->horizontalAdvance(QChar('-')) : 0);
+  if (const PlainWhole plain = ReadPlainWhole(value); plain.whole) {
+    return WholeWidth(plain.magnitude, plain.negative);
   }
   return metrics_->horizontalAdvance(ValueText(value));
 }
 
+int TStackListModel::WholeWidth(std::uint64_t magnitude, bool negative) const {
+  return Digits(magnitude) * digitWidth_ + (negative ? metrics_->horizontalAdvance(QChar('-')) : 0);
+}
+
 int TStackListModel::WidestText() const {
   if (!metrics_) return 0;
+  // Whole numbers, the common case on a deep stack, are neither formatted nor measured one by
+  // one: the widest is the one with the most digits, with or without a sign.
+  std::uint64_t largest[2] = {0, 0};  // positive, negative
+  bool seen[2] = {false, false};
   int widest = 0;
-  for (const Extended value : values_) {
-    widest = std::max(widest, TextWidth(value));
+  for (const Extended& value : values_) {
+    if (const PlainWhole plain = ReadPlainWhole(value); plain.whole) {
+      largest[plain.negative] = std::max(largest[plain.negative], plain.magnitude);
+      seen[plain.negative] = true;
+      continue;
+    }
+    widest = std::max(widest, metrics_->horizontalAdvance(ValueText(value)));
     // Once one row does not fit, the rows are made wide enough for any value rather than
     // formatting every value of a deep stack.
     if (widest + 2 * textMargin_ > visibleWidth_) return std::max(widest, longestWidth_);
+  }
+  for (const bool negative : {false, true}) {
+    if (seen[negative]) widest = std::max(widest, WholeWidth(largest[negative], negative));
   }
   return widest;
 }

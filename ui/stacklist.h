@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QFontMetrics>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -41,6 +42,7 @@ class TStackListModel : public QAbstractListModel {
 
  private:
   int TextWidth(Extended value) const;
+  int WholeWidth(std::uint64_t magnitude, bool negative) const;
   int WidestText() const;
 
   std::vector<Extended> values_;
