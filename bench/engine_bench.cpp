@@ -111,6 +111,33 @@ void BM_StackMemoryPerValue(benchmark::State& state) {
   state.counters["bytes_per_value"] = perValue;
 }
 
+// n pushes, then n pops: the stack's own cost per value, without any text.
+void BM_PushThenPop(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  Extended v = 0;
+  for (auto _ : state) {
+    for (std::int64_t i = 0; i < n; ++i)
+      PushValue(static_cast<Extended>(i));
+    for (std::int64_t i = 0; i < n; ++i)
+      PopValue(v);
+    benchmark::DoNotOptimize(v);
+  }
+  ClearStack();
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+// One short calculation run per iteration, as --each-line makes for every line: each run
+// clears the stack when it starts.
+void BM_ShortRunEachClearing(benchmark::State& state) {
+  Setup();
+  const std::vector<std::string> lines = {Utf8ToCp932("3 と 4 を たす")};
+  for (auto _ : state) {
+    const CalculationResult r = CalculationRun(lines);
+    benchmark::DoNotOptimize(r.answer.data());
+  }
+  ClearStack();
+}
+
 // UTF-8 in which every other character has no CP932 form: each one is replaced on its own,
 // and the cost must stay linear in the text's length.
 void BM_Utf8ToCp932Unmappable(benchmark::State& state) {
@@ -125,6 +152,8 @@ BENCHMARK(BM_StackMemoryPerValue)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchma
 BENCHMARK(BM_ConvertNumbersOnly)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColumnOfNumbersSummed)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DroppedText)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PushThenPop)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShortRunEachClearing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ManyShortAdditions)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

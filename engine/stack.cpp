@@ -1,6 +1,7 @@
 // The value stack and ErrorFlag.
 #include "engine/stack.h"
 
+#include <cassert>
 #include <memory>
 
 #include "engine/messages.h"
@@ -13,55 +14,75 @@ bool ErrorFlag = false;
 
 namespace {
 
-// Nodes are handed out from chunks through a free list: a pasted column of a million numbers
-// would otherwise spend more time in malloc and free than in reading the numbers. A freed node
-// goes back on the list; the chunks themselves are returned when the stack is cleared, so the
-// memory held is bounded by the largest stack of the run (sizeof(TStackNode) bytes a value).
+// Nodes are handed out from chunks of kChunkNodes: a pasted column of a million numbers would
+// otherwise spend more time in malloc and free than in reading the numbers. The stack frees
+// only its top node, always the node allocated last, so the nodes in use fill the chunks from
+// the first one on and a node is taken or given back by moving the end of that run.
+// Memory: a chunk left empty by pops goes back to the allocator, except one spare kept against
+// a stack whose depth swings around a chunk's end. Clearing keeps the first chunk alone, so a
+// run of short calculations (one per line, say) allocates nothing after the first.
 class NodePool {
  public:
   TStackNode* Allocate(Extended value, TStackNode* next) {
-    if (free_ == nullptr) Grow();
-    TStackNode* node = free_;
-    free_ = node->Next;
+    if (next_ == end_) NextChunk();
+    TStackNode* node = next_++;
     node->Value = value;
     node->Next = next;
     return node;
   }
 
-  void Free(TStackNode* node) {
-    node->Next = free_;
-    free_ = node;
+  // Give back the node allocated last.
+  void Free([[maybe_unused]] TStackNode* node) {
+    assert(node == next_ - 1);
+    if (--next_ == begin_ && chunks_.size() > 1) PreviousChunk();
   }
 
-  void ReleaseAll() {
-    chunks_.clear();
-    free_ = nullptr;
+  // Give back every node; keep the first chunk.
+  void FreeAll() {
+    spare_.reset();
+    if (chunks_.empty()) return;
+    chunks_.resize(1);
+    chunks_.shrink_to_fit();
+    Enter(chunks_.front().get(), 0);
   }
 
  private:
   static constexpr std::size_t kChunkNodes = 4096;
+  using Chunk = std::unique_ptr<TStackNode[]>;
 
-  void Grow() {
-    chunks_.emplace_back(new TStackNode[kChunkNodes]);
-    TStackNode* chunk = chunks_.back().get();
-    for (std::size_t i = 0; i < kChunkNodes; ++i) {
-      chunk[i].Next = i + 1 < kChunkNodes ? &chunk[i + 1] : nullptr;
-    }
-    free_ = chunk;
+  void NextChunk() {
+    chunks_.push_back(spare_ ? std::move(spare_) : Chunk(new TStackNode[kChunkNodes]));
+    Enter(chunks_.back().get(), 0);
   }
 
-  std::vector<std::unique_ptr<TStackNode[]>> chunks_;
-  TStackNode* free_ = nullptr;
+  // The last chunk is empty: keep it as the spare (freeing the one kept before) and go on in
+  // the chunk before it, which is full.
+  void PreviousChunk() {
+    spare_ = std::move(chunks_.back());
+    chunks_.pop_back();
+    Enter(chunks_.back().get(), kChunkNodes);
+  }
+
+  void Enter(TStackNode* chunk, std::size_t used) {
+    begin_ = chunk;
+    next_ = chunk + used;
+    end_ = chunk + kChunkNodes;
+  }
+
+  std::vector<Chunk> chunks_;  // all full but the last, which holds the nodes before next_
+  Chunk spare_;                // an empty chunk, or none
+  TStackNode* begin_ = nullptr;  // the last chunk
+  TStackNode* next_ = nullptr;   // its first free node
+  TStackNode* end_ = nullptr;    // its end: next_ == end_ when it is full (or there is none)
 };
 
-NodePool& Pool() {
-  static NodePool pool;
-  return pool;
-}
+constinit NodePool pool;
 
 }  // namespace
 
-void PushValue(Extended v) { StackTop = Pool().Allocate(v, StackTop); }
+void PushValue(Extended v) {
+  StackTop = pool.Allocate(v, StackTop);
+}
 
 bool PopValue(Extended& v) {
   if (StackTop == nullptr) {
@@ -71,15 +92,15 @@ bool PopValue(Extended& v) {
   TStackNode* node = StackTop;
   StackTop = node->Next;
   v = node->Value;
-  Pool().Free(node);
+  pool.Free(node);
   ErrorFlag = false;
   return true;
 }
 
 void ClearStack() {
-  // Every node lives in a chunk of the pool: returning the chunks frees them all at once.
+  // Every node lives in a chunk of the pool: giving them all back at once frees them.
   StackTop = nullptr;
-  Pool().ReleaseAll();
+  pool.FreeAll();
   ErrorFlag = false;
 }
 

@@ -1,6 +1,8 @@
 // The value stack and ErrorFlag.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,75 @@ TEST_F(StackTest, ClearingTenMillionValuesDoesNotRecurse) {
   for (int i = 0; i < 10'000'000; ++i) PushValue(i);
   ClearStack();
   EXPECT_EQ(StackTop, nullptr);
+}
+
+// Depths reached in turn by pushes and pops: across a chunk's end and back (chunks hold 4,096
+// nodes), down to empty and up again. After each, the stack holds exactly its values.
+TEST_F(StackTest, ValuesSurvivePushesAndPopsAcrossChunkEnds) {
+  std::vector<Extended> model;  // bottom first
+  Extended next = 0;
+  for (const std::size_t depth : {5000u, 4095u, 4097u, 4096u, 4097u, 8193u, 1u, 12289u, 0u, 3u}) {
+    while (model.size() < depth) {
+      PushValue(next);
+      model.push_back(next++);
+    }
+    while (model.size() > depth) {
+      Extended v;
+      ASSERT_TRUE(PopValue(v));
+      EXPECT_EQ(v, model.back());
+      model.pop_back();
+    }
+    EXPECT_EQ(StackValues(), std::vector<Extended>(model.rbegin(), model.rend())) << depth;
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator takes the place of malloc's, which then counts nothing.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+std::size_t BytesInUse() {
+  return __sanitizer_get_current_allocated_bytes();
+}
+#else
+// The allocator's bytes in use, in its heap and in blocks it mapped on their own.
+std::size_t BytesInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+#endif
+
+constexpr int kMillion = 1'000'000;
+constexpr std::size_t kChunkBytes = 4096 * sizeof(TStackNode);
+
+class StackMemoryTest : public StackTest {
+ protected:
+  void SetUp() override {
+    StackTest::SetUp();
+    PushValue(0);  // the pool's first chunk, which it keeps
+    ClearStack();
+    before_ = BytesInUse();
+    for (int i = 0; i < kMillion; ++i)
+      PushValue(i);
+    // The measure sees the stack: some 32 MB for a million values.
+    EXPECT_GT(BytesInUse(), before_ + kMillion * sizeof(TStackNode) * 9 / 10);
+  }
+  std::size_t before_ = 0;
+};
+
+TEST_F(StackMemoryTest, PoppedValuesGiveTheirMemoryBack) {
+  Extended v;
+  for (int i = 0; i < kMillion; ++i)
+    ASSERT_TRUE(PopValue(v));
+  EXPECT_LE(BytesInUse(), before_ + 2 * kChunkBytes);
+}
+
+TEST_F(StackMemoryTest, ClearingGivesTheMemoryBackButKeepsOneChunk) {
+  ClearStack();
+  EXPECT_LE(BytesInUse(), before_ + kChunkBytes);
+  // A short calculation after the clear allocates nothing: the first chunk is still there.
+  const std::size_t cleared = BytesInUse();
+  PushValue(1);
+  PushValue(2);
+  EXPECT_EQ(BytesInUse(), cleared);
 }
 
 }  // namespace
