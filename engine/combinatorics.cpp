@@ -2,6 +2,7 @@
 // accumulator, each factor a 32-bit integer converted exactly. No tables, no big numbers.
 #include "engine/combinatorics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -21,15 +22,22 @@ Extended Reject() {
 // Ends the calculation at the first product beyond the extended range, instead of running on
 // with an infinite accumulator.
 inline void StopAtOverflow(Extended product) {
-  if (std::isinf(product)) CheckFpFlags(product);
+  if (std::isinf(product)) [[unlikely]]
+    CheckFpFlags(product);
 }
+
+// The long loops look for a stop request once every kStepsPerStopCheck steps, not in every
+// step: at some 7 ns a step a stop is still seen within 10 microseconds.
+constexpr std::int32_t kStepsPerStopCheck = 1024;
 
 // from * (from + 1) * ... * to, in ascending order; 1 when from > to.
 Extended AscendingProduct(std::int64_t from, std::int64_t to) {
   Extended result = 1;
-  for (std::int64_t k = from; k <= to; ++k) {
-    result *= static_cast<Extended>(k);
-    StopAtOverflow(result);
+  for (std::int64_t k = from; k <= to;) {
+    for (const std::int64_t last = std::min(to, k + kStepsPerStopCheck - 1); k <= last; ++k) {
+      result *= static_cast<Extended>(k);
+      StopAtOverflow(result);
+    }
     CheckStop();
   }
   return result;
@@ -58,10 +66,13 @@ Extended Combination(Extended nValue, Extended rValue) {
   const std::int32_t r = TruncToInt32(rValue);
   if (n <= 0 || r <= 0 || r > n) return Reject();
   Extended result = 1;
-  for (std::int32_t i = 0; i < r; ++i) {
-    result *= static_cast<Extended>(n - i);  // multipliers n down to n - r + 1
-    result /= static_cast<Extended>(r - i);  // divisors r down to 1
-    StopAtOverflow(result);
+  for (std::int32_t i = 0; i < r;) {
+    const std::int32_t end = r - i > kStepsPerStopCheck ? i + kStepsPerStopCheck : r;
+    for (; i < end; ++i) {
+      result *= static_cast<Extended>(n - i);  // multipliers n down to n - r + 1
+      result /= static_cast<Extended>(r - i);  // divisors r down to 1
+      StopAtOverflow(result);
+    }
     CheckStop();
   }
   return result;
