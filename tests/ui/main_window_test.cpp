@@ -114,6 +114,12 @@ class MainWindowTest : public QObject {
     QCOMPARE(font.families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
     QVERIFY(font.families().contains(QStringLiteral("IPAPGothic")));
     QCOMPARE(font.pixelSize(), 12);
+    // The family really used is an installed proportional Japanese one: it draws Japanese and
+    // ASCII digits alike, with no fallback to another face.
+    const QFontInfo used(font);
+    QVERIFY(!used.fixedPitch());
+    QCOMPARE(zanvel::test::FacesDrawing(QStringLiteral("スタック状態表示 -1.5E-20"), font),
+             QStringList{used.family()});
     for (QWidget* control : std::initializer_list<QWidget*>{
              FMain->Label1, FMain->LBStack, FMain->MCalcText, FMain->EAnswer, FMain->BCalc}) {
       QCOMPARE(control->font(), font);
@@ -516,8 +522,7 @@ class MainWindowTest : public QObject {
     zanvel::ui::Application()->HelpViewer().close();
   }
 
-  // The longest texts the engine makes, the list's font being the installed proportional
-  // Japanese one.
+  // The longest texts the engine makes, in the window's font (see usesTheWindowFont).
   void everyValueCanBeReadWhole_data() {
     QTest::addColumn<QString>("sentence");
     QTest::addColumn<QString>("text");
@@ -539,8 +544,6 @@ class MainWindowTest : public QObject {
     QFETCH(QString, text);
     QListView* list = FMain->LBStack;
     const QFont font = list->font();
-    QVERIFY(!QFontInfo(font).fixedPitch());
-    QCOMPARE(zanvel::test::FacesDrawing(text, font), QStringList{QFontInfo(font).family()});
 
     // Below a short value, so that the row is not the first the list measures.
     Type(FMain->MCalcText, "7 " + sentence);
