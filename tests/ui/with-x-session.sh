@@ -24,6 +24,7 @@ session=$(mktemp -d "${TMPDIR:-/tmp}/zanvel-x.XXXXXX")
 xvfb_pid=
 wm_pid=
 cmd_pid=
+watcher_pid=
 cleanup() {
   if [ -n "$cmd_pid" ]; then
     kill "$cmd_pid" 2>/dev/null || true
@@ -39,6 +40,7 @@ cleanup() {
     wait "$xvfb_pid" 2>/dev/null || true
   fi
   rm -rf "$session"
+  if [ -n "$watcher_pid" ]; then kill "$watcher_pid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT
@@ -72,6 +74,18 @@ chmod 700 "$XDG_RUNTIME_DIR"
 openbox --sm-disable >"$session/wm.log" 2>&1 &
 wm_pid=$!
 
+# Should this script be killed outright (a test driver's timeout sends SIGKILL), a watcher
+# stops the servers and removes the session's files.
+script_pid=$$
+(
+  trap '' INT TERM
+  while kill -0 "$script_pid" 2>/dev/null; do sleep 1; done
+  if [ -f "$session/cmd.pid" ]; then kill "$(cat "$session/cmd.pid")" 2>/dev/null; fi
+  kill "$wm_pid" "$xvfb_pid" 2>/dev/null
+  rm -rf "$session"
+) </dev/null >/dev/null 2>&1 &
+watcher_pid=$!
+
 # Ready once the window manager has announced itself on the root window.
 ready=
 for _ in $(seq 1 200); do
@@ -92,6 +106,7 @@ fi
 export QT_QPA_PLATFORM=xcb
 "$@" &
 cmd_pid=$!
+echo "$cmd_pid" >"$session/cmd.pid"
 status=0
 wait "$cmd_pid" || status=$?
 cmd_pid=
