@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
-#include <QWindow>
 
 #include "ui/accessible.h"
 #include "ui/application.h"
