@@ -82,13 +82,15 @@ void Pass(std::string_view& text) {
   }
   if (StartsNothing(text)) {
     // The common case of spaces and particles, without the steps that would find nothing.
-    // Without an observer the whole run of such characters goes in this one pass.
+    // Without an observer a run of such characters goes in this one pass; a bounded run, so
+    // that the stop check between passes still comes often.
+    constexpr int kLongestRun = 64 * 1024;
     const std::string_view before = text;
     DropChar(text);
     if (observer != nullptr) {
       NotifyObserver(StepKind::Dropped, before, text);
     } else {
-      while (!text.empty() && StartsNothing(text))
+      for (int n = 1; n < kLongestRun && !text.empty() && StartsNothing(text); ++n)
         DropChar(text);
     }
     return;

@@ -139,11 +139,26 @@ std::string_view OperationName(OperationCode code) {
 }
 
 void FillKeywordTable() {
+  // The tables start out zero; only a second filling has to clear them (a 64 KiB write,
+  // which a short zanvel-calc run would notice).
+  if (!buckets.empty()) {
+    bucketOf.fill(0);
+    firstByteOfSome.fill(false);
+  }
   buckets.assign(1, {});  // bucket 0 stays empty
-  bucketOf.fill(0);
-  firstByteOfSome.fill(false);
+  // All keywords through the converter at once, a line each: the converter's fixed cost
+  // per call, paid once instead of 82 times.
+  std::string lines;
   for (OperationCode code = 1; code <= kKeywordCount; ++code) {
-    KeywordTable[code] = Utf8ToCp932(kVocabulary[code].keyword);
+    lines += kVocabulary[code].keyword;
+    lines += '\n';
+  }
+  const std::string converted = Utf8ToCp932(lines);
+  std::string_view cp932Lines = converted;
+  for (OperationCode code = 1; code <= kKeywordCount; ++code) {
+    const std::size_t end = cp932Lines.find('\n');
+    KeywordTable[code] = cp932Lines.substr(0, end);
+    cp932Lines.remove_prefix(end + 1);
     const unsigned key = FirstTwoBytes(KeywordTable[code]);
     firstByteOfSome[key >> 8] = true;
     if (bucketOf[key] == 0) {
