@@ -4,28 +4,15 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
-#include <cfenv>
 #include <utility>
 
+#include "platform/fpfault.h"
 #include "ui/application.h"
 #include "ui/controls.h"
 
 namespace zanvel::ui {
 
 namespace {
-
-// The toolkit's own loop inside a modal box raises floating-point flags of its own; the
-// caller (a calculation that goes on after its message) must find its flags as it left them.
-class KeepFpEnvironment {
- public:
-  KeepFpEnvironment() { std::fegetenv(&saved_); }
-  ~KeepFpEnvironment() { std::fesetenv(&saved_); }
-  KeepFpEnvironment(const KeepFpEnvironment&) = delete;
-  KeepFpEnvironment& operator=(const KeepFpEnvironment&) = delete;
-
- private:
-  std::fenv_t saved_;
-};
 
 BoxPresenter& CurrentPresenter() {
   static BoxPresenter presenter;
@@ -71,7 +58,9 @@ QString ApplicationTitle() {
 }  // namespace
 
 void ShowBox(const BoxRequest& request) {
-  const KeepFpEnvironment keep;
+  // The toolkit's own loop inside the box raises floating-point flags of its own; the caller
+  // (a calculation that goes on after its message) must find its flags as it left them.
+  const FpEnvironmentKeeper keep;
   if (CurrentPresenter()) {
     CurrentPresenter()(request);
   } else {
