@@ -51,9 +51,18 @@ QString MemoText(const QPlainTextEdit* memo) {
   return text;
 }
 
+// Gives a component the name of its field. The field names (Panel1, Label1, N2, ...) are the
+// component names the window is described by, so they stay as they are.
+template <class T>
+T* Named(T* component, const char* name) {
+  component->setObjectName(QString::fromLatin1(name));
+  return component;
+}
+
 }  // namespace
 
 TFMain::TFMain(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("FMain"));
   setWindowTitle(QStringLiteral("Zanvel for Win32"));
   setWindowIcon(ProgramIcon());
   setFont(WindowFont());
@@ -65,15 +74,25 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent) {
   setAccessibleDescription(QStringLiteral("日本語の文で書いた計算をする電卓です。"));
   ShowFocusAlways(this);
 
+  CreatePanels();
+  CreatePopupMenu();
+  ConnectHandlers();
+
+  resize(kClientWidth, kClientHeight);
+  MCalcText->setFocus();
+  FormCreate();
+}
+
+void TFMain::CreatePanels() {
   // Top edge, full width: the headings over the list and the input box.
-  Panel2 = new QWidget(this);
+  Panel2 = Named(new QWidget(this), "Panel2");
   Panel2->setFixedHeight(17);
-  Label1 = PlaceLabel(QStringLiteral("スタック状態表示"), 0, 2, Panel2);
-  Label2 = PlaceLabel(QStringLiteral("計算文入力"), 128, 3, Panel2);
+  Label1 = Named(PlaceLabel(QStringLiteral("スタック状態表示"), 0, 2, Panel2), "Label1");
+  Label2 = Named(PlaceLabel(QStringLiteral("計算文入力"), 128, 3, Panel2), "Label2");
 
   // Left edge between the panels, 129 wide.
   StackRows = new TStackListModel(this);
-  LBStack = new QListView(this);
+  LBStack = Named(new QListView(this), "LBStack");
   LBStack->setModel(StackRows);
   LBStack->setUniformItemSizes(true);
   LBStack->setFixedWidth(129);
@@ -93,7 +112,7 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent) {
       QStringLiteral("スタックの値です。一行に一つ、先頭の値から並びます。"));
 
   // The rest of the client area.
-  MCalcText = new QPlainTextEdit(this);
+  MCalcText = Named(new QPlainTextEdit(this), "MCalcText");
   MCalcText->setLineWrapMode(QPlainTextEdit::NoWrap);
   MCalcText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   MCalcText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -105,23 +124,23 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent) {
       QStringLiteral("計算する文を書きます。Tab で「計算」ボタンへ移ります。"));
 
   // Bottom edge, full width: the answer and the buttons, kept at the left.
-  Panel1 = new QWidget(this);
+  Panel1 = Named(new QWidget(this), "Panel1");
   Panel1->setFixedHeight(35);
-  Label3 = PlaceLabel(QStringLiteral("答え"), 8, 12, Panel1);
-  EAnswer = new QLineEdit(Panel1);
+  Label3 = Named(PlaceLabel(QStringLiteral("答え"), 8, 12, Panel1), "Label3");
+  EAnswer = Named(new QLineEdit(Panel1), "EAnswer");
   EAnswer->setGeometry(40, 8, 161, 20);
   EAnswer->setReadOnly(true);
   EAnswer->setFocusPolicy(Qt::ClickFocus);
   EAnswer->setContextMenuPolicy(Qt::NoContextMenu);
   EAnswer->setAccessibleName(Label3->text());
   EAnswer->setAccessibleDescription(QStringLiteral("計算の答え、スタックの先頭の値です。"));
-  BClear = new TButton(QStringLiteral("御破算"), Panel1);
+  BClear = Named(new TButton(QStringLiteral("御破算"), Panel1), "BClear");
   BClear->setGeometry(216, 5, 75, 25);
   BClear->setAccessibleDescription(QStringLiteral("計算文、答え、スタックをすべて消します。"));
-  BCalc = new TButton(QStringLiteral("計算"), Panel1);
+  BCalc = Named(new TButton(QStringLiteral("計算"), Panel1), "BCalc");
   BCalc->setGeometry(296, 5, 75, 25);
   BCalc->setAccessibleDescription(QStringLiteral("計算文を計算し、答えとスタックを表示します。"));
-  BExit = new TButton(QStringLiteral("終了"), Panel1);
+  BExit = Named(new TButton(QStringLiteral("終了"), Panel1), "BExit");
   BExit->setGeometry(376, 5, 75, 25);
   BExit->setAccessibleDescription(QStringLiteral("Zanvel を終了します。"));
   // The window never gets so narrow that the bottom row is cut: the row, and the margin at its
@@ -144,16 +163,18 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent) {
   setTabOrder(MCalcText, BCalc);
   setTabOrder(BCalc, BClear);
   setTabOrder(BClear, BExit);
+}
 
+void TFMain::CreatePopupMenu() {
   // The popup menu of the window as a whole; the controls pass their right click on to it.
-  PopupMenu1 = new QMenu(this);
+  PopupMenu1 = Named(new QMenu(this), "PopupMenu1");
   PopupMenu1->setAccessibleName(QStringLiteral("メニュー"));
-  MACopy = PopupMenu1->addAction(QStringLiteral("答えコピー"));
-  MSCopy = PopupMenu1->addAction(QStringLiteral("計算文コピー"));
-  MPaste = PopupMenu1->addAction(QStringLiteral("計算文貼り付け"));
-  N2 = PopupMenu1->addSeparator();
-  MHelp = PopupMenu1->addAction(QStringLiteral("ﾍﾙﾌﾟ"));
-  MAbout = PopupMenu1->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+  MACopy = Named(PopupMenu1->addAction(QStringLiteral("答えコピー")), "MACopy");
+  MSCopy = Named(PopupMenu1->addAction(QStringLiteral("計算文コピー")), "MSCopy");
+  MPaste = Named(PopupMenu1->addAction(QStringLiteral("計算文貼り付け")), "MPaste");
+  N2 = Named(PopupMenu1->addSeparator(), "N2");
+  MHelp = Named(PopupMenu1->addAction(QStringLiteral("ﾍﾙﾌﾟ")), "MHelp");
+  MAbout = Named(PopupMenu1->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報")), "MAbout");
   MACopy->setEnabled(false);
   MSCopy->setEnabled(false);
   MPaste->setEnabled(false);
@@ -172,7 +193,9 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent) {
       QApplication::sendEvent(control, &event);
     });
   }
+}
 
+void TFMain::ConnectHandlers() {
   // Escape stops a running calculation.
   auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(stop, &QShortcut::activated, this, &TFMain::StopCalculation);
@@ -198,31 +221,6 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent) {
   OnEvent(BCalc, &QPushButton::clicked, this, &TFMain::BCalcClick);
   OnEvent(BClear, &QPushButton::clicked, this, &TFMain::BClearClick);
   OnEvent(BExit, &QPushButton::clicked, this, &TFMain::BExitClick);
-
-  // Each component is named after its field, as the form designer would.
-  setObjectName(QStringLiteral("FMain"));
-  Panel2->setObjectName(QStringLiteral("Panel2"));
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label2->setObjectName(QStringLiteral("Label2"));
-  LBStack->setObjectName(QStringLiteral("LBStack"));
-  MCalcText->setObjectName(QStringLiteral("MCalcText"));
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Label3->setObjectName(QStringLiteral("Label3"));
-  EAnswer->setObjectName(QStringLiteral("EAnswer"));
-  BClear->setObjectName(QStringLiteral("BClear"));
-  BCalc->setObjectName(QStringLiteral("BCalc"));
-  BExit->setObjectName(QStringLiteral("BExit"));
-  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  MACopy->setObjectName(QStringLiteral("MACopy"));
-  MSCopy->setObjectName(QStringLiteral("MSCopy"));
-  MPaste->setObjectName(QStringLiteral("MPaste"));
-  N2->setObjectName(QStringLiteral("N2"));
-  MHelp->setObjectName(QStringLiteral("MHelp"));
-  MAbout->setObjectName(QStringLiteral("MAbout"));
-
-  resize(kClientWidth, kClientHeight);
-  MCalcText->setFocus();
-  FormCreate();
 }
 
 TFMain::~TFMain() {

@@ -85,6 +85,11 @@ class TFMain : public QWidget {
   StopKind stopKind_ = StopKind::None;
   QTimer* busyTimer_;
   bool busy_ = false;
+  // The constructor's three parts: the controls and their layout, the popup menu, the
+  // handlers.
+  void CreatePanels();
+  void CreatePopupMenu();
+  void ConnectHandlers();
   // Say that a calculation is running (計算中… and a busy pointer), or no longer.
   void ShowBusy(bool busy);
 };
