@@ -15,7 +15,9 @@ static uint64_t Next(void) {
   return state * 2685821657736338717ULL;
 }
 
-static unsigned Below(unsigned n) { return (unsigned)((Next() >> 32) % n); }
+static unsigned Below(unsigned n) {
+  return (unsigned)((Next() >> 32) % n);
+}
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
     commands[n].name = argv[i];
     commands[n].argv = &argv[i + 1];
     int j = i + 1;
-    while (j < argc && strcmp(argv[j], "---") != 0) ++j;
+    while (j < argc && strcmp(argv[j], "---") != 0)
+      ++j;
     argv[j < argc ? j : argc] = NULL;
     ++n;
     i = j + 1;
@@ -107,8 +108,8 @@ int main(int argc, char** argv) {
     Quartiles(peaks, reps, &p1, &pm, &p3);
     char spread[64];
     snprintf(spread, sizeof spread, "%.2f-%.2f", ratios[0], ratios[reps - 1]);
-    printf("%-12s %12.3f %8.3f [%5.3f-%5.3f] %12s %8.3f [%6.3f %6.3f] %10.1f\n",
-           commands[k].name, tm * 1e3, median, q1, q3, spread, dm, d1, d3, pm / 1024);
+    printf("%-12s %12.3f %8.3f [%5.3f-%5.3f] %12s %8.3f [%6.3f %6.3f] %10.1f\n", commands[k].name,
+           tm * 1e3, median, q1, q3, spread, dm, d1, d3, pm / 1024);
   }
   return 0;
 }
