@@ -17,7 +17,7 @@
 #include "cli/timelimit.h"
 #include "cli/trace.h"
 #include "engine/evaluate.h"
-#include "engine/extended.h"
+#include "platform/extended.h"
 #include "engine/keywords.h"
 #include "engine/stack.h"
 #include "engine/stop.h"

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/constants.h"
 #include "engine/messages.h"
 #include "engine/stack.h"
 

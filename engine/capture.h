@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/extended.h"
+#include "platform/extended.h"
 #include "platform/fpfault.h"
 #include "platform/message.h"
 

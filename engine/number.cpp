@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/extended.h"
+#include "platform/extended.h"
 #include "engine/messages.h"
 #include "engine/stack.h"
 #include "platform/numtext.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <variant>
 
-#include "engine/extended.h"
+#include "platform/extended.h"
 
 namespace zanvel {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "engine/extended.h"
+#include "platform/extended.h"
 
 namespace zanvel {
 

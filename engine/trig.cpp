@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/arithmetic.h"
+#include "engine/constants.h"
 #include "engine/messages.h"
 #include "platform/fpfault.h"
 

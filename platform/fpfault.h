@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "engine/extended.h"
+#include "platform/extended.h"
 
 namespace zanvel {
 

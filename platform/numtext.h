@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/extended.h"
+#include "platform/extended.h"
 
 namespace zanvel {
 

@@ -1,6 +1,7 @@
 // Arithmetic, constant and stack operations, with their messages and faults.
 #include <gtest/gtest.h>
 
+#include "engine/constants.h"
 #include "engine/stack.h"
 #include "tests/support.h"
 

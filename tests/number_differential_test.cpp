@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/extended.h"
+#include "platform/extended.h"
 #include "engine/number.h"
 
 namespace zanvel {

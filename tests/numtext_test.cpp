@@ -6,7 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/extended.h"
+#include "engine/constants.h"
+#include "platform/extended.h"
 #include "platform/numtext.h"
 
 namespace zanvel {

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/extended.h"
+#include "engine/constants.h"
+#include "platform/extended.h"
 #include "platform/cp932.h"
 #include "platform/fpfault.h"
 #include "platform/message.h"

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/constants.h"
 #include "engine/trig.h"
 #include "tests/support.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/extended.h"
+#include "platform/extended.h"
 
 namespace zanvel::ui {
 

@@ -1,5 +1,5 @@
 // The 80-bit pattern of an extended value, for tests and the command-line tool's JSON output.
-#include "engine/extended.h"
+#include "platform/extended.h"
 
 #include <cstdint>
 #include <cstdio>
