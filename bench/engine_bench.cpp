@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/evaluate.h"
-#include "engine/keywords.h"
 #include "engine/stack.h"
 #include "platform/cp932.h"
 #include "platform/numtext.h"
@@ -26,11 +25,6 @@ const std::string& To() {
   return s;
 }
 
-void Setup() {
-  static const bool filled = (FillKeywordTable(), true);
-  (void)filled;
-}
-
 // Baseline: the project's own conversion of the same number texts, nothing else.
 void BM_ConvertNumbersOnly(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -47,7 +41,6 @@ void BM_ConvertNumbersOnly(benchmark::State& state) {
 
 // (a) n numbers separated by 「と」, then 「合計」.
 void BM_ColumnOfNumbersSummed(benchmark::State& state) {
-  Setup();
   const int n = static_cast<int>(state.range(0));
   std::string text;
   for (int i = 0; i < n; ++i) {
@@ -66,7 +59,6 @@ void BM_ColumnOfNumbersSummed(benchmark::State& state) {
 
 // (b) bytes of particles and punctuation with no number and no keyword: all dropped.
 void BM_DroppedText(benchmark::State& state) {
-  Setup();
   const std::string unit = Utf8ToCp932("と、を。の　は！ ");
   std::string text;
   while (text.size() < static_cast<std::size_t>(state.range(0))) text += unit;
@@ -80,7 +72,6 @@ void BM_DroppedText(benchmark::State& state) {
 
 // (c) 「1 2 たす 」 repeated n times.
 void BM_ManyShortAdditions(benchmark::State& state) {
-  Setup();
   const std::string unit = Utf8ToCp932("1 2 たす ");
   std::string text;
   for (int i = 0; i < state.range(0); ++i) text += unit;
@@ -129,7 +120,6 @@ void BM_PushThenPop(benchmark::State& state) {
 // One short calculation run per iteration, as --each-line makes for every line: each run
 // clears the stack when it starts.
 void BM_ShortRunEachClearing(benchmark::State& state) {
-  Setup();
   const std::vector<std::string> lines = {Utf8ToCp932("3 と 4 を たす")};
   for (auto _ : state) {
     const CalculationResult r = CalculationRun(lines);

@@ -18,7 +18,6 @@
 #include "cli/trace.h"
 #include "engine/evaluate.h"
 #include "platform/extended.h"
-#include "engine/keywords.h"
 #include "engine/stack.h"
 #include "engine/stop.h"
 #include "platform/cp932.h"
@@ -267,7 +266,6 @@ int RunEachLineStream(const Options& options, Calculator& calculator, Source& so
 }
 
 int Execute(const Options& options, Output& out) {
-  zanvel::FillKeywordTable();
   const bool plain = !options.eachLine && !options.json && !options.trace && !options.cp932;
   if (plain && options.expressions.empty() && options.files.empty() && OnTerminal())
     return RunInteractive();

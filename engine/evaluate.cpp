@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "engine/keywords.h"
+#include "engine/internal/keywords.h"
 #include "engine/number.h"
 #include "engine/observer.h"
 #include "engine/stack.h"
@@ -30,15 +30,15 @@ std::string_view Consumed(std::string_view before, std::string_view after) {
   return before.substr(0, before.size() - after.size());
 }
 
-// Tell the observer, if there is one, what a step removed. The keyword removed is the first
-// entry the text started with, so looking up the removed bytes alone gives its code again.
-void NotifyObserver(StepKind kind, std::string_view before, std::string_view after) {
-  const std::string_view consumed = Consumed(before, after);
-  observer->OnStep({kind, consumed, kind == StepKind::Keyword ? FindKeyword(consumed) : 0});
+// Tell the observer, if there is one, what a step removed (and for a keyword, its code).
+void NotifyObserver(StepKind kind, std::string_view before, std::string_view after,
+                    OperationCode code = 0) {
+  observer->OnStep({kind, Consumed(before, after), code});
 }
 
-inline void Notify(StepKind kind, std::string_view before, std::string_view after) {
-  if (observer != nullptr) NotifyObserver(kind, before, after);
+inline void Notify(StepKind kind, std::string_view before, std::string_view after,
+                   OperationCode code = 0) {
+  if (observer != nullptr) NotifyObserver(kind, before, after, code);
 }
 
 bool IsAsciiDigitOrMinus(unsigned char b) {
@@ -108,17 +108,17 @@ void Pass(std::string_view& text) {
     return;
   }
   bool matched;
+  OperationCode code = 0;
   try {
-    matched = MatchKeyword(text);
+    matched = MatchKeyword(text, code);
   } catch (const FloatingPointFault& fault) {
     if (observer != nullptr) {
-      const std::string_view consumed = Consumed(before, text);
-      observer->OnFault({StepKind::Keyword, consumed, FindKeyword(consumed)}, fault.Kind());
+      observer->OnFault({StepKind::Keyword, Consumed(before, text), code}, fault.Kind());
     }
     throw;
   }
   if (matched) {
-    Notify(StepKind::Keyword, before, text);
+    Notify(StepKind::Keyword, before, text, code);
   } else if (!text.empty()) {
     SkipChar(text);
     Notify(StepKind::Dropped, before, text);

@@ -1,19 +1,22 @@
 // The keyword table, first-match dispatch and ExecuteOperation.
 #include "engine/keywords.h"
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "engine/internal/keywords.h"
 
 #include "engine/arithmetic.h"
 #include "engine/combinatorics.h"
 #include "engine/operation.h"
 #include "engine/powers.h"
 #include "engine/trig.h"
+#include "platform/assert.h"
 #include "platform/cp932.h"
 
 namespace zanvel {
-
-std::array<std::string, kKeywordCount + 1> KeywordTable;
 
 namespace {
 
@@ -115,17 +118,53 @@ const std::array<Word, kKeywordCount + 1> kVocabulary = {{
 // Every keyword is at least one two-byte character, so its first two bytes pick a bucket: the
 // codes of the entries that begin with those bytes, in ascending order. The first equal entry
 // of a bucket is therefore the first equal entry of the whole table.
-std::vector<std::vector<std::uint8_t>> buckets;
-std::array<std::uint8_t, 65536> bucketOf{};  // 0: no keyword begins with these two bytes
-std::array<bool, 256> firstByteOfSome{};     // whether some keyword begins with this byte
-
 unsigned FirstTwoBytes(std::string_view text) {
+  ZANVEL_ASSERT(text.size() >= 2);
   return static_cast<unsigned char>(text[0]) * 256u + static_cast<unsigned char>(text[1]);
 }
 
-bool EntryStarts(std::string_view text, OperationCode code) {
-  const std::string& entry = KeywordTable[code];
-  return !entry.empty() && text.starts_with(entry);
+// The keywords in CP932 and their buckets. Zero-initialised, so building them writes only
+// what they hold (a 64 KiB clear would show in a short zanvel-calc run).
+struct Lookup {
+  std::array<std::string, kKeywordCount + 1> keywords;  // entry 0 unused and empty
+  std::vector<std::vector<std::uint8_t>> buckets;       // bucket 0 stays empty
+  std::array<std::uint8_t, 65536> bucketOf;  // 0: no keyword begins with these two bytes
+  std::array<bool, 256> firstByteOfSome;     // whether some keyword begins with this byte
+
+  void Build() {
+    buckets.assign(1, {});
+    // All keywords through the converter at once, a line each: the converter's fixed cost
+    // per call, paid once instead of 82 times.
+    std::string lines;
+    for (OperationCode code = 1; code <= kKeywordCount; ++code) {
+      lines += kVocabulary[code].keyword;
+      lines += '\n';
+    }
+    const std::string converted = Utf8ToCp932(lines);
+    std::string_view cp932Lines = converted;
+    for (OperationCode code = 1; code <= kKeywordCount; ++code) {
+      const std::size_t end = cp932Lines.find('\n');
+      keywords[code] = cp932Lines.substr(0, end);
+      cp932Lines.remove_prefix(end + 1);
+      const unsigned key = FirstTwoBytes(keywords[code]);
+      firstByteOfSome[key >> 8] = true;
+      if (bucketOf[key] == 0) {
+        bucketOf[key] = static_cast<std::uint8_t>(buckets.size());
+        buckets.emplace_back();
+      }
+      buckets[bucketOf[key]].push_back(static_cast<std::uint8_t>(code));
+    }
+  }
+};
+
+Lookup lookup;
+
+// Built on first use, so that no client has a start-up step to forget; afterwards one guard
+// test per look-up.
+const Lookup& Table() {
+  static const bool built = (lookup.Build(), true);
+  (void)built;
+  return lookup;
 }
 
 }  // namespace
@@ -138,63 +177,41 @@ std::string_view OperationName(OperationCode code) {
   return kVocabulary.at(code).name;
 }
 
-void FillKeywordTable() {
-  // The tables start out zero; only a second filling has to clear them (a 64 KiB write,
-  // which a short zanvel-calc run would notice).
-  if (!buckets.empty()) {
-    bucketOf.fill(0);
-    firstByteOfSome.fill(false);
-  }
-  buckets.assign(1, {});  // bucket 0 stays empty
-  // All keywords through the converter at once, a line each: the converter's fixed cost
-  // per call, paid once instead of 82 times.
-  std::string lines;
-  for (OperationCode code = 1; code <= kKeywordCount; ++code) {
-    lines += kVocabulary[code].keyword;
-    lines += '\n';
-  }
-  const std::string converted = Utf8ToCp932(lines);
-  std::string_view cp932Lines = converted;
-  for (OperationCode code = 1; code <= kKeywordCount; ++code) {
-    const std::size_t end = cp932Lines.find('\n');
-    KeywordTable[code] = cp932Lines.substr(0, end);
-    cp932Lines.remove_prefix(end + 1);
-    const unsigned key = FirstTwoBytes(KeywordTable[code]);
-    firstByteOfSome[key >> 8] = true;
-    if (bucketOf[key] == 0) {
-      bucketOf[key] = static_cast<std::uint8_t>(buckets.size());
-      buckets.emplace_back();
-    }
-    buckets[bucketOf[key]].push_back(static_cast<std::uint8_t>(code));
-  }
+void FillKeywordTable() { Table(); }
+
+const std::string& KeywordCp932(OperationCode code) {
+  return Table().keywords.at(code);
 }
 
 OperationCode FindKeyword(std::string_view text) {
   if (text.size() < 2) return 0;
-  const std::uint8_t bucket = bucketOf[FirstTwoBytes(text)];
+  const Lookup& table = Table();
+  const std::uint8_t bucket = table.bucketOf[FirstTwoBytes(text)];
   if (bucket == 0) return 0;
-  for (const std::uint8_t code : buckets[bucket]) {
-    if (text.starts_with(KeywordTable[code])) return code;
+  for (const std::uint8_t code : table.buckets[bucket]) {
+    if (text.starts_with(table.keywords[code])) return code;
   }
   return 0;
 }
 
 bool MayStartKeyword(std::string_view text) {
-  if (text.empty() || !firstByteOfSome[static_cast<unsigned char>(text[0])]) return false;
-  return text.size() >= 2 && bucketOf[FirstTwoBytes(text)] != 0;
+  const Lookup& table = Table();
+  if (text.empty() || !table.firstByteOfSome[static_cast<unsigned char>(text[0])]) return false;
+  return text.size() >= 2 && table.bucketOf[FirstTwoBytes(text)] != 0;
 }
 
 OperationCode FindKeywordByScan(std::string_view text) {
+  const Lookup& table = Table();
   for (OperationCode code = 1; code <= kKeywordCount; ++code) {
-    if (EntryStarts(text, code)) return code;
+    if (text.starts_with(table.keywords[code])) return code;
   }
   return 0;
 }
 
-bool MatchKeyword(std::string_view& text) {
-  const OperationCode code = FindKeyword(text);
+bool MatchKeyword(std::string_view& text, OperationCode& code) {
+  code = FindKeyword(text);
   if (code == 0) return false;
-  text.remove_prefix(KeywordTable[code].size());
+  text.remove_prefix(Table().keywords[code].size());
   ExecuteOperation(code);
   return true;
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/capture.h"
-#include "engine/keywords.h"
+#include "engine/internal/keywords.h"
 #include "engine/observer.h"
 #include "engine/stack.h"
 #include "platform/numtext.h"
@@ -42,8 +42,6 @@ bool SameOutcome(const zanvel::RunOutcome& a, const zanvel::RunOutcome& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool filled = (zanvel::FillKeywordTable(), true);
-  (void)filled;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> lines;
   std::size_t start = 0;

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/keywords.h"
+#include "engine/evaluate.h"
+#include "engine/internal/keywords.h"
+#include "engine/stack.h"
+#include "platform/cp932.h"
 #include "tests/support.h"
 
 namespace zanvel {
@@ -23,18 +26,27 @@ constexpr int kBytes[kKeywordCount + 1] = {
 
 class KeywordTableTest : public EngineTest {};
 
+// ctest runs every test in a process of its own, so here nothing has looked a keyword up yet
+// and nobody has asked for the table: the lookup builds itself on first use.
+TEST(KeywordLookup, AFreshProcessFindsKeywordsWithoutASetUpStep) {
+  const CalculationResult r = CalculationRun({Utf8ToCp932("3 と 4 を たす 2 倍 6 を ひく")});
+  EXPECT_FALSE(r.failed);
+  EXPECT_EQ(r.answer, "8");
+  ClearStack();
+}
+
 TEST_F(KeywordTableTest, EveryEntryHasItsByteLength) {
   for (OperationCode code = 1; code <= kKeywordCount; ++code) {
-    EXPECT_EQ(static_cast<int>(KeywordTable[code].size()), kBytes[code])
+    EXPECT_EQ(static_cast<int>(KeywordCp932(code).size()), kBytes[code])
         << code << " " << KeywordUtf8(code);
   }
-  EXPECT_TRUE(KeywordTable[0].empty());
+  EXPECT_TRUE(KeywordCp932(0).empty());
 }
 
 TEST_F(KeywordTableTest, SpotChecksOfTheBytes) {
-  EXPECT_EQ(KeywordTable[1], "\x82\xBD\x82\xB7");  // たす
-  EXPECT_EQ(KeywordTable[28], "\x82\x51\x8F\xE6");  // ２乗
-  EXPECT_EQ(KeywordTable[82], "\x81\x8B");          // °
+  EXPECT_EQ(KeywordCp932(1), "\x82\xBD\x82\xB7");  // たす
+  EXPECT_EQ(KeywordCp932(28), "\x82\x51\x8F\xE6");  // ２乗
+  EXPECT_EQ(KeywordCp932(82), "\x81\x8B");          // °
 }
 
 // The first-byte dispatch must choose what the plain scan over 1 to 82 chooses, for every
@@ -51,26 +63,26 @@ TEST_F(KeywordTableTest, DispatchAgreesWithThePlainScan) {
                                           std::string("\0", 1)};
   std::vector<std::string> texts;
   for (OperationCode code = 1; code <= kKeywordCount; ++code) {
-    const std::string& k = KeywordTable[code];
+    const std::string& k = KeywordCp932(code);
     for (std::size_t n = 0; n <= k.size(); ++n) texts.push_back(k.substr(0, n));
     for (const std::string& tail : tails) texts.push_back(k + tail);
     for (OperationCode other = 1; other <= kKeywordCount; ++other) {
-      texts.push_back(k + KeywordTable[other]);
+      texts.push_back(k + KeywordCp932(other));
     }
   }
   for (const std::string& text : texts) {
     ASSERT_EQ(FindKeyword(text), FindKeywordByScan(text)) << text;
   }
-  EXPECT_EQ(FindKeyword(KeywordTable[1]), 1);
+  EXPECT_EQ(FindKeyword(KeywordCp932(1)), 1);
 }
 
 TEST_F(KeywordTableTest, LongerKeywordsWinTheirOverlaps) {
-  EXPECT_EQ(FindKeyword(KeywordTable[27]), 27);  // 平方根, not 平方
-  EXPECT_EQ(FindKeyword(KeywordTable[31]), 31);  // 平方
-  EXPECT_EQ(FindKeyword(KeywordTable[13]), 13);  // 乗算, not 乗
-  EXPECT_EQ(FindKeyword(KeywordTable[32]), 32);  // 乗根
-  EXPECT_EQ(FindKeyword(KeywordTable[24]), 24);  // 自然対数の底, not 自然対数
-  EXPECT_EQ(FindKeyword(KeywordTable[63]), 63);
+  EXPECT_EQ(FindKeyword(KeywordCp932(27)), 27);  // 平方根, not 平方
+  EXPECT_EQ(FindKeyword(KeywordCp932(31)), 31);  // 平方
+  EXPECT_EQ(FindKeyword(KeywordCp932(13)), 13);  // 乗算, not 乗
+  EXPECT_EQ(FindKeyword(KeywordCp932(32)), 32);  // 乗根
+  EXPECT_EQ(FindKeyword(KeywordCp932(24)), 24);  // 自然対数の底, not 自然対数
+  EXPECT_EQ(FindKeyword(KeywordCp932(63)), 63);
 }
 
 class WordTest : public SentenceTest {};

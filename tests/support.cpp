@@ -32,7 +32,6 @@ void ExpectSentence(const SentenceCase& c) {
 }
 
 void EngineTest::SetUp() {
-  FillKeywordTable();
   ClearStack();
 }
 

@@ -66,7 +66,6 @@ class HelpTest : public QObject {
 
  private slots:
   void initTestCase() {
-    zanvel::FillKeywordTable();
     QVERIFY(!HelpText().isEmpty());
   }
   void init() { zanvel::test::CreateWindows(); }
