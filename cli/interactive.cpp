@@ -272,8 +272,10 @@ void CalculateLine(std::string_view utf8) {
     Report("計算を中止しました。");
   }
   std::string shown;
-  if (!ErrorFlag && StackTop != nullptr) shown = TopValueText() + "\n";
-  shown += StackLine(StackTop, TerminalColumns()) + "\n";
+  if (!ErrorFlag && !StackEmpty()) shown = TopValueText() + "\n";
+  // Each value takes at least two columns, so no more than this many can be shown.
+  const std::size_t columns = TerminalColumns();
+  shown += StackLine(StackValues(columns + 2), columns) + "\n";
   Print(shown);
 }
 
@@ -315,21 +317,21 @@ Completion CompleteKeyword(std::string_view before) {
   return completion;
 }
 
-std::string StackLine(const TStackNode* top, std::size_t columns) {
+std::string StackLine(std::span<const Extended> values, std::size_t columns) {
   constexpr std::string_view kMore = "…";
   constexpr std::size_t kMoreColumns = 2;  // wide in East Asian terminals
   std::string line = "[";
-  for (const TStackNode* node = top; node != nullptr; node = node->Next) {
-    const std::string value = FloatToStr(node->Value);
-    const std::size_t after = line.size() + (node == top ? 0 : 1) + value.size();
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::string value = FloatToStr(values[i]);
+    const std::size_t after = line.size() + (i == 0 ? 0 : 1) + value.size();
     // Room for this value, and for " …]" should more follow.
-    const std::size_t needed = after + (node->Next != nullptr ? 1 + kMoreColumns : 0) + 1;
-    if (node != top && needed > columns) {
+    const std::size_t needed = after + (i + 1 < values.size() ? 1 + kMoreColumns : 0) + 1;
+    if (i != 0 && needed > columns) {
       line += ' ';
       line += kMore;
       break;
     }
-    if (node != top) line += ' ';
+    if (i != 0) line += ' ';
     line += value;
   }
   line += ']';

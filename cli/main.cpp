@@ -61,7 +61,7 @@ class Calculator {
     bool shown = false;                 // a message was shown
     TraceWriter trace(out_, options_.json);
     if (options_.json) out_.Write(options_.trace ? "{\"trace\":[" : "{");
-    const ScopedObserver observer(options_.trace ? &trace : nullptr);
+    const zanvel::ScopedEvaluationObserver observer(options_.trace ? &trace : nullptr);
     const zanvel::ScopedMessageSink sink([&](std::string_view cp932) {
       if (options_.trace) trace.NoteMessage(cp932);
       std::string utf8 = zanvel::Cp932ToUtf8(cp932);
@@ -83,15 +83,17 @@ class Calculator {
     if (fault) Report("Zanvel: " + std::string(zanvel::FaultText(*fault)) + "\n");
     if (stopped) Report("zanvel-calc: time limit reached\n");
     // After a fault the stack is shown empty, as the window's list shows it.
-    const zanvel::TStackNode* const stack = fault ? nullptr : zanvel::StackTop;
+    const std::vector<zanvel::Extended> stack =
+        fault || !(options_.json || options_.stack) ? std::vector<zanvel::Extended>()
+                                                    : zanvel::StackValues();
     if (options_.json) {
       PrintJson(result.answer, stack, messages, fault, stopped);
     } else {
       out_.Write(result.answer);
       out_.Put('\n');
       if (options_.stack) {
-        for (const zanvel::TStackNode* node = stack; node != nullptr; node = node->Next) {
-          out_.Write(zanvel::FloatToStr(node->Value));
+        for (const zanvel::Extended v : stack) {
+          out_.Write(zanvel::FloatToStr(v));
           out_.Put('\n');
         }
       }
@@ -103,16 +105,6 @@ class Calculator {
   }
 
  private:
-  class ScopedObserver {
-   public:
-    explicit ScopedObserver(zanvel::EvaluationObserver* o)
-        : previous_(zanvel::SetEvaluationObserver(o)) {}
-    ~ScopedObserver() { zanvel::SetEvaluationObserver(previous_); }
-
-   private:
-    zanvel::EvaluationObserver* previous_;
-  };
-
   // A line on standard error, after what standard output holds so far, so that a terminal
   // shows both in the order they happened.
   void Report(const std::string& line) {
@@ -120,14 +112,14 @@ class Calculator {
     ReportError(line);
   }
 
-  void PrintJson(const std::string& answer, const zanvel::TStackNode* stack,
+  void PrintJson(const std::string& answer, const std::vector<zanvel::Extended>& stack,
                  const std::vector<std::string>& messages, std::optional<zanvel::FpFault> fault,
                  bool stopped) {
     if (options_.trace) out_.Write("],");
     out_.Write("\"answer\":" + JsonString(answer) + ",\"bits\":[");
-    for (const zanvel::TStackNode* node = stack; node != nullptr; node = node->Next) {
-      if (node != stack) out_.Put(',');
-      out_.Write("\"" + zanvel::ExtendedBits(node->Value) + "\"");
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+      if (i > 0) out_.Put(',');
+      out_.Write("\"" + zanvel::ExtendedBits(stack[i]) + "\"");
     }
     out_.Write("],\"fault\":");
     out_.Write(fault ? JsonString(zanvel::FaultName(*fault)) : "null");
@@ -137,9 +129,9 @@ class Calculator {
       out_.Write(JsonString(messages[i]));
     }
     out_.Write("],\"stack\":[");
-    for (const zanvel::TStackNode* node = stack; node != nullptr; node = node->Next) {
-      if (node != stack) out_.Put(',');
-      out_.Write("\"" + zanvel::FloatToStr(node->Value) + "\"");
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+      if (i > 0) out_.Put(',');
+      out_.Write("\"" + zanvel::FloatToStr(stack[i]) + "\"");
     }
     out_.Write(stopped ? "],\"stopped\":\"time-limit\"}\n" : "]}\n");
   }

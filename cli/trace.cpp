@@ -36,14 +36,14 @@ void TraceWriter::Write(const TraceStep& step) {
 
 void TraceWriter::OnStep(const EvaluationStep& step) {
   TraceStep t = Begin(step);
-  if (step.kind == StepKind::Number && !ErrorFlag && StackTop != nullptr) {
-    t.value = FloatToStr(StackTop->Value);
+  if (step.kind == StepKind::Number && !ErrorFlag && !StackEmpty()) {
+    t.value = FloatToStr(StackTopValue());
   }
-  const TStackNode* node = StackTop;
-  for (; node != nullptr && t.stack.size() < kShownValues; node = node->Next) {
-    t.stack.push_back(FloatToStr(node->Value));
-  }
-  t.more = node != nullptr;
+  // One value more than is shown tells whether more follow.
+  std::vector<Extended> values = StackValues(kShownValues + 1);
+  t.more = values.size() > kShownValues;
+  if (t.more) values.pop_back();
+  for (const Extended v : values) t.stack.push_back(FloatToStr(v));
   Write(t);
 }
 

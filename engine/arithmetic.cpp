@@ -45,7 +45,7 @@ Result DegreesToRadians(Extended x) {
 Extended StackSum() {
   Extended sum = +0.0L;
   Extended v;
-  while (StackTop != nullptr) {
+  while (!StackEmpty()) {
     PopValue(v);
     sum += v;
   }
@@ -56,7 +56,7 @@ Extended StackMean() {
   Extended sum = +0.0L;
   Extended count = 0;
   Extended v;
-  while (StackTop != nullptr) {
+  while (!StackEmpty()) {
     PopValue(v);
     sum += v;
     count += 1;

@@ -33,4 +33,18 @@ class EvaluationObserver {
 // Install an observer for the evaluation loop (nullptr: none); returns the previous one.
 EvaluationObserver* SetEvaluationObserver(EvaluationObserver* observer);
 
+// Install an observer for a scope; the previous one comes back when the scope ends, also when
+// it ends by an exception.
+class ScopedEvaluationObserver {
+ public:
+  explicit ScopedEvaluationObserver(EvaluationObserver* observer)
+      : previous_(SetEvaluationObserver(observer)) {}
+  ~ScopedEvaluationObserver() { SetEvaluationObserver(previous_); }
+  ScopedEvaluationObserver(const ScopedEvaluationObserver&) = delete;
+  ScopedEvaluationObserver& operator=(const ScopedEvaluationObserver&) = delete;
+
+ private:
+  EvaluationObserver* previous_;
+};
+
 }  // namespace zanvel

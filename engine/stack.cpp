@@ -1,18 +1,21 @@
 // The value stack and ErrorFlag.
 #include "engine/stack.h"
 
-#include <cassert>
 #include <memory>
 
+#include "engine/internal/stack.h"
+
 #include "engine/messages.h"
+#include "platform/assert.h"
 #include "platform/numtext.h"
 
 namespace zanvel {
 
-TStackNode* StackTop = nullptr;
 bool ErrorFlag = false;
 
 namespace {
+
+TStackNode* StackTop = nullptr;  // nullptr when the stack is empty
 
 // Nodes are handed out from chunks of kChunkNodes: a pasted column of a million numbers would
 // otherwise spend more time in malloc and free than in reading the numbers. The stack frees
@@ -33,7 +36,7 @@ class NodePool {
 
   // Give back the node allocated last.
   void Free([[maybe_unused]] TStackNode* node) {
-    assert(node == next_ - 1);
+    ZANVEL_ASSERT(node == next_ - 1);
     if (--next_ == begin_ && chunks_.size() > 1) PreviousChunk();
   }
 
@@ -104,11 +107,27 @@ void ClearStack() {
   ErrorFlag = false;
 }
 
+bool StackEmpty() { return StackTop == nullptr; }
+
+Extended StackTopValue() {
+  ZANVEL_ASSERT(StackTop != nullptr);
+  return StackTop->Value;
+}
+
 std::string TopValueText() { return StackTop == nullptr ? std::string() : FloatToStr(StackTop->Value); }
 
 std::vector<Extended> StackValues() {
   std::vector<Extended> values;
   for (const TStackNode* node = StackTop; node != nullptr; node = node->Next) {
+    values.push_back(node->Value);
+  }
+  return values;
+}
+
+std::vector<Extended> StackValues(std::size_t limit) {
+  std::vector<Extended> values;
+  for (const TStackNode* node = StackTop; node != nullptr && values.size() < limit;
+       node = node->Next) {
     values.push_back(node->Value);
   }
   return values;

@@ -1,21 +1,18 @@
 // The value stack: a singly linked list of extended values, newest on top, and ErrorFlag.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 #include "platform/extended.h"
 
 namespace zanvel {
 
-struct TStackNode {
-  Extended Value;
-  TStackNode* Next;  // the node beneath, or nullptr at the bottom
-};
-
 // The engine's state. There is exactly one stack; the program that uses the engine owns it
 // for its whole life (the window from its creation, the command-line tool from its start).
-extern TStackNode* StackTop;  // nullptr when the stack is empty
-extern bool ErrorFlag;        // set by every failure that shows a message
+// Its nodes are reached only through the functions below.
+extern bool ErrorFlag;  // set by every failure that shows a message
 
 // Allocate a node holding v above the current top. Never fails.
 void PushValue(Extended v);
@@ -24,13 +21,18 @@ void PushValue(Extended v);
 // ErrorFlag, return false and leave v alone.
 bool PopValue(Extended& v);
 
-// Free every node (no recursion, whatever the depth); leave StackTop empty, ErrorFlag clear.
+// Free every node (no recursion, whatever the depth); leave the stack empty, ErrorFlag clear.
 void ClearStack();
 
+// Reading the stack; none of these changes it.
+bool StackEmpty();
+// The top value; the stack must not be empty.
+Extended StackTopValue();
 // The top value in the general number format, or empty text for an empty stack.
 std::string TopValueText();
-
-// The values from the top down. The stack is not changed.
+// The values from the top down.
 std::vector<Extended> StackValues();
+// The first `limit` values from the top down (all of them when there are fewer).
+std::vector<Extended> StackValues(std::size_t limit);
 
 }  // namespace zanvel

@@ -61,18 +61,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     Require(run.failed == (run.messages.size() == 1), "ErrorFlag is set exactly after a message");
     const std::string expected =
-        run.failed || zanvel::StackTop == nullptr ? "" : zanvel::FloatToStr(zanvel::StackTop->Value);
+        run.failed || zanvel::StackEmpty() ? "" : zanvel::FloatToStr(zanvel::StackTopValue());
     Require(run.answer == expected, "the answer is the top value unless a step failed");
-    std::size_t nodes = 0;
-    for (const zanvel::TStackNode* n = zanvel::StackTop; n != nullptr; n = n->Next) ++nodes;
-    Require(zanvel::StackTexts(run.stack).size() == nodes, "one listed line per stack node");
+    Require(zanvel::StackTexts(run.stack).size() == zanvel::StackValues().size(),
+            "one listed line per stack value");
   }
 
   StepCounter counter;
-  zanvel::SetEvaluationObserver(&counter);
-  const zanvel::RunOutcome watched = zanvel::CaptureRun(lines);
-  zanvel::SetEvaluationObserver(nullptr);
-  Require(SameOutcome(run, watched), "a run with an observer ends as one without");
+  std::optional<zanvel::RunOutcome> watched;
+  {
+    const zanvel::ScopedEvaluationObserver observer(&counter);
+    watched = zanvel::CaptureRun(lines);
+  }
+  Require(SameOutcome(run, *watched), "a run with an observer ends as one without");
 
   // The two-byte dispatch chooses what the plain scan chooses, at every position.
   for (std::size_t i = 0; i < bytes.size(); ++i) {

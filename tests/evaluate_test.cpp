@@ -62,7 +62,7 @@ TEST_F(LoopTest, EveryRunStartsFromAnEmptyStack) {
 TEST_F(LoopTest, EvaluateTextStopsAtOnceOnASetFlag) {
   ErrorFlag = true;
   EvaluateText("1 2");
-  EXPECT_EQ(StackTop, nullptr);
+  EXPECT_TRUE(StackEmpty());
 }
 
 TEST_F(LoopTest, NulBytesAndInvalidCp932AreDropped) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/keywords.h"
+#include "engine/internal/stack.h"
 #include "engine/stack.h"
 #include "platform/cp932.h"
 #include "platform/message.h"
@@ -53,14 +54,14 @@ TEST_F(StackTest, ClearStackEmptiesAndClearsFlag) {
   PushValue(2);
   ErrorFlag = true;
   ClearStack();
-  EXPECT_EQ(StackTop, nullptr);
+  EXPECT_TRUE(StackEmpty());
   EXPECT_FALSE(ErrorFlag);
 }
 
 TEST_F(StackTest, ClearingTenMillionValuesDoesNotRecurse) {
   for (int i = 0; i < 10'000'000; ++i) PushValue(i);
   ClearStack();
-  EXPECT_EQ(StackTop, nullptr);
+  EXPECT_TRUE(StackEmpty());
 }
 
 // Depths reached in turn by pushes and pops: across a chunk's end and back (chunks hold 4,096

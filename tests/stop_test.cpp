@@ -55,10 +55,24 @@ class StopAfterFirstStep : public EvaluationObserver {
 
 TEST_F(StopTest, TheEvaluationLoopChecksBetweenSteps) {
   StopAfterFirstStep observer;
-  EvaluationObserver* previous = SetEvaluationObserver(&observer);
-  EXPECT_THROW(CalculationRun({Utf8ToCp932("5 6 7")}), CalculationStopped);
-  SetEvaluationObserver(previous);
+  {
+    const ScopedEvaluationObserver scoped(&observer);
+    EXPECT_THROW(CalculationRun({Utf8ToCp932("5 6 7")}), CalculationStopped);
+  }
   EXPECT_EQ(StackValues(), std::vector<Extended>{5});  // the first number only
+}
+
+TEST_F(StopTest, AnExceptionLeavingTheObserversScopeRemovesIt) {
+  StopAfterFirstStep observer;
+  EXPECT_THROW(
+      {
+        const ScopedEvaluationObserver scoped(&observer);
+        CalculationRun({Utf8ToCp932("5 6 7")});
+      },
+      CalculationStopped);
+  // Were the observer still installed, it would stop this run too.
+  EXPECT_NO_THROW(CalculationRun({Utf8ToCp932("5 6 7")}));
+  EXPECT_EQ(StackValues(), (std::vector<Extended>{7, 6, 5}));
 }
 
 TEST_F(StopTest, ANewRunStartsWithoutTheOldRequest) {

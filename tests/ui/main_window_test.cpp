@@ -105,7 +105,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!FMain->MPaste->isEnabled());
     QVERIFY(FMain->MHelp->isEnabled());
     QVERIFY(FMain->MAbout->isEnabled());
-    QVERIFY(zanvel::StackTop == nullptr);
+    QVERIFY(zanvel::StackEmpty());
     QVERIFY(!FMain->windowIcon().isNull());
   }
 
@@ -385,7 +385,7 @@ class MainWindowTest : public QObject {
     QVERIFY(FMain->MCalcText->toPlainText().isEmpty());
     QVERIFY(FMain->EAnswer->text().isEmpty());
     QCOMPARE(ListRows(), QStringList());
-    QVERIFY(zanvel::StackTop == nullptr);
+    QVERIFY(zanvel::StackEmpty());
     QCOMPARE(QApplication::focusWidget(), FMain->MCalcText);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("clip"));
     const MenuState state = Entries();
@@ -620,10 +620,10 @@ class MainWindowTest : public QObject {
     BoxRecorder recorder;
     Type(FMain->MCalcText, "1 2 3");
     ClickButton(FMain->BCalc);
-    QVERIFY(zanvel::StackTop != nullptr);
+    QVERIFY(!zanvel::StackEmpty());
     zanvel::test::DestroyWindows();
     QVERIFY(FMain == nullptr);
-    QVERIFY(zanvel::StackTop == nullptr);
+    QVERIFY(zanvel::StackEmpty());
     // The window's message sink left with it.
     zanvel::ShowMessage("x");
     QVERIFY(recorder.boxes.empty());
@@ -708,7 +708,7 @@ class MainWindowTest : public QObject {
     QVERIFY(FMain->MCalcText->toPlainText().isEmpty());
     QVERIFY(FMain->EAnswer->text().isEmpty());
     QCOMPARE(ListRows(), QStringList());
-    QVERIFY(zanvel::StackTop == nullptr);
+    QVERIFY(zanvel::StackEmpty());
   }
 
   // Ending the program during a run stops it; the loop ends and nothing is shown.
