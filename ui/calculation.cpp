@@ -48,6 +48,7 @@ TCalculation::Outcome TCalculation::Run(const std::vector<std::string>& lines) {
   running_ = true;
   finished_ = false;
   abandoned_ = false;
+  messageWaiting_ = false;
   QEventLoop loop;
   std::thread thread([&outcome, &lines, &loop, this] {
     try {
@@ -57,11 +58,22 @@ TCalculation::Outcome TCalculation::Run(const std::vector<std::string>& lines) {
     } catch (...) {
       outcome.exception = std::current_exception();
     }
-    finished_ = true;
+    {
+      const std::lock_guard lock(handoffMutex_);
+      finished_ = true;
+    }
+    handoffDone_.notify_all();
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
+  // A short run is waited for without serving events: no repaint and no handler comes in
+  // between (one repaint of an input box holding megabytes of text takes seconds). A longer
+  // run, or one that hands over a message, is served by the loop.
+  {
+    std::unique_lock lock(handoffMutex_);
+    handoffDone_.wait_for(lock, kQuietWait, [this] { return finished_.load() || messageWaiting_; });
+  }
   const QPointer<TCalculation> self(this);
-  loop.exec();
+  if (!finished_.load()) loop.exec();
   if (self == nullptr) {
     // Destroyed during the run; the destructor has stopped it.
     thread.join();
@@ -87,6 +99,12 @@ void TCalculation::ShowEngineMessage(std::string_view cp932Text) {
     return;
   }
   auto shown = std::make_shared<bool>(false);
+  {
+    // Wakes the window's thread if it is still waiting quietly for the run.
+    const std::lock_guard lock(handoffMutex_);
+    messageWaiting_ = true;
+  }
+  handoffDone_.notify_all();
   QMetaObject::invokeMethod(
       this,
       [this, text, shown] {

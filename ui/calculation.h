@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -63,6 +64,10 @@ class TCalculation : public QObject {
   std::mutex handoffMutex_;
   std::condition_variable handoffDone_;
   bool abandoned_ = false;
+  bool messageWaiting_ = false;  // the run has handed over a message
+  // How long a run is waited for before the window's events are served again: well below the
+  // half second after which the window says that it is calculating.
+  static constexpr std::chrono::milliseconds kQuietWait{200};
 };
 
 }  // namespace zanvel::ui
