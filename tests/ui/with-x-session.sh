@@ -46,15 +46,21 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# The authority file holds one cookie; the server accepts only clients that present it.
+# The authority file holds one cookie; the server accepts only clients that present it. The
+# server loads every cookie of the file at start, whatever display an entry names, so the
+# cookie goes in before the display number is known (under a placeholder number) and again
+# under the real number for the clients.
 export XAUTHORITY=$session/Xauthority
 cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 touch "$XAUTHORITY"
+xauth -q add ":65535" . "$cookie"
 
 # Xvfb picks a free display number itself and writes it to the pipe once it accepts clients,
 # so parallel sessions never race for a number.
 mkfifo "$session/displayfd"
-Xvfb -displayfd 3 -screen 0 "${ZANVEL_X_SCREEN:-1024x768x24}" -dpi 96 -nolisten tcp \
+# -noreset: without it the server resets whenever its last client leaves (the readiness
+# probe below can be that client) and refuses a window manager that connects meanwhile.
+Xvfb -displayfd 3 -screen 0 "${ZANVEL_X_SCREEN:-1024x768x24}" -dpi 96 -nolisten tcp -noreset \
   -auth "$XAUTHORITY" 3>"$session/displayfd" >"$session/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=
