@@ -19,7 +19,7 @@ CALLGRIND_SIZES=${CALLGRIND_SIZES-100000 1000000}
 REPS=${REPS:-11}
 
 scripts/deps.sh bench
-scripts/build.sh build-bench -DZANVEL_BUILD_UI=OFF -DZANVEL_BUILD_BENCH=OFF -DZANVEL_BUILD_TESTS=OFF >/dev/null
+scripts/build.sh build-bench -DZANVEL_BUILD_UI=OFF -DZANVEL_BUILD_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
 out=build-bench/compare
 mkdir -p "$out"
 for tool in gen floor measure; do

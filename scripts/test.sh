@@ -5,14 +5,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 
-scripts/build.sh build
+# Every build here treats a compiler warning as an error.
+scripts/build.sh build -DZANVEL_WERROR=ON
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
-scripts/build.sh build-asan -DZANVEL_SANITIZE=ON -DZANVEL_BUILD_UI=OFF -DZANVEL_BUILD_BENCH=OFF
+scripts/build.sh build-asan -DZANVEL_WERROR=ON -DZANVEL_SANITIZE=ON -DZANVEL_BUILD_UI=OFF -DZANVEL_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -L engine
 
 # The fuzz targets (clang, libFuzzer): a short deterministic smoke run of each, and a replay
 # of every kept regression input.
-scripts/build.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DZANVEL_FUZZ=ON
+scripts/build.sh build-fuzz -DZANVEL_WERROR=ON -DCMAKE_CXX_COMPILER=clang++ -DZANVEL_FUZZ=ON
 ctest --test-dir build-fuzz --output-on-failure -L fuzz

@@ -1,0 +1,16 @@
+# Fails on any include in the layers' sources whose path climbs out of the folder it is
+# written in: cmake -DSOURCE_DIR=... -P relative_includes.cmake
+set(found "")
+foreach(layer stru2 platform engine cli ui)
+  file(GLOB_RECURSE sources ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
+  foreach(source ${sources})
+    file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*\\.\\.")
+    foreach(line ${lines})
+      file(RELATIVE_PATH path ${SOURCE_DIR} ${source})
+      string(APPEND found "\n  ${path}: ${line}")
+    endforeach()
+  endforeach()
+endforeach()
+if(found)
+  message(FATAL_ERROR "Includes that climb past their layer's include root:${found}")
+endif()
