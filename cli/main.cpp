@@ -17,10 +17,10 @@
 #include "cli/timelimit.h"
 #include "cli/trace.h"
 #include "engine/evaluate.h"
-#include "platform/extended.h"
 #include "engine/stack.h"
 #include "engine/stop.h"
 #include "platform/cp932.h"
+#include "platform/extended.h"
 #include "platform/message.h"
 #include "platform/numtext.h"
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/extended.h"
 #include "engine/messages.h"
 #include "engine/stack.h"
+#include "platform/extended.h"
 #include "platform/numtext.h"
 #include "stru2/stru2.h"
 

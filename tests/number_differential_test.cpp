@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/extended.h"
 #include "engine/number.h"
+#include "platform/extended.h"
 
 namespace zanvel {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/constants.h"
-#include "platform/extended.h"
 #include "platform/cp932.h"
+#include "platform/extended.h"
 #include "platform/fpfault.h"
 #include "platform/message.h"
 
