@@ -45,7 +45,7 @@ if [ -z "${2:-}" ]; then
   run "lone lead bytes and NULs" 1 --cp932 "$work/lead-nul.bin"
 
   # The same files pasted into the window and calculated (offscreen platform).
-  ui=${1:-build}/ui/ui_huge_inputs
+  ui=${1:-build}/bench/ui_huge_inputs
   if [ -x "$ui" ]; then
     echo "Through the window:"
     for f in column.txt bare-column.txt million.txt long-line.txt lead-nul.bin random.bin; do
