@@ -83,8 +83,8 @@ class Calculator {
     if (fault) Report("Zanvel: " + std::string(zanvel::FaultText(*fault)) + "\n");
     if (stopped) Report("zanvel-calc: time limit reached\n");
     // After a fault the stack is shown empty, as the window's list shows it.
-    const std::vector<zanvel::Extended> stack =
-        fault || !(options_.json || options_.stack) ? std::vector<zanvel::Extended>()
+    const std::vector<zanvel::Extended> stack = fault || !(options_.json || options_.stack)
+                                                    ? std::vector<zanvel::Extended>()
                                                     : zanvel::StackValues();
     if (options_.json) {
       PrintJson(result.answer, stack, messages, fault, stopped);

@@ -43,7 +43,8 @@ void TraceWriter::OnStep(const EvaluationStep& step) {
   std::vector<Extended> values = StackValues(kShownValues + 1);
   t.more = values.size() > kShownValues;
   if (t.more) values.pop_back();
-  for (const Extended v : values) t.stack.push_back(FloatToStr(v));
+  for (const Extended v : values)
+    t.stack.push_back(FloatToStr(v));
   Write(t);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/constants.h"
+#include "engine/internal/arithmetic.h"
 #include "engine/messages.h"
 #include "engine/stack.h"
 

@@ -20,11 +20,6 @@ Result Negate(Extended x);
 Result Drop(Extended x);
 Result DegreesToRadians(Extended x);  // ((x * d) * pi) * 0.5
 
-// Pop every value and return their sum, top first, from +0.
-Extended StackSum();
-// Pop every value and return their mean; an empty stack is 0 / 0, an invalid operation.
-Extended StackMean();
-
 void SumOfStack();      // replaces the stack by its sum
 void MeanOfStack();     // replaces the stack by its mean
 void ClearAll();        // ご破算

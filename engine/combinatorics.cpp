@@ -91,31 +91,11 @@ Extended IntRemainder(Extended dividendValue, Extended divisorValue) {
   return static_cast<Extended>(a % b);
 }
 
-Result PermutationCase(Extended y, Extended x) {
-  return Permutation(y, x);
-}
-
-Result RepeatedPermutationCase(Extended y, Extended x) {
-  return RepeatedPermutation(y, x);
-}
-
-Result CombinationCase(Extended y, Extended x) {
-  return Combination(y, x);
-}
-
-Result RepeatedCombinationCase(Extended y, Extended x) {
+Extended RepeatedCombination(Extended y, Extended x) {
   const Extended sum = y + x;  // before any truncation
   const Extended n = sum - 1;
   CheckFpFlags(n);  // an overflowing sum is that fault, not a failed truncation
   return Combination(n, x);
-}
-
-Result FactorialCase(Extended x) {
-  return Factorial(x);
-}
-
-Result RemainderCase(Extended y, Extended x) {
-  return IntRemainder(y, x);
 }
 
 }  // namespace zanvel

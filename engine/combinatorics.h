@@ -21,13 +21,11 @@ Extended Factorial(Extended value);
 // a mod b; rejects a <= 0, b <= 0.
 Extended IntRemainder(Extended dividendValue, Extended divisorValue);
 
-// The operations: y (beneath) is n or the dividend, x (the top) r or the divisor. Unlike every
-// other operation they push the routine's 0 after a rejection.
-Result PermutationCase(Extended y, Extended x);
-Result RepeatedPermutationCase(Extended y, Extended x);
-Result CombinationCase(Extended y, Extended x);
-Result RepeatedCombinationCase(Extended y, Extended x);  // Combination(y + x - 1, x)
-Result FactorialCase(Extended x);
-Result RemainderCase(Extended y, Extended x);
+// Combination(nValue + rValue - 1, rValue); an overflowing sum is an overflow fault.
+Extended RepeatedCombination(Extended nValue, Extended rValue);
+
+// As operations (engine/operation.h: BinaryValueOp, UnaryValueOp), y (beneath) is n or the
+// dividend, x (the top) r or the divisor. Unlike every other operation they push the
+// routine's 0 after a rejection.
 
 }  // namespace zanvel

@@ -3,11 +3,13 @@
 
 #include <array>
 
+#include "engine/internal/evaluate.h"
 #include "engine/internal/keywords.h"
 #include "engine/number.h"
 #include "engine/observer.h"
 #include "engine/stack.h"
 #include "engine/stop.h"
+#include "platform/assert.h"
 #include "stru2/stru2.h"
 
 namespace zanvel {
@@ -47,6 +49,7 @@ bool IsAsciiDigitOrMinus(unsigned char b) {
 
 // Remove the first character of a text that is not empty.
 void DropChar(std::string_view& text) {
+  ZANVEL_ASSERT(!text.empty());
   text.remove_prefix(IsLeadByte(text[0]) && text.size() >= 2 ? 2 : 1);
 }
 
@@ -186,6 +189,7 @@ bool SkipComment(std::string_view& text) {
 }
 
 std::string_view TakeChar(std::string_view& text) {
+  ZANVEL_ASSERT(!text.empty());
   const std::size_t n = (IsLeadByte(text[0]) && text.size() >= 2) ? 2 : 1;
   const std::string_view c = text.substr(0, n);
   text.remove_prefix(n);

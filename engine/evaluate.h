@@ -26,14 +26,4 @@ CalculationResult CalculationRunJoined(std::string_view joined);
 // Evaluate one CP932 sentence text against the current stack, while no failure is flagged.
 void EvaluateText(std::string_view text);
 
-// The steps of the loop; each takes whole characters from the front of the working text.
-// Remove one leading brace comment; true when one was removed.
-bool SkipComment(std::string_view& text);
-// Remove and return the first character (a lone lead byte at the end is one byte).
-std::string_view TakeChar(std::string_view& text);
-// Whether the text starts with an ASCII or full-width digit or minus sign.
-bool IsNumberStart(std::string_view text);
-// Remove the first character; nothing on empty text.
-void SkipChar(std::string_view& text);
-
 }  // namespace zanvel

@@ -84,19 +84,19 @@ const std::array<Word, kKeywordCount + 1> kVocabulary = {{
     {"逆双曲線正割", InverseHyperbolicSecant, "inverse hyperbolic secant"},        // 51
     {"逆双曲線余割", InverseHyperbolicCosecant, "inverse hyperbolic cosecant"},    // 52
     {"逆双曲線余接", InverseHyperbolicCotangent, "inverse hyperbolic cotangent"},  // 53
-    {"順列", PermutationCase, "permutations"},                                     // 54
-    {"重複順列", RepeatedPermutationCase, "permutations with repetition"},         // 55
-    {"組み合わせ", CombinationCase, "combinations"},                               // 56
-    {"組合せ", CombinationCase, "combinations"},                                   // 57
-    {"重複組み合わせ", RepeatedCombinationCase, "combinations with repetition"},   // 58
-    {"重複組合せ", RepeatedCombinationCase, "combinations with repetition"},       // 59
+    {"順列", Permutation, "permutations"},                                         // 54
+    {"重複順列", RepeatedPermutation, "permutations with repetition"},             // 55
+    {"組み合わせ", Combination, "combinations"},                                   // 56
+    {"組合せ", Combination, "combinations"},                                       // 57
+    {"重複組み合わせ", RepeatedCombination, "combinations with repetition"},       // 58
+    {"重複組合せ", RepeatedCombination, "combinations with repetition"},           // 59
     {"平均", MeanOfStack, "mean of the stack"},                                    // 60
-    {"階乗", FactorialCase, "factorial"},                                          // 61
+    {"階乗", Factorial, "factorial"},                                              // 61
     {"逆数", Reciprocal, "reciprocal"},                                            // 62
     {"自然対数", NaturalLog, "natural logarithm"},                                 // 63
-    {"余剰", RemainderCase, "remainder"},                                          // 64
-    {"余り", RemainderCase, "remainder"},                                          // 65
-    {"あまり", RemainderCase, "remainder"},                                        // 66
+    {"余剰", IntRemainder, "remainder"},                                           // 64
+    {"余り", IntRemainder, "remainder"},                                           // 65
+    {"あまり", IntRemainder, "remainder"},                                         // 66
     {"ご破算", ClearAll, "clear the stack"},                                       // 67
     {"御破算", ClearAll, "clear the stack"},                                       // 68
     {"常用対数", CommonLog, "common logarithm"},                                   // 69
@@ -126,10 +126,12 @@ unsigned FirstTwoBytes(std::string_view text) {
 // The keywords in CP932 and their buckets. Zero-initialised, so building them writes only
 // what they hold (a 64 KiB clear would show in a short zanvel-calc run).
 struct Lookup {
-  std::array<std::string, kKeywordCount + 1> keywords;  // entry 0 unused and empty
-  std::vector<std::vector<std::uint8_t>> buckets;       // bucket 0 stays empty
-  std::array<std::uint8_t, 65536> bucketOf;  // 0: no keyword begins with these two bytes
-  std::array<bool, 256> firstByteOfSome;     // whether some keyword begins with this byte
+  // Entry i is the keyword of code i (entry 0 is unused and empty).
+  std::array<std::string, kKeywordCount + 1> keywords;
+  // Bucket 0 stays empty; bucketOf gives 0 where no keyword begins with the two bytes.
+  std::vector<std::vector<std::uint8_t>> buckets;
+  std::array<std::uint8_t, 65536> bucketOf;
+  std::array<bool, 256> firstByteOfSome;  // whether some keyword begins with this byte
 
   void Build() {
     buckets.assign(1, {});
@@ -177,7 +179,9 @@ std::string_view OperationName(OperationCode code) {
   return kVocabulary.at(code).name;
 }
 
-void FillKeywordTable() { Table(); }
+void FillKeywordTable() {
+  Table();
+}
 
 const std::string& KeywordCp932(OperationCode code) {
   return Table().keywords.at(code);

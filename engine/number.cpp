@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "engine/internal/evaluate.h"
 #include "engine/messages.h"
 #include "engine/stack.h"
+#include "platform/assert.h"
 #include "platform/extended.h"
 #include "platform/numtext.h"
 #include "stru2/stru2.h"
@@ -226,6 +228,9 @@ std::optional<Extended> ReadNumberValue(std::string_view& text) {
 }
 
 void ReadNumber(std::string_view& text) {
+  // The readers themselves also take other texts (the tests compare them on any text); the
+  // loop calls this only at a number's start.
+  ZANVEL_ASSERT(IsNumberStart(text));
   const std::optional<Extended> value = ReadNumberValue(text);
   if (!value) {
     ReportFailure(EngineMessage::MalformedNumber);

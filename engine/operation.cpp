@@ -46,6 +46,19 @@ void RunOperation(const Operation& operation) {
                    ClearFpFlags();
                    if (const Result r = op(y, x)) PushResult(*r);
                  },
+                 [](UnaryValueOp op) {
+                   Extended x;
+                   if (!PopValue(x)) return;
+                   ClearFpFlags();
+                   PushResult(op(x));
+                 },
+                 [](BinaryValueOp op) {
+                   Extended x;
+                   Extended y;
+                   if (!PopValue(x) || !PopValue(y)) return;  // x is lost when y fails
+                   ClearFpFlags();
+                   PushResult(op(y, x));
+                 },
                  [](WholeStackOp op) {
                    ClearFpFlags();
                    op();

@@ -15,9 +15,13 @@ using NullaryOp = Extended (*)();               // constants: pop nothing
 using UnaryOp = Result (*)(Extended x);         // x is the top
 using BinaryOp = Result (*)(Extended y, Extended x);  // x is the top, y the value beneath it
 using WholeStackOp = void (*)();                // works on the stack itself
+// Routines that always give a value, which is pushed (the whole-number routines).
+using UnaryValueOp = Extended (*)(Extended x);
+using BinaryValueOp = Extended (*)(Extended y, Extended x);
 
 // std::monostate is an operation that does nothing (code 0).
-using Operation = std::variant<std::monostate, NullaryOp, UnaryOp, BinaryOp, WholeStackOp>;
+using Operation = std::variant<std::monostate, NullaryOp, UnaryOp, BinaryOp, WholeStackOp,
+                               UnaryValueOp, BinaryValueOp>;
 
 // Run one operation: pop x, then y (a failed pop ends it with nothing pushed), compute, and
 // push the result unless the arithmetic raised a floating-point fault.

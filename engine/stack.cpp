@@ -107,7 +107,9 @@ void ClearStack() {
   ErrorFlag = false;
 }
 
-bool StackEmpty() { return StackTop == nullptr; }
+bool StackEmpty() {
+  return StackTop == nullptr;
+}
 
 Extended StackTopValue() {
   ZANVEL_ASSERT(StackTop != nullptr);

@@ -9,6 +9,7 @@
 
 #include "engine/arithmetic.h"
 #include "engine/constants.h"
+#include "engine/internal/trig.h"
 #include "engine/messages.h"
 #include "platform/fpfault.h"
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/evaluate.h"
+#include "engine/internal/evaluate.h"
 #include "engine/number.h"
 
 namespace {

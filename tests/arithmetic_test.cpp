@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/constants.h"
+#include "engine/internal/arithmetic.h"
 #include "engine/stack.h"
 #include "tests/support.h"
 

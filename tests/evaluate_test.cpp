@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/evaluate.h"
+#include "engine/internal/evaluate.h"
+#include "engine/number.h"
 #include "engine/stack.h"
 #include "platform/numtext.h"
 #include "tests/support.h"
@@ -46,6 +48,17 @@ INSTANTIATE_TEST_SUITE_P(
                       SentenceCase{"LoneLeadByteAtEnd", "7 \x82", "7", {"7"}},
                       SentenceCase{"PlusIsDropped", "+5", "5", {"5"}}),
     test::RowName);
+
+// The preconditions that callers keep are checked in the sanitizer and fuzz builds.
+#ifdef ZANVEL_ASSERTIONS
+TEST(PreconditionDeathTest, AreCheckedWhereAssertionsAreOn) {
+  std::string_view empty;
+  EXPECT_DEATH(TakeChar(empty), "assertion failed: !text.empty");
+  std::string_view letter = "a";
+  EXPECT_DEATH(ReadNumber(letter), "assertion failed: IsNumberStart");
+  EXPECT_DEATH(StackTopValue(), "assertion failed: StackTop != nullptr");
+}
+#endif
 
 TEST_F(LoopTest, LinesAreJoinedWithNothingBetween) {
   EXPECT_EQ(Calculate(std::vector<std::string>{"1", "2"}).stack, std::vector<std::string>{"12"});

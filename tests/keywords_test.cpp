@@ -44,7 +44,7 @@ TEST_F(KeywordTableTest, EveryEntryHasItsByteLength) {
 }
 
 TEST_F(KeywordTableTest, SpotChecksOfTheBytes) {
-  EXPECT_EQ(KeywordCp932(1), "\x82\xBD\x82\xB7");  // たす
+  EXPECT_EQ(KeywordCp932(1), "\x82\xBD\x82\xB7");   // たす
   EXPECT_EQ(KeywordCp932(28), "\x82\x51\x8F\xE6");  // ２乗
   EXPECT_EQ(KeywordCp932(82), "\x81\x8B");          // °
 }

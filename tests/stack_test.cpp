@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/keywords.h"
 #include "engine/internal/stack.h"
+#include "engine/keywords.h"
 #include "engine/stack.h"
 #include "platform/cp932.h"
 #include "platform/message.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/constants.h"
+#include "engine/internal/trig.h"
 #include "engine/trig.h"
 #include "tests/support.h"
 

@@ -37,16 +37,15 @@ class TStackListModel : public QAbstractListModel {
   // the widest one.
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-  // How many row texts have been formatted since the last change of the rows.
-  std::size_t FormattedRows() const { return formatted_; }
-
  private:
+  friend struct StackListTestHooks;  // tests/ui/stacklist_hooks.h
+
   int TextWidth(Extended value) const;
   int WholeWidth(std::uint64_t magnitude, bool negative) const;
   int WidestText() const;
 
   std::vector<Extended> values_;
-  mutable std::size_t formatted_ = 0;
+  mutable std::size_t formatted_ = 0;  // row texts formatted since the rows last changed
   std::optional<QFontMetrics> metrics_;
   int textMargin_ = 0;
   int visibleWidth_ = 0;

@@ -65,9 +65,7 @@ class HelpTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    QVERIFY(!HelpText().isEmpty());
-  }
+  void initTestCase() { QVERIFY(!HelpText().isEmpty()); }
   void init() { zanvel::test::CreateWindows(); }
   void cleanup() { zanvel::test::DestroyWindows(); }
 

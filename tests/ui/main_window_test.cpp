@@ -19,6 +19,7 @@
 #include "engine/stack.h"
 #include "platform/fpfault.h"
 #include "platform/message.h"
+#include "tests/ui/stacklist_hooks.h"
 #include "tests/ui/uitest.h"
 #include "ui/ABOUT.h"
 #include "ui/MAIN.h"
@@ -597,8 +598,8 @@ class MainWindowTest : public QObject {
     QApplication::processEvents();
     QVERIFY(list->verticalScrollBar()->value() > 0);
     // Only the rows that were on screen were formatted.
-    QVERIFY2(FMain->StackRows->FormattedRows() < 1000,
-             qPrintable(QString::number(FMain->StackRows->FormattedRows())));
+    const std::size_t formatted = zanvel::ui::StackListTestHooks::FormattedRows(*FMain->StackRows);
+    QVERIFY2(formatted < 1000, qPrintable(QString::number(formatted)));
     QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("1000000"));
     QCOMPARE(list->model()->index(kValues - 1, 0).data().toString(), QStringLiteral("1"));
     zanvel::ClearStack();

@@ -1,0 +1,19 @@
+// The evaluation loop's single steps: for the engine's own sources and its tests.
+#pragma once
+
+#include <string_view>
+
+namespace zanvel {
+
+// The steps of the loop; each takes whole characters from the front of the working text.
+// Remove one leading brace comment; true when one was removed.
+bool SkipComment(std::string_view& text);
+// Remove and return the first character (a lone lead byte at the end is one byte); the text
+// must not be empty.
+std::string_view TakeChar(std::string_view& text);
+// Whether the text starts with an ASCII or full-width digit or minus sign.
+bool IsNumberStart(std::string_view text);
+// Remove the first character; nothing on empty text.
+void SkipChar(std::string_view& text);
+
+}  // namespace zanvel
