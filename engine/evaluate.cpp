@@ -130,6 +130,7 @@ void Pass(std::string_view& text) {
 
 // The loop itself, over a working text that is already the caller's own copy.
 void EvaluateWorkingText(std::string_view text) {
+  FillKeywordTable();  // once here, so that the passes need no first-use test
   while (!text.empty() && !ErrorFlag) {
     CheckStop();
     Pass(text);

@@ -199,9 +199,10 @@ OperationCode FindKeyword(std::string_view text) {
 }
 
 bool MayStartKeyword(std::string_view text) {
-  const Lookup& table = Table();
-  if (text.empty() || !table.firstByteOfSome[static_cast<unsigned char>(text[0])]) return false;
-  return text.size() >= 2 && table.bucketOf[FirstTwoBytes(text)] != 0;
+  // Asked of every dropped character: the table is read without the first-use test.
+  ZANVEL_ASSERT(!lookup.buckets.empty());
+  if (text.empty() || !lookup.firstByteOfSome[static_cast<unsigned char>(text[0])]) return false;
+  return text.size() >= 2 && lookup.bucketOf[FirstTwoBytes(text)] != 0;
 }
 
 OperationCode FindKeywordByScan(std::string_view text) {
