@@ -83,16 +83,14 @@ class Calculator {
     if (fault) Report("Zanvel: " + std::string(zanvel::FaultText(*fault)) + "\n");
     if (stopped) Report("zanvel-calc: time limit reached\n");
     // After a fault the stack is shown empty, as the window's list shows it.
-    const std::vector<zanvel::Extended> stack = fault || !(options_.json || options_.stack)
-                                                    ? std::vector<zanvel::Extended>()
-                                                    : zanvel::StackValues();
     if (options_.json) {
-      PrintJson(result.answer, stack, messages, fault, stopped);
+      PrintJson(result.answer, !fault, messages, fault, stopped);
     } else {
       out_.Write(result.answer);
       out_.Put('\n');
-      if (options_.stack) {
-        for (const zanvel::Extended v : stack) {
+      if (options_.stack && !fault) {
+        zanvel::StackReader stack;
+        for (zanvel::Extended v; stack.Next(v);) {
           out_.Write(zanvel::FloatToStr(v));
           out_.Put('\n');
         }
@@ -112,15 +110,13 @@ class Calculator {
     ReportError(line);
   }
 
-  void PrintJson(const std::string& answer, const std::vector<zanvel::Extended>& stack,
+  // `withStack`: the stack's values, or an empty stack.
+  void PrintJson(const std::string& answer, bool withStack,
                  const std::vector<std::string>& messages, std::optional<zanvel::FpFault> fault,
                  bool stopped) {
     if (options_.trace) out_.Write("],");
     out_.Write("\"answer\":" + JsonString(answer) + ",\"bits\":[");
-    for (std::size_t i = 0; i < stack.size(); ++i) {
-      if (i > 0) out_.Put(',');
-      out_.Write("\"" + zanvel::ExtendedBits(stack[i]) + "\"");
-    }
+    if (withStack) WriteQuotedValues([](zanvel::Extended v) { return zanvel::ExtendedBits(v); });
     out_.Write("],\"fault\":");
     out_.Write(fault ? JsonString(zanvel::FaultName(*fault)) : "null");
     out_.Write(",\"messages\":[");
@@ -129,11 +125,18 @@ class Calculator {
       out_.Write(JsonString(messages[i]));
     }
     out_.Write("],\"stack\":[");
-    for (std::size_t i = 0; i < stack.size(); ++i) {
-      if (i > 0) out_.Put(',');
-      out_.Write("\"" + zanvel::FloatToStr(stack[i]) + "\"");
-    }
+    if (withStack) WriteQuotedValues([](zanvel::Extended v) { return zanvel::FloatToStr(v); });
     out_.Write(stopped ? "],\"stopped\":\"time-limit\"}\n" : "]}\n");
+  }
+
+  // The stack's values top first, each as `text` gives it, quoted and separated by commas.
+  void WriteQuotedValues(std::string (*text)(zanvel::Extended)) {
+    zanvel::StackReader stack;
+    bool first = true;
+    for (zanvel::Extended v; stack.Next(v); first = false) {
+      if (!first) out_.Put(',');
+      out_.Write("\"" + text(v) + "\"");
+    }
   }
 
   const Options& options_;

@@ -126,6 +126,16 @@ std::vector<Extended> StackValues() {
   return values;
 }
 
+StackReader::StackReader() : node_(StackTop) {}
+
+bool StackReader::Next(Extended& v) {
+  if (node_ == nullptr) return false;
+  const TStackNode* node = static_cast<const TStackNode*>(node_);
+  v = node->Value;
+  node_ = node->Next;
+  return true;
+}
+
 std::vector<Extended> StackValues(std::size_t limit) {
   std::vector<Extended> values;
   for (const TStackNode* node = StackTop; node != nullptr && values.size() < limit;

@@ -35,4 +35,16 @@ std::vector<Extended> StackValues();
 // The first `limit` values from the top down (all of them when there are fewer).
 std::vector<Extended> StackValues(std::size_t limit);
 
+// The values from the top down one at a time, without a copy of the stack (for writing out a
+// deep one). The stack must not change while a reader walks it.
+class StackReader {
+ public:
+  StackReader();
+  // The next value down into v; false (v unchanged) after the bottom one.
+  bool Next(Extended& v);
+
+ private:
+  const void* node_;  // the next node to read, or nullptr
+};
+
 }  // namespace zanvel

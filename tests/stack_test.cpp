@@ -49,6 +49,24 @@ TEST_F(StackTest, PushedValuesComeBackTopFirstAndSuccessfulPopClearsFlag) {
 
 TEST_F(StackTest, TopValueTextOfEmptyStackIsEmpty) { EXPECT_EQ(TopValueText(), ""); }
 
+TEST_F(StackTest, ReadersGiveTheValuesTopFirstAndLeaveTheStackAlone) {
+  for (const Extended v : {1.0L, 2.0L, 3.0L})
+    PushValue(v);
+  EXPECT_EQ(StackValues(2), (std::vector<Extended>{3, 2}));
+  EXPECT_EQ(StackValues(5), (std::vector<Extended>{3, 2, 1}));
+  std::vector<Extended> read;
+  StackReader reader;
+  Extended v = -1;
+  while (reader.Next(v))
+    read.push_back(v);
+  EXPECT_EQ(read, (std::vector<Extended>{3, 2, 1}));
+  EXPECT_EQ(v, 1);  // unchanged by the call past the bottom
+  EXPECT_EQ(StackTopValue(), 3);
+  EXPECT_EQ(StackValues(), (std::vector<Extended>{3, 2, 1}));
+  ClearStack();
+  EXPECT_FALSE(StackReader().Next(v));
+}
+
 TEST_F(StackTest, ClearStackEmptiesAndClearsFlag) {
   PushValue(1);
   PushValue(2);
