@@ -123,50 +123,45 @@ unsigned FirstTwoBytes(std::string_view text) {
   return static_cast<unsigned char>(text[0]) * 256u + static_cast<unsigned char>(text[1]);
 }
 
-// The keywords in CP932 and their buckets. Zero-initialised, so building them writes only
-// what they hold (a 64 KiB clear would show in a short zanvel-calc run).
-struct Lookup {
-  // Entry i is the keyword of code i (entry 0 is unused and empty).
-  std::array<std::string, kKeywordCount + 1> keywords;
-  // Bucket 0 stays empty; bucketOf gives 0 where no keyword begins with the two bytes.
-  std::vector<std::vector<std::uint8_t>> buckets;
-  std::array<std::uint8_t, 65536> bucketOf;
-  std::array<bool, 256> firstByteOfSome;  // whether some keyword begins with this byte
+// The keywords in CP932 and their buckets: zero-initialised, so building them writes only what
+// they hold (a 64 KiB clear would show in a short zanvel-calc run).
+// Entry i is the keyword of code i (entry 0 is unused and empty).
+std::array<std::string, kKeywordCount + 1> keywords;
+// Bucket 0 stays empty; bucketOf gives 0 where no keyword begins with the two bytes.
+std::vector<std::vector<std::uint8_t>> buckets;
+std::array<std::uint8_t, 65536> bucketOf{};
+std::array<bool, 256> firstByteOfSome{};  // whether some keyword begins with this byte
 
-  void Build() {
-    buckets.assign(1, {});
-    // All keywords through the converter at once, a line each: the converter's fixed cost
-    // per call, paid once instead of 82 times.
-    std::string lines;
-    for (OperationCode code = 1; code <= kKeywordCount; ++code) {
-      lines += kVocabulary[code].keyword;
-      lines += '\n';
-    }
-    const std::string converted = Utf8ToCp932(lines);
-    std::string_view cp932Lines = converted;
-    for (OperationCode code = 1; code <= kKeywordCount; ++code) {
-      const std::size_t end = cp932Lines.find('\n');
-      keywords[code] = cp932Lines.substr(0, end);
-      cp932Lines.remove_prefix(end + 1);
-      const unsigned key = FirstTwoBytes(keywords[code]);
-      firstByteOfSome[key >> 8] = true;
-      if (bucketOf[key] == 0) {
-        bucketOf[key] = static_cast<std::uint8_t>(buckets.size());
-        buckets.emplace_back();
-      }
-      buckets[bucketOf[key]].push_back(static_cast<std::uint8_t>(code));
-    }
+void Build() {
+  buckets.assign(1, {});
+  // All keywords through the converter at once, a line each: the converter's fixed cost per
+  // call, paid once instead of 82 times.
+  std::string lines;
+  for (OperationCode code = 1; code <= kKeywordCount; ++code) {
+    lines += kVocabulary[code].keyword;
+    lines += '\n';
   }
-};
-
-Lookup lookup;
+  const std::string converted = Utf8ToCp932(lines);
+  std::string_view cp932Lines = converted;
+  for (OperationCode code = 1; code <= kKeywordCount; ++code) {
+    const std::size_t end = cp932Lines.find('\n');
+    keywords[code] = cp932Lines.substr(0, end);
+    cp932Lines.remove_prefix(end + 1);
+    const unsigned key = FirstTwoBytes(keywords[code]);
+    firstByteOfSome[key >> 8] = true;
+    if (bucketOf[key] == 0) {
+      bucketOf[key] = static_cast<std::uint8_t>(buckets.size());
+      buckets.emplace_back();
+    }
+    buckets[bucketOf[key]].push_back(static_cast<std::uint8_t>(code));
+  }
+}
 
 // Built on first use, so that no client has a start-up step to forget; afterwards one guard
 // test per look-up.
-const Lookup& Table() {
-  static const bool built = (lookup.Build(), true);
+void EnsureBuilt() {
+  static const bool built = (Build(), true);
   (void)built;
-  return lookup;
 }
 
 }  // namespace
@@ -180,35 +175,36 @@ std::string_view OperationName(OperationCode code) {
 }
 
 void FillKeywordTable() {
-  Table();
+  EnsureBuilt();
 }
 
 const std::string& KeywordCp932(OperationCode code) {
-  return Table().keywords.at(code);
+  EnsureBuilt();
+  return keywords.at(code);
 }
 
 OperationCode FindKeyword(std::string_view text) {
   if (text.size() < 2) return 0;
-  const Lookup& table = Table();
-  const std::uint8_t bucket = table.bucketOf[FirstTwoBytes(text)];
+  EnsureBuilt();
+  const std::uint8_t bucket = bucketOf[FirstTwoBytes(text)];
   if (bucket == 0) return 0;
-  for (const std::uint8_t code : table.buckets[bucket]) {
-    if (text.starts_with(table.keywords[code])) return code;
+  for (const std::uint8_t code : buckets[bucket]) {
+    if (text.starts_with(keywords[code])) return code;
   }
   return 0;
 }
 
 bool MayStartKeyword(std::string_view text) {
   // Asked of every dropped character: the table is read without the first-use test.
-  ZANVEL_ASSERT(!lookup.buckets.empty());
-  if (text.empty() || !lookup.firstByteOfSome[static_cast<unsigned char>(text[0])]) return false;
-  return text.size() >= 2 && lookup.bucketOf[FirstTwoBytes(text)] != 0;
+  ZANVEL_ASSERT(!buckets.empty());
+  if (text.empty() || !firstByteOfSome[static_cast<unsigned char>(text[0])]) return false;
+  return text.size() >= 2 && bucketOf[FirstTwoBytes(text)] != 0;
 }
 
 OperationCode FindKeywordByScan(std::string_view text) {
-  const Lookup& table = Table();
+  EnsureBuilt();
   for (OperationCode code = 1; code <= kKeywordCount; ++code) {
-    if (text.starts_with(table.keywords[code])) return code;
+    if (text.starts_with(keywords[code])) return code;
   }
   return 0;
 }
@@ -216,7 +212,7 @@ OperationCode FindKeywordByScan(std::string_view text) {
 bool MatchKeyword(std::string_view& text, OperationCode& code) {
   code = FindKeyword(text);
   if (code == 0) return false;
-  text.remove_prefix(Table().keywords[code].size());
+  text.remove_prefix(keywords[code].size());
   ExecuteOperation(code);
   return true;
 }
