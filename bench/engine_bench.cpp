@@ -30,10 +30,12 @@ void BM_ConvertNumbersOnly(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   std::vector<std::string> texts;
   texts.reserve(n);
-  for (int i = 0; i < n; ++i) texts.push_back(NumberText(i));
+  for (int i = 0; i < n; ++i)
+    texts.push_back(NumberText(i));
   for (auto _ : state) {
     Extended sum = 0;
-    for (const std::string& t : texts) sum += *StrToFloat(t);
+    for (const std::string& t : texts)
+      sum += *StrToFloat(t);
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * n);
@@ -61,7 +63,8 @@ void BM_ColumnOfNumbersSummed(benchmark::State& state) {
 void BM_DroppedText(benchmark::State& state) {
   const std::string unit = Utf8ToCp932("と、を。の　は！ ");
   std::string text;
-  while (text.size() < static_cast<std::size_t>(state.range(0))) text += unit;
+  while (text.size() < static_cast<std::size_t>(state.range(0)))
+    text += unit;
   const std::vector<std::string> lines = {text};
   for (auto _ : state) {
     const CalculationResult r = CalculationRun(lines);
@@ -74,7 +77,8 @@ void BM_DroppedText(benchmark::State& state) {
 void BM_ManyShortAdditions(benchmark::State& state) {
   const std::string unit = Utf8ToCp932("1 2 たす ");
   std::string text;
-  for (int i = 0; i < state.range(0); ++i) text += unit;
+  for (int i = 0; i < state.range(0); ++i)
+    text += unit;
   const std::vector<std::string> lines = {text};
   for (auto _ : state) {
     const CalculationResult r = CalculationRun(lines);
@@ -95,7 +99,8 @@ void BM_StackMemoryPerValue(benchmark::State& state) {
   for (auto _ : state) {
     ClearStack();
     const double before = held();
-    for (std::int64_t i = 0; i < n; ++i) PushValue(static_cast<Extended>(i));
+    for (std::int64_t i = 0; i < n; ++i)
+      PushValue(static_cast<Extended>(i));
     perValue = (held() - before) / static_cast<double>(n);
     ClearStack();
   }
@@ -132,8 +137,10 @@ void BM_ShortRunEachClearing(benchmark::State& state) {
 // and the cost must stay linear in the text's length.
 void BM_Utf8ToCp932Unmappable(benchmark::State& state) {
   std::string text;
-  while (text.size() < static_cast<std::size_t>(state.range(0))) text += "\uFFFD1";
-  for (auto _ : state) benchmark::DoNotOptimize(Utf8ToCp932(text).size());
+  while (text.size() < static_cast<std::size_t>(state.range(0)))
+    text += "\uFFFD1";
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Utf8ToCp932(text).size());
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 

@@ -8,9 +8,9 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
-#include <QLineEdit>
 #include <QPushButton>
 #include <cstdio>
 
@@ -34,8 +34,7 @@ int main(int argc, char** argv) {
   zanvel::ui::TApplication application(argc, argv);
   application.Title = QStringLiteral("Zanvel");
   QStringList boxes;
-  zanvel::ui::SetBoxPresenter(
-      [&](const zanvel::ui::BoxRequest& box) { boxes << box.text; });
+  zanvel::ui::SetBoxPresenter([&](const zanvel::ui::BoxRequest& box) { boxes << box.text; });
   zanvel::ui::TFMain window;
   window.show();
   QApplication::processEvents();
@@ -66,12 +65,13 @@ int main(int argc, char** argv) {
     window.BClear->click();
     QApplication::processEvents();
     const double cleared = timer.restart() / 1000.0;
-    std::printf("%s: %lld bytes; answer=%s rows=%d boxes=%s; paste %.2f s, 計算 %.2f s, "
-                "scroll %.2f s, 御破算 %.2f s; peak %ld KiB\n",
-                argv[i], static_cast<long long>(bytes.size()),
-                answer.isEmpty() ? "<empty>" : answer.toUtf8().constData(), rows,
-                boxes.isEmpty() ? "none" : boxes.join(" / ").toUtf8().constData(), pasted,
-                calculated, scrolled, cleared, PeakKiB());
+    std::printf(
+        "%s: %lld bytes; answer=%s rows=%d boxes=%s; paste %.2f s, 計算 %.2f s, "
+        "scroll %.2f s, 御破算 %.2f s; peak %ld KiB\n",
+        argv[i], static_cast<long long>(bytes.size()),
+        answer.isEmpty() ? "<empty>" : answer.toUtf8().constData(), rows,
+        boxes.isEmpty() ? "none" : boxes.join(" / ").toUtf8().constData(), pasted, calculated,
+        scrolled, cleared, PeakKiB());
     std::fflush(stdout);
   }
   return 0;

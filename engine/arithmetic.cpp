@@ -10,9 +10,15 @@
 
 namespace zanvel {
 
-Result Add(Extended y, Extended x) { return y + x; }
-Result Subtract(Extended y, Extended x) { return y - x; }
-Result Multiply(Extended y, Extended x) { return y * x; }
+Result Add(Extended y, Extended x) {
+  return y + x;
+}
+Result Subtract(Extended y, Extended x) {
+  return y - x;
+}
+Result Multiply(Extended y, Extended x) {
+  return y * x;
+}
 
 Result Divide(Extended y, Extended x) {
   if (x == 0) {  // either sign of zero
@@ -22,20 +28,36 @@ Result Divide(Extended y, Extended x) {
   return y / x;
 }
 
-Result AbsoluteValue(Extended x) { return std::fabs(x); }
-Result FractionalPart(Extended x) { return x - std::trunc(x); }
-Result IntegerPart(Extended x) { return std::trunc(x); }
-Extended ConstantE() { return constants::kE; }
-Extended ConstantPi() { return constants::kPi; }
-Result Square(Extended x) { return x * x; }
+Result AbsoluteValue(Extended x) {
+  return std::fabs(x);
+}
+Result FractionalPart(Extended x) {
+  return x - std::trunc(x);
+}
+Result IntegerPart(Extended x) {
+  return std::trunc(x);
+}
+Extended ConstantE() {
+  return constants::kE;
+}
+Extended ConstantPi() {
+  return constants::kPi;
+}
+Result Square(Extended x) {
+  return x * x;
+}
 
 Result Reciprocal(Extended x) {
   if (x == 0) return RejectOutOfRange();
   return 1 / x;
 }
 
-Result Negate(Extended x) { return -x; }
-Result Drop(Extended) { return std::nullopt; }
+Result Negate(Extended x) {
+  return -x;
+}
+Result Drop(Extended) {
+  return std::nullopt;
+}
 
 Result DegreesToRadians(Extended x) {
   const Extended a = x * constants::kOneNinetieth;
@@ -65,9 +87,15 @@ Extended StackMean() {
   return sum / count;
 }
 
-void SumOfStack() { PushResult(StackSum()); }
-void MeanOfStack() { PushResult(StackMean()); }
-void ClearAll() { ClearStack(); }
+void SumOfStack() {
+  PushResult(StackSum());
+}
+void MeanOfStack() {
+  PushResult(StackMean());
+}
+void ClearAll() {
+  ClearStack();
+}
 
 void DuplicateTop() {
   Extended x;

@@ -20,9 +20,9 @@ Result Negate(Extended x);
 Result Drop(Extended x);
 Result DegreesToRadians(Extended x);  // ((x * d) * pi) * 0.5
 
-void SumOfStack();      // replaces the stack by its sum
-void MeanOfStack();     // replaces the stack by its mean
-void ClearAll();        // ご破算
-void DuplicateTop();    // pops x and pushes it twice
+void SumOfStack();    // replaces the stack by its sum
+void MeanOfStack();   // replaces the stack by its mean
+void ClearAll();      // ご破算
+void DuplicateTop();  // pops x and pushes it twice
 
 }  // namespace zanvel

@@ -28,7 +28,8 @@ RunOutcome CaptureRun(const std::vector<std::string>& lines, const MessageSink& 
 std::vector<std::string> StackTexts(const std::vector<Extended>& values) {
   std::vector<std::string> texts;
   texts.reserve(values.size());
-  for (const Extended v : values) texts.push_back(FloatToStr(v));
+  for (const Extended v : values)
+    texts.push_back(FloatToStr(v));
   return texts;
 }
 

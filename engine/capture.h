@@ -13,11 +13,11 @@
 namespace zanvel {
 
 struct RunOutcome {
-  std::string answer;                // as the answer box shows it
-  std::vector<Extended> stack;       // top first; empty after a fault, as the list shows it
+  std::string answer;                 // as the answer box shows it
+  std::vector<Extended> stack;        // top first; empty after a fault, as the list shows it
   std::vector<std::string> messages;  // engine messages in CP932, in the order shown
-  std::optional<FpFault> fault;      // the floating-point fault that ended the run
-  bool failed = false;               // ErrorFlag at the end
+  std::optional<FpFault> fault;       // the floating-point fault that ended the run
+  bool failed = false;                // ErrorFlag at the end
 };
 
 // CalculationRun over CP932 lines. Messages are recorded and also passed to `onMessage` (when

@@ -9,7 +9,7 @@ namespace zanvel {
 
 // What a calculation run gives back; the stack itself stays in the engine for listing.
 struct CalculationResult {
-  std::string answer;  // the top value as text; empty after a failure or for an empty stack
+  std::string answer;   // the top value as text; empty after a failure or for an empty stack
   bool failed = false;  // a message was shown (ErrorFlag was set at the end)
 };
 

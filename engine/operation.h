@@ -11,10 +11,10 @@ namespace zanvel {
 // A result to push, or nothing (the operation rejected its operands, or pushes nothing).
 using Result = std::optional<Extended>;
 
-using NullaryOp = Extended (*)();               // constants: pop nothing
-using UnaryOp = Result (*)(Extended x);         // x is the top
+using NullaryOp = Extended (*)();                     // constants: pop nothing
+using UnaryOp = Result (*)(Extended x);               // x is the top
 using BinaryOp = Result (*)(Extended y, Extended x);  // x is the top, y the value beneath it
-using WholeStackOp = void (*)();                // works on the stack itself
+using WholeStackOp = void (*)();                      // works on the stack itself
 // Routines that always give a value, which is pushed (the whole-number routines).
 using UnaryValueOp = Extended (*)(Extended x);
 using BinaryValueOp = Extended (*)(Extended y, Extended x);

@@ -72,8 +72,8 @@ class NodePool {
     end_ = chunk + kChunkNodes;
   }
 
-  std::vector<Chunk> chunks_;  // all full but the last, which holds the nodes before next_
-  Chunk spare_;                // an empty chunk, or none
+  std::vector<Chunk> chunks_;    // all full but the last, which holds the nodes before next_
+  Chunk spare_;                  // an empty chunk, or none
   TStackNode* begin_ = nullptr;  // the last chunk
   TStackNode* next_ = nullptr;   // its first free node
   TStackNode* end_ = nullptr;    // its end: next_ == end_ when it is full (or there is none)
@@ -116,7 +116,9 @@ Extended StackTopValue() {
   return StackTop->Value;
 }
 
-std::string TopValueText() { return StackTop == nullptr ? std::string() : FloatToStr(StackTop->Value); }
+std::string TopValueText() {
+  return StackTop == nullptr ? std::string() : FloatToStr(StackTop->Value);
+}
 
 std::vector<Extended> StackValues() {
   std::vector<Extended> values;

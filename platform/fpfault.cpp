@@ -15,23 +15,31 @@ FloatingPointFault::FloatingPointFault(FpFault kind)
 
 std::string_view FaultName(FpFault kind) {
   switch (kind) {
-    case FpFault::InvalidOperation: return "invalid-operation";
-    case FpFault::DivisionByZero: return "division-by-zero";
-    case FpFault::Overflow: return "overflow";
+    case FpFault::InvalidOperation:
+      return "invalid-operation";
+    case FpFault::DivisionByZero:
+      return "division-by-zero";
+    case FpFault::Overflow:
+      return "overflow";
   }
   return "invalid-operation";
 }
 
 std::string_view FaultText(FpFault kind) {
   switch (kind) {
-    case FpFault::InvalidOperation: return "浮動小数点演算が無効です。";
-    case FpFault::DivisionByZero: return "浮動小数点数のゼロ除算です。";
-    case FpFault::Overflow: return "浮動小数点演算でオーバーフローが発生しました。";
+    case FpFault::InvalidOperation:
+      return "浮動小数点演算が無効です。";
+    case FpFault::DivisionByZero:
+      return "浮動小数点数のゼロ除算です。";
+    case FpFault::Overflow:
+      return "浮動小数点演算でオーバーフローが発生しました。";
   }
   return "浮動小数点演算が無効です。";
 }
 
-void ClearFpFlags() { std::feclearexcept(FE_ALL_EXCEPT); }
+void ClearFpFlags() {
+  std::feclearexcept(FE_ALL_EXCEPT);
+}
 
 void CheckFpFlags(Extended settled) {
   // The asm claims to read and change the value in memory: the arithmetic producing it cannot

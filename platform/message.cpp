@@ -16,6 +16,8 @@ void ShowMessage(std::string_view cp932Text) {
   if (CurrentSink()) CurrentSink()(cp932Text);
 }
 
-MessageSink SetMessageSink(MessageSink sink) { return std::exchange(CurrentSink(), std::move(sink)); }
+MessageSink SetMessageSink(MessageSink sink) {
+  return std::exchange(CurrentSink(), std::move(sink));
+}
 
 }  // namespace zanvel

@@ -14,7 +14,9 @@ namespace {
 
 __extension__ typedef unsigned __int128 Uint128;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The "C" locale object for strtold_l; the process locale is never consulted.
 locale_t CLocale() {
@@ -69,7 +71,8 @@ bool ExactTie(Extended a, Rounded15& away) {
   if (e < -27 || e > 27) return false;  // 5^28 > 2^64: P would have too many digits
   Uint128 p = m;
   std::uint64_t five = 1;
-  for (int i = 0; i < (e < 0 ? -e : e); ++i) five *= 5;
+  for (int i = 0; i < (e < 0 ? -e : e); ++i)
+    five *= 5;
   if (e < 0) {
     p *= five;
   } else {
@@ -99,7 +102,8 @@ Rounded15 RoundTo15(Extended a) {
   const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14);
   // buf holds "d.dddddddddddddde+XX"
   r.digits[0] = buf[0];
-  for (int i = 0; i < 14; ++i) r.digits[i + 1] = buf[2 + i];
+  for (int i = 0; i < 14; ++i)
+    r.digits[i + 1] = buf[2 + i];
   std::from_chars(buf + 17 + (buf[17] == '+' ? 1 : 0), res.ptr, r.exponent);
   return r;
 }
@@ -120,7 +124,8 @@ std::string FloatToStr(Extended v) {
   if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
   const Rounded15 r = RoundTo15(std::fabs(v));
   int length = 15;
-  while (length > 1 && r.digits[length - 1] == '0') --length;
+  while (length > 1 && r.digits[length - 1] == '0')
+    --length;
   const std::string_view sig(r.digits, length);
   const int x = r.exponent;
 

@@ -31,6 +31,7 @@ DEVELOPER_PACKAGES=(
   debhelper dpkg-dev fakeroot lintian   # Debian packages (scripts/package.sh)
   man-db                                # the packaged manual pages rendered in a test
   clang libclang-rt-14-dev              # fuzzers and sanitizer runtimes
+  clang-format-14                       # the format check of the sources
 )
 PACKAGES=("${BUILD_DEPENDS[@]}" "${CHECK_DEPENDS[@]}" "${DEVELOPER_PACKAGES[@]}")
 # Only for bench/compare.sh (scripts/deps.sh bench): the programs it compares with and the

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the whole suite, then the engine tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, checks the sources' format, builds, and runs every test: the whole
+# suite, then the engine tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the fuzz targets' smoke runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
+
+# The sources follow .clang-format (clang-format 14 from Debian).
+git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format-14 --dry-run --Werror
 
 # Every build here treats a compiler warning as an error.
 scripts/build.sh build -DZANVEL_WERROR=ON

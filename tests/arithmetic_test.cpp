@@ -14,7 +14,9 @@ using test::SentenceTest;
 
 class ArithmeticTest : public SentenceTest {};
 
-TEST_P(ArithmeticTest, Computes) { test::ExpectSentence(GetParam()); }
+TEST_P(ArithmeticTest, Computes) {
+  test::ExpectSentence(GetParam());
+}
 
 constexpr auto kOverflow = FpFault::Overflow;
 
@@ -44,10 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         SentenceCase{"IntegerPartNoLimit", "1E+20 正数部", "1E20", {"1E20"}},
         SentenceCase{"ConstantE", "自然対数の底", "2.71828182845905", {"2.71828182845905"}},
         SentenceCase{"ConstantPi", "円周率", "3.14159265358979", {"3.14159265358979"}},
-        SentenceCase{"Jijou", "3 自乗", "9", {"9"}},
-        SentenceCase{"Nijou", "-3 二乗", "9", {"9"}},
-        SentenceCase{"Heihou", "3 平方", "9", {"9"}},
-        SentenceCase{"Sum", "1 2 3 合計", "6", {"6"}},
+        SentenceCase{"Jijou", "3 自乗", "9", {"9"}}, SentenceCase{"Nijou", "-3 二乗", "9", {"9"}},
+        SentenceCase{"Heihou", "3 平方", "9", {"9"}}, SentenceCase{"Sum", "1 2 3 合計", "6", {"6"}},
         SentenceCase{"Mean", "1 2 3 平均", "2", {"2"}},
         SentenceCase{"SumOfEmptyStack", "合計", "0", {"0"}},
         SentenceCase{"Clear", "1 2 ご破算 3", "3", {"3"}},

@@ -137,7 +137,11 @@ TEST(ZanvelCalc, Cp932InputIsTakenAsItIs) {
 }
 
 TEST(ZanvelCalc, MinusSignsOfInputMethodsAreNumbers) {
-  EXPECT_EQ(Calc("-e '\u2212" "3 \uFF0D" "4 たす'").out, "-7\n");
+  EXPECT_EQ(Calc("-e '\u2212"
+                 "3 \uFF0D"
+                 "4 たす'")
+                .out,
+            "-7\n");
 }
 
 // The trace explains the sentences whose answers surprise: a comma joins two numbers, an "E"
@@ -187,10 +191,11 @@ TEST(ZanvelCalcTrace, JsonHasTheSameSteps) {
             R"("answer":"2","bits":["4000 8000000000000000"],"fault":null,"messages":[],)"
             R"("stack":["2"]})"
             "\n");
-  EXPECT_NE(Calc("--json --trace -e '1 0 割'").out.find(
-                R"({"code":16,"kind":"keyword","message":"0 では割れません。","more":false,)"
-                R"("operation":"division","stack":[],"text":"割"})"),
-            std::string::npos);
+  EXPECT_NE(
+      Calc("--json --trace -e '1 0 割'")
+          .out.find(R"({"code":16,"kind":"keyword","message":"0 では割れません。","more":false,)"
+                    R"("operation":"division","stack":[],"text":"割"})"),
+      std::string::npos);
 }
 
 TEST(ZanvelCalc, HelpIsInEnglishAndJapanese) {
@@ -208,9 +213,9 @@ TEST(ZanvelCalc, VersionIsTheProjectVersion) {
 
 // Every kind of output fails the same way on a full device and on a closed descriptor.
 TEST(ZanvelCalcOutput, WriteFailuresAreReported) {
-  const char* const kinds[] = {"-e '1 2 たす'", "--json -e 1", "--trace -e '1 2'",
-                               "--each-line -e 1 -e 2", "--stack -e '1 2'", "--help",
-                               "--version"};
+  const char* const kinds[] = {
+      "-e '1 2 たす'",    "--json -e 1", "--trace -e '1 2'", "--each-line -e 1 -e 2",
+      "--stack -e '1 2'", "--help",      "--version"};
   const struct {
     const char* redirect;
     const char* reason;
@@ -354,14 +359,12 @@ TEST(ZanvelCalcTimeLimit, EndsALongCalculation) {
   EXPECT_EQ(text.out, "\n5\n");
   EXPECT_EQ(text.status, 4);
   const Result json = Calc("--json --time-limit 0.05 -e '2147483647 複写 組合せ'");
-  EXPECT_EQ(json.out,
-            R"({"answer":"","bits":[],"fault":null,"messages":[],"stack":[],)"
-            R"("stopped":"time-limit"})"
-            "\n");
+  EXPECT_EQ(json.out, R"({"answer":"","bits":[],"fault":null,"messages":[],"stack":[],)"
+                      R"("stopped":"time-limit"})"
+                      "\n");
   EXPECT_EQ(json.status, 4);
   // Each line has its own limit: the stopped line does not end the others.
-  const Result lines =
-      Calc("--each-line --time-limit 0.05", "1 2147483647 重複組合せ\n1 2 たす\n");
+  const Result lines = Calc("--each-line --time-limit 0.05", "1 2147483647 重複組合せ\n1 2 たす\n");
   EXPECT_EQ(lines.out, "\n3\n");
   EXPECT_EQ(lines.err, "zanvel-calc: time limit reached\n");
   EXPECT_EQ(lines.status, 4);

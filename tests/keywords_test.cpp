@@ -19,10 +19,10 @@ using test::SentenceTest;
 
 // CP932 byte length of each entry, codes 1 to 82.
 constexpr int kBytes[kKeywordCount + 1] = {
-    0,  4,  4,  4,  6,  4,  4,  4,  4,  2,  4,  4,  2,  4,  4,  4,  2,  4,  6,  6,  4,
-    4,  6,  6,  12, 6,  4,  6,  4,  4,  4,  4,  4,  2,  4,  4,  4,  4,  6,  6,  6,  6,
-    6,  10, 10, 10, 10, 10, 12, 12, 12, 12, 12, 12, 4,  8,  10, 6,  14, 10, 4,  4,  4,
-    8,  4,  4,  6,  6,  6,  8,  4,  10, 2,  4,  8,  4,  4,  2,  2,  2,  2,  2,  2};
+    0, 4,  4,  4,  6,  4,  4,  4,  4,  2,  4,  4,  2, 4, 4,  4, 2,  4,  6, 6, 4,
+    4, 6,  6,  12, 6,  4,  6,  4,  4,  4,  4,  4,  2, 4, 4,  4, 4,  6,  6, 6, 6,
+    6, 10, 10, 10, 10, 10, 12, 12, 12, 12, 12, 12, 4, 8, 10, 6, 14, 10, 4, 4, 4,
+    8, 4,  4,  6,  6,  6,  8,  4,  10, 2,  4,  8,  4, 4, 2,  2, 2,  2,  2, 2};
 
 class KeywordTableTest : public EngineTest {};
 
@@ -54,18 +54,20 @@ TEST_F(KeywordTableTest, SpotChecksOfTheBytes) {
 TEST_F(KeywordTableTest, DispatchAgreesWithThePlainScan) {
   const std::vector<std::string> tails = {"",
                                           "x",
-                                          "\x82\xC4",  // て
-                                          "\x8D\xAA",  // 根
-                                          "\x8E\x5A",  // 算
+                                          "\x82\xC4",          // て
+                                          "\x8D\xAA",          // 根
+                                          "\x8E\x5A",          // 算
                                           "\x82\xCC\x92\xEA",  // の底
-                                          "\x81\x8B",  // °
-                                          "\x82",      // a lone lead byte
+                                          "\x81\x8B",          // °
+                                          "\x82",              // a lone lead byte
                                           std::string("\0", 1)};
   std::vector<std::string> texts;
   for (OperationCode code = 1; code <= kKeywordCount; ++code) {
     const std::string& k = KeywordCp932(code);
-    for (std::size_t n = 0; n <= k.size(); ++n) texts.push_back(k.substr(0, n));
-    for (const std::string& tail : tails) texts.push_back(k + tail);
+    for (std::size_t n = 0; n <= k.size(); ++n)
+      texts.push_back(k.substr(0, n));
+    for (const std::string& tail : tails)
+      texts.push_back(k + tail);
     for (OperationCode other = 1; other <= kKeywordCount; ++other) {
       texts.push_back(k + KeywordCp932(other));
     }
@@ -87,24 +89,26 @@ TEST_F(KeywordTableTest, LongerKeywordsWinTheirOverlaps) {
 
 class WordTest : public SentenceTest {};
 
-TEST_P(WordTest, Dispatches) { test::ExpectSentence(GetParam()); }
+TEST_P(WordTest, Dispatches) {
+  test::ExpectSentence(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Words, WordTest,
-    ::testing::Values(
-        SentenceCase{"StemFollowedByTe", "3 4 たして", "7", {"7"}},
-        SentenceCase{"Hiite", "10 3 ひいて", "7", {"7"}},
-        SentenceCase{"Hiite2", "10 3 引いて", "7", {"7"}},
-        SentenceCase{"Watte", "6 3 わって", "2", {"2"}},
-        SentenceCase{"Watte2", "6 3 割って", "2", {"2"}},
-        SentenceCase{"Kakete", "6 3 かけて", "18", {"18"}},
-        SentenceCase{"Heihou", "3 平方", "9", {"9"}},
-        SentenceCase{"Jousan", "3 4 乗算", "12", {"12"}},
-        SentenceCase{"EBase", "自然対数の底", "2.71828182845905", {"2.71828182845905"}},
-        SentenceCase{"SecondPopFails", "5 たす", "", {}, {test::kStackEmpty}},
-        SentenceCase{"NoKeyword", "たこ", "", {}},
-        SentenceCase{"KeywordInLongerWord", "6 3 割合", "2", {"2"}},
-        SentenceCase{"AdditionInsideWord", "1 2 足りない", "3", {"3"}}),
+    ::testing::Values(SentenceCase{"StemFollowedByTe", "3 4 たして", "7", {"7"}},
+                      SentenceCase{"Hiite", "10 3 ひいて", "7", {"7"}},
+                      SentenceCase{"Hiite2", "10 3 引いて", "7", {"7"}},
+                      SentenceCase{"Watte", "6 3 わって", "2", {"2"}},
+                      SentenceCase{"Watte2", "6 3 割って", "2", {"2"}},
+                      SentenceCase{"Kakete", "6 3 かけて", "18", {"18"}},
+                      SentenceCase{"Heihou", "3 平方", "9", {"9"}},
+                      SentenceCase{"Jousan", "3 4 乗算", "12", {"12"}},
+                      SentenceCase{
+                          "EBase", "自然対数の底", "2.71828182845905", {"2.71828182845905"}},
+                      SentenceCase{"SecondPopFails", "5 たす", "", {}, {test::kStackEmpty}},
+                      SentenceCase{"NoKeyword", "たこ", "", {}},
+                      SentenceCase{"KeywordInLongerWord", "6 3 割合", "2", {"2"}},
+                      SentenceCase{"AdditionInsideWord", "1 2 足りない", "3", {"3"}}),
     test::RowName);
 
 TEST_F(KeywordTableTest, CodeZeroAndCodesOutsideTheTableDoNothing) {

@@ -12,7 +12,9 @@ using test::SentenceTest;
 
 class NumberTest : public SentenceTest {};
 
-TEST_P(NumberTest, Reads) { test::ExpectSentence(GetParam()); }
+TEST_P(NumberTest, Reads) {
+  test::ExpectSentence(GetParam());
+}
 
 const std::vector<std::string> kMalformedOnly = {test::kMalformed};
 
@@ -43,8 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         SentenceCase{"PointAfterExponentIsLost", "1E+2.5", "5", {"5", "100"}},
         SentenceCase{"CommaAfterExponentIsLost", "1E+2,5", "5", {"5", "100"}},
         SentenceCase{"MinusStartsNumber", "10-3", "-3", {"-3", "10"}},
-        SentenceCase{"PlusDropped", "+5", "5", {"5"}},
-        SentenceCase{"PointAtEnd", "5.", "5", {"5"}},
+        SentenceCase{"PlusDropped", "+5", "5", {"5"}}, SentenceCase{"PointAtEnd", "5.", "5", {"5"}},
         SentenceCase{"LeadingPoint", "-.5", "-0.5", {"-0.5"}},
         SentenceCase{"SignThenComma", "-,5", "-5", {"-5"}},
         SentenceCase{"TextAfterNumber", "12abc", "12", {"12"}},

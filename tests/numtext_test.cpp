@@ -1,8 +1,8 @@
 // Number text conversion: StrToFloat's accepted forms and FloatToStr's general format.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cfloat>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 
@@ -19,7 +19,9 @@ struct ParseCase {
   Extended value;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo(const ParseCase& c, std::ostream* os) {
+  *os << '"' << c.text << '"';
+}
 
 class StrToFloatTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -32,20 +34,18 @@ TEST_P(StrToFloatTest, ConvertsOrFails) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, StrToFloatTest,
-                         ::testing::Values(ParseCase{"123", true, 123}, ParseCase{".5", true, 0.5L},
-                                           ParseCase{"5.", true, 5}, ParseCase{"1.25", true, 1.25L},
-                                           ParseCase{"1E+2", true, 100}, ParseCase{"1e-2", true, 0.01L},
-                                           ParseCase{"2.5E-1", true, 0.25L},
-                                           ParseCase{"1E+0000000000000000000002", true, 100},
-                                           ParseCase{"0.1", true, 0.1L},
-                                           ParseCase{"1E-4950", true, 1E-4950L},
-                                           ParseCase{"1E-5000", true, 0}, ParseCase{"", false, 0},
-                                           ParseCase{".", false, 0}, ParseCase{"1.2.3", false, 0},
-                                           ParseCase{"E+5", false, 0}, ParseCase{"1E+", false, 0},
-                                           ParseCase{"1E5", false, 0}, ParseCase{"-1", false, 0},
-                                           ParseCase{"1E+5000", false, 0}, ParseCase{"inf", false, 0},
-                                           ParseCase{"0x10", false, 0}, ParseCase{" 1", false, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Forms, StrToFloatTest,
+    ::testing::Values(
+        ParseCase{"123", true, 123}, ParseCase{".5", true, 0.5L}, ParseCase{"5.", true, 5},
+        ParseCase{"1.25", true, 1.25L}, ParseCase{"1E+2", true, 100},
+        ParseCase{"1e-2", true, 0.01L}, ParseCase{"2.5E-1", true, 0.25L},
+        ParseCase{"1E+0000000000000000000002", true, 100}, ParseCase{"0.1", true, 0.1L},
+        ParseCase{"1E-4950", true, 1E-4950L}, ParseCase{"1E-5000", true, 0},
+        ParseCase{"", false, 0}, ParseCase{".", false, 0}, ParseCase{"1.2.3", false, 0},
+        ParseCase{"E+5", false, 0}, ParseCase{"1E+", false, 0}, ParseCase{"1E5", false, 0},
+        ParseCase{"-1", false, 0}, ParseCase{"1E+5000", false, 0}, ParseCase{"inf", false, 0},
+        ParseCase{"0x10", false, 0}, ParseCase{" 1", false, 0}));
 
 TEST(StrToFloat, RoundsToNearestExtended) {
   // 1 + 2^-64 is halfway between 1 and the next extended value: ties go to even (1).
@@ -62,33 +62,39 @@ struct FormatCase {
   const char* text;
 };
 
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const FormatCase& c, std::ostream* os) {
+  *os << c.text;
+}
 
 class FloatToStrTest : public ::testing::TestWithParam<FormatCase> {};
 
-TEST_P(FloatToStrTest, GeneralFormat) { EXPECT_EQ(FloatToStr(GetParam().value), GetParam().text); }
+TEST_P(FloatToStrTest, GeneralFormat) {
+  EXPECT_EQ(FloatToStr(GetParam().value), GetParam().text);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Values, FloatToStrTest,
-    ::testing::Values(
-        FormatCase{0, "0"}, FormatCase{-0.0L, "0"}, FormatCase{7, "7"}, FormatCase{-7, "-7"},
-        FormatCase{0.25L, "0.25"}, FormatCase{2.0L / 3, "0.666666666666667"},
-        FormatCase{0.1L, "0.1"}, FormatCase{1E14L, "100000000000000"},
-        FormatCase{999999999999999, "999999999999999"}, FormatCase{1E15L, "1E15"},
-        FormatCase{123456789012345678.0L, "1.23456789012346E17"},
-        // Exact ties go away from zero; values just below a tie go down.
-        FormatCase{100000000000000.5L, "100000000000001"},
-        FormatCase{-100000000000000.5L, "-100000000000001"},
-        FormatCase{1000000000000005, "1.00000000000001E15"},
-        FormatCase{100000000000000.5L - 0x1p-16L, "100000000000000"},
-        FormatCase{9999999999999995, "1E16"}, FormatCase{0.125L, "0.125"},
-        FormatCase{1.5L / 8, "0.1875"}, FormatCase{0.00001L, "0.00001"},
-        FormatCase{0.0000099999999999999999L, "0.00001"}, FormatCase{0.000001L, "1E-6"},
-        FormatCase{1.5E-7L, "1.5E-7"}, FormatCase{1E-100L, "1E-100"},
-        FormatCase{LDBL_MAX, "1.18973149535723E4932"}, FormatCase{-LDBL_MAX, "-1.18973149535723E4932"},
-        FormatCase{LDBL_TRUE_MIN, "3.64519953188247E-4951"},
-        FormatCase{constants::kPi, "3.14159265358979"}, FormatCase{constants::kE, "2.71828182845905"},
-        FormatCase{1.4142135623730950488L, "1.4142135623731"}));
+    ::testing::Values(FormatCase{0, "0"}, FormatCase{-0.0L, "0"}, FormatCase{7, "7"},
+                      FormatCase{-7, "-7"}, FormatCase{0.25L, "0.25"},
+                      FormatCase{2.0L / 3, "0.666666666666667"}, FormatCase{0.1L, "0.1"},
+                      FormatCase{1E14L, "100000000000000"},
+                      FormatCase{999999999999999, "999999999999999"}, FormatCase{1E15L, "1E15"},
+                      FormatCase{123456789012345678.0L, "1.23456789012346E17"},
+                      // Exact ties go away from zero; values just below a tie go down.
+                      FormatCase{100000000000000.5L, "100000000000001"},
+                      FormatCase{-100000000000000.5L, "-100000000000001"},
+                      FormatCase{1000000000000005, "1.00000000000001E15"},
+                      FormatCase{100000000000000.5L - 0x1p-16L, "100000000000000"},
+                      FormatCase{9999999999999995, "1E16"}, FormatCase{0.125L, "0.125"},
+                      FormatCase{1.5L / 8, "0.1875"}, FormatCase{0.00001L, "0.00001"},
+                      FormatCase{0.0000099999999999999999L, "0.00001"},
+                      FormatCase{0.000001L, "1E-6"}, FormatCase{1.5E-7L, "1.5E-7"},
+                      FormatCase{1E-100L, "1E-100"}, FormatCase{LDBL_MAX, "1.18973149535723E4932"},
+                      FormatCase{-LDBL_MAX, "-1.18973149535723E4932"},
+                      FormatCase{LDBL_TRUE_MIN, "3.64519953188247E-4951"},
+                      FormatCase{constants::kPi, "3.14159265358979"},
+                      FormatCase{constants::kE, "2.71828182845905"},
+                      FormatCase{1.4142135623730950488L, "1.4142135623731"}));
 
 // The window library sets the process locale from the environment; a locale whose decimal
 // point is "," must change nothing. CTest generates de_DE.UTF-8 and points LOCPATH at it.

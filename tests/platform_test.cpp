@@ -119,12 +119,21 @@ TEST(Cp932, BothMinusSignsBecomeFullWidthMinus) {
 }
 
 TEST(Cp932, UnmappableAndInvalidInputBecomesQuestionMarks) {
-  EXPECT_EQ(Utf8ToCp932("1😀2"), "1?2");         // no CP932 form
-  EXPECT_EQ(Utf8ToCp932("1\xFF" "2"), "1?2");     // not UTF-8
-  EXPECT_EQ(Utf8ToCp932("1\xE3\x81"), "1?");      // cut-off sequence at the end
-  EXPECT_EQ(Utf8ToCp932(std::string("1\0" "2", 3)), std::string("1\0" "2", 3));
-  EXPECT_EQ(Cp932ToUtf8("1\x82"), "1?");          // lone lead byte at the end
-  EXPECT_EQ(Cp932ToUtf8("\x81\x20" "5"), "? 5");  // a lead byte without a trail byte
+  EXPECT_EQ(Utf8ToCp932("1😀2"), "1?2");  // no CP932 form
+  EXPECT_EQ(Utf8ToCp932("1\xFF"
+                        "2"),
+            "1?2");                           // not UTF-8
+  EXPECT_EQ(Utf8ToCp932("1\xE3\x81"), "1?");  // cut-off sequence at the end
+  EXPECT_EQ(Utf8ToCp932(std::string("1\0"
+                                    "2",
+                                    3)),
+            std::string("1\0"
+                        "2",
+                        3));
+  EXPECT_EQ(Cp932ToUtf8("1\x82"), "1?");  // lone lead byte at the end
+  EXPECT_EQ(Cp932ToUtf8("\x81\x20"
+                        "5"),
+            "? 5");  // a lead byte without a trail byte
 }
 
 TEST(MessageSink, ScopedSinkRecordsAndRestores) {

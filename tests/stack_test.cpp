@@ -47,7 +47,9 @@ TEST_F(StackTest, PushedValuesComeBackTopFirstAndSuccessfulPopClearsFlag) {
   EXPECT_TRUE(shown.empty());
 }
 
-TEST_F(StackTest, TopValueTextOfEmptyStackIsEmpty) { EXPECT_EQ(TopValueText(), ""); }
+TEST_F(StackTest, TopValueTextOfEmptyStackIsEmpty) {
+  EXPECT_EQ(TopValueText(), "");
+}
 
 TEST_F(StackTest, ReadersGiveTheValuesTopFirstAndLeaveTheStackAlone) {
   for (const Extended v : {1.0L, 2.0L, 3.0L})
@@ -77,7 +79,8 @@ TEST_F(StackTest, ClearStackEmptiesAndClearsFlag) {
 }
 
 TEST_F(StackTest, ClearingTenMillionValuesDoesNotRecurse) {
-  for (int i = 0; i < 10'000'000; ++i) PushValue(i);
+  for (int i = 0; i < 10'000'000; ++i)
+    PushValue(i);
   ClearStack();
   EXPECT_TRUE(StackEmpty());
 }

@@ -10,18 +10,22 @@ namespace zanvel::test {
 
 Outcome Calculate(const std::vector<std::string>& utf8Lines) {
   std::vector<std::string> lines;
-  for (const std::string& line : utf8Lines) lines.push_back(Utf8ToCp932(line));
+  for (const std::string& line : utf8Lines)
+    lines.push_back(Utf8ToCp932(line));
   const RunOutcome run = CaptureRun(lines);
   Outcome out;
   out.answer = run.answer;
   out.values = run.stack;
   out.stack = StackTexts(run.stack);
-  for (const std::string& m : run.messages) out.messages.push_back(Cp932ToUtf8(m));
+  for (const std::string& m : run.messages)
+    out.messages.push_back(Cp932ToUtf8(m));
   out.fault = run.fault;
   return out;
 }
 
-void PrintTo(const SentenceCase& c, std::ostream* os) { *os << c.name << ": " << c.sentence; }
+void PrintTo(const SentenceCase& c, std::ostream* os) {
+  *os << c.name << ": " << c.sentence;
+}
 
 void ExpectSentence(const SentenceCase& c) {
   const Outcome out = Calculate(c.sentence);
@@ -35,8 +39,12 @@ void EngineTest::SetUp() {
   ClearStack();
 }
 
-void EngineTest::TearDown() { ClearStack(); }
+void EngineTest::TearDown() {
+  ClearStack();
+}
 
-std::string RowName(const ::testing::TestParamInfo<SentenceCase>& info) { return info.param.name; }
+std::string RowName(const ::testing::TestParamInfo<SentenceCase>& info) {
+  return info.param.name;
+}
 
 }  // namespace zanvel::test

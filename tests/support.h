@@ -17,7 +17,7 @@ struct Outcome {
   std::vector<std::string> stack;     // top first
   std::vector<std::string> messages;  // engine messages, in order
   std::optional<FpFault> fault;
-  std::vector<Extended> values;       // the stack's values, top first
+  std::vector<Extended> values;  // the stack's values, top first
 };
 
 // Run the UTF-8 lines (one line per element) as one calculation run.
