@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/internal/stack.h"
-#include "engine/keywords.h"
 #include "engine/stack.h"
 #include "platform/cp932.h"
 #include "platform/message.h"
