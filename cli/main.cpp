@@ -197,8 +197,8 @@ int RunJoined(const Options& options, Calculator& calculator, Source& source) {
   return calculator.Run(block.View());
 }
 
-// Runs the calculations of the lines in raw input text (the input encoding); with `last`, the
-// unfinished rest is a line too. Returns the bytes of `raw` used.
+// Runs the calculations of the lines in raw input text (the input encoding), fed piece by
+// piece; with `last`, the unfinished rest is a line too.
 class LineRunner {
  public:
   LineRunner(const Options& options, Calculator& calculator)
