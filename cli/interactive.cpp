@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +15,7 @@
 
 #include "engine/evaluate.h"
 #include "engine/keywords.h"
+#include "engine/romaji.h"
 #include "engine/stop.h"
 #include "platform/cp932.h"
 #include "platform/fpfault.h"
@@ -25,92 +25,6 @@
 namespace zanvel::cli {
 
 namespace {
-
-// Wapuro romaji, as typed into a Japanese input method: long vowels as "ou" and "uu".
-constexpr std::array<KeywordReading, kKeywordCount> kReadings = {{
-    {"たす", "tasu"},
-    {"たし", "tashi"},
-    {"加え", "kuwae"},
-    {"くわえ", "kuwae"},
-    {"加算", "kasan"},
-    {"ひく", "hiku"},
-    {"ひき", "hiki"},
-    {"ひい", "hii"},
-    {"引", "hi"},
-    {"減算", "gensan"},
-    {"かけ", "kake"},
-    {"掛", "ka"},
-    {"乗算", "jouzan"},
-    {"わる", "waru"},
-    {"わっ", "wat"},
-    {"割", "wa"},
-    {"除算", "jozan"},
-    {"絶対値", "zettaichi"},
-    {"逆正接", "gyakuseisetsu"},
-    {"余弦", "yogen"},
-    {"指数", "shisuu"},
-    {"小数部", "shousuubu"},
-    {"正数部", "seisuubu"},
-    {"自然対数の底", "shizentaisuunotei"},
-    {"円周率", "enshuuritsu"},
-    {"正弦", "seigen"},
-    {"平方根", "heihoukon"},
-    {"２乗", "nijou"},
-    {"自乗", "jijou"},
-    {"二乗", "nijou"},
-    {"平方", "heihou"},
-    {"乗根", "joukon"},
-    {"乗", "jou"},
-    {"正接", "seisetsu"},
-    {"正割", "seikatsu"},
-    {"余割", "yokatsu"},
-    {"余接", "yosetsu"},
-    {"逆正弦", "gyakuseigen"},
-    {"逆余弦", "gyakuyogen"},
-    {"逆正割", "gyakuseikatsu"},
-    {"逆余割", "gyakuyokatsu"},
-    {"逆余接", "gyakuyosetsu"},
-    {"双曲線正弦", "soukyokusenseigen"},
-    {"双曲線余弦", "soukyokusenyogen"},
-    {"双曲線余接", "soukyokusenyosetsu"},
-    {"双曲線正割", "soukyokusenseikatsu"},
-    {"双曲線余割", "soukyokusenyokatsu"},
-    {"逆双曲線正弦", "gyakusoukyokusenseigen"},
-    {"逆双曲線余弦", "gyakusoukyokusenyogen"},
-    {"逆双曲線正接", "gyakusoukyokusenseisetsu"},
-    {"逆双曲線正割", "gyakusoukyokusenseikatsu"},
-    {"逆双曲線余割", "gyakusoukyokusenyokatsu"},
-    {"逆双曲線余接", "gyakusoukyokusenyosetsu"},
-    {"順列", "junretsu"},
-    {"重複順列", "choufukujunretsu"},
-    {"組み合わせ", "kumiawase"},
-    {"組合せ", "kumiawase"},
-    {"重複組み合わせ", "choufukukumiawase"},
-    {"重複組合せ", "choufukukumiawase"},
-    {"平均", "heikin"},
-    {"階乗", "kaijou"},
-    {"逆数", "gyakusuu"},
-    {"自然対数", "shizentaisuu"},
-    {"余剰", "yojou"},
-    {"余り", "amari"},
-    {"あまり", "amari"},
-    {"ご破算", "gohasan"},
-    {"御破算", "gohasan"},
-    {"常用対数", "jouyoutaisuu"},
-    {"対数", "taisuu"},
-    {"双曲線正接", "soukyokusenseisetsu"},
-    {"倍", "bai"},
-    {"合計", "goukei"},
-    {"符号反転", "fugouhanten"},
-    {"複写", "fukusha"},
-    {"破棄", "haki"},
-    {"和", "wa"},
-    {"差", "sa"},
-    {"積", "seki"},
-    {"商", "shou"},
-    {"足", "ta"},
-    {"°", "do"},
-}};
 
 // The longest keyword is seven characters of three UTF-8 bytes.
 constexpr std::size_t kLongestKeyword = 21;
@@ -281,10 +195,6 @@ void CalculateLine(std::string_view utf8) {
 
 }  // namespace
 
-std::span<const KeywordReading> KeywordReadings() {
-  return kReadings;
-}
-
 Completion CompleteKeyword(std::string_view before) {
   Completion completion;
   // Romaji: the ASCII letters at the end.
@@ -295,8 +205,10 @@ Completion CompleteKeyword(std::string_view before) {
     std::string typed(before.substr(before.size() - letters));
     for (char& c : typed)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    for (const KeywordReading& reading : kReadings) {
-      if (reading.romaji.starts_with(typed)) completion.keywords.push_back(reading.keyword);
+    for (OperationCode code = 1; code <= kKeywordCount; ++code) {
+      if (HiraganaToRomaji(Word(code).reading).starts_with(typed)) {
+        completion.keywords.push_back(KeywordUtf8(code));
+      }
     }
     completion.replaced = letters;
     completion.byReading = true;
@@ -306,8 +218,8 @@ Completion CompleteKeyword(std::string_view before) {
   for (std::size_t length = std::min(before.size(), kLongestKeyword); length > 0; --length) {
     const std::string_view typed = before.substr(before.size() - length);
     if (IsContinuationByte(typed.front())) continue;
-    for (const KeywordReading& reading : kReadings) {
-      if (reading.keyword.starts_with(typed)) completion.keywords.push_back(reading.keyword);
+    for (OperationCode code = 1; code <= kKeywordCount; ++code) {
+      if (KeywordUtf8(code).starts_with(typed)) completion.keywords.push_back(KeywordUtf8(code));
     }
     if (!completion.keywords.empty()) {
       completion.replaced = length;

@@ -12,17 +12,9 @@
 
 namespace zanvel::cli {
 
-// A keyword with its reading in romaji, for completion without a Japanese input method.
-struct KeywordReading {
-  std::string_view keyword;  // UTF-8, as KeywordUtf8 gives it
-  std::string_view romaji;   // lower-case ASCII letters
-};
-
-// One entry for each keyword of the vocabulary.
-std::span<const KeywordReading> KeywordReadings();
-
 // What Tab offers for the text before the cursor: how many bytes at its end the completion
-// replaces, and the keywords they may become, in the order of the readings table.
+// replaces, and the keywords they may become (Japanese, or romaji of their readings), in the
+// vocabulary's order.
 struct Completion {
   std::size_t replaced = 0;
   std::vector<std::string_view> keywords;

@@ -12,6 +12,7 @@
 #include "engine/combinatorics.h"
 #include "engine/operation.h"
 #include "engine/powers.h"
+#include "engine/romaji.h"
 #include "engine/trig.h"
 #include "platform/assert.h"
 #include "platform/cp932.h"
@@ -20,99 +21,215 @@ namespace zanvel {
 
 namespace {
 
-struct Word {
-  std::string_view keyword;  // UTF-8
+// What an operation takes from the stack and gives back, shared by the words that name it.
+struct OperationInfo {
   Operation operation;
-  std::string_view name;  // what the operation does, for traces
+  Takes takes;
+  std::string_view name;     // English, for traces
+  std::string_view formula;  // y is the value beneath, x the top
+  std::string_view effect;   // Japanese, after what it takes
+};
+
+const OperationInfo kNothing{std::monostate{}, Takes::Nothing, "nothing", "", ""};
+const OperationInfo kAddition{Add, Takes::TopTwo, "addition", "y + x", "その和を積む"};
+const OperationInfo kSubtraction{Subtract, Takes::TopTwo, "subtraction", "y − x",
+                                 "その差 y − x を積む"};
+const OperationInfo kMultiplication{Multiply, Takes::TopTwo, "multiplication", "y × x",
+                                    "その積を積む"};
+const OperationInfo kDivision{Divide, Takes::TopTwo, "division", "y ÷ x", "その商 y ÷ x を積む"};
+const OperationInfo kAbsolute{AbsoluteValue, Takes::Top, "absolute value", "|x|",
+                              "その絶対値を積む"};
+const OperationInfo kArcTangent{ArcTangent, Takes::Top, "arctangent", "arctan x",
+                                "その逆正接を積む"};
+const OperationInfo kCosine{Cosine, Takes::Top, "cosine", "cos x", "その余弦を積む"};
+const OperationInfo kExponential{Exponential, Takes::Top, "exponential", "e^x", "e の x 乗を積む"};
+const OperationInfo kFraction{FractionalPart, Takes::Top, "fractional part", "x − Int(x)",
+                              "その小数部（x と同じ符号）を積む"};
+const OperationInfo kInteger{IntegerPart, Takes::Top, "integer part", "Int(x)",
+                             "0 の方向へ切り捨てた整数部を積む"};
+const OperationInfo kConstantE{ConstantE, Takes::Nothing, "constant e", "e",
+                               "自然対数の底 e を積む"};
+const OperationInfo kConstantPi{ConstantPi, Takes::Nothing, "constant pi", "π", "円周率 π を積む"};
+const OperationInfo kSine{Sine, Takes::Top, "sine", "sin x", "その正弦を積む"};
+const OperationInfo kSquareRoot{SquareRoot, Takes::Top, "square root", "√x", "その平方根を積む"};
+const OperationInfo kSquare{Square, Takes::Top, "square", "x × x", "その 2 乗を積む"};
+const OperationInfo kRoot{Root, Takes::TopTwo, "root", "y^(1/x)", "y の x 乗根を積む"};
+const OperationInfo kPower{Power, Takes::TopTwo, "power", "y^x", "y の x 乗を積む"};
+const OperationInfo kTangent{Tangent, Takes::Top, "tangent", "tan x", "その正接を積む"};
+const OperationInfo kSecant{Secant, Takes::Top, "secant", "1 ÷ cos x", "その正割を積む"};
+const OperationInfo kCosecant{Cosecant, Takes::Top, "cosecant", "1 ÷ sin x", "その余割を積む"};
+const OperationInfo kCotangent{Cotangent, Takes::Top, "cotangent", "cos x ÷ sin x",
+                               "その余接を積む"};
+const OperationInfo kArcSine{ArcSine, Takes::Top, "inverse sine", "arcsin x", "その逆正弦を積む"};
+const OperationInfo kArcCosine{ArcCosine, Takes::Top, "inverse cosine", "arccos x",
+                               "その逆余弦を積む"};
+const OperationInfo kArcSecant{ArcSecant, Takes::Top, "inverse secant", "arcsec x",
+                               "その逆正割を積む"};
+const OperationInfo kArcCosecant{ArcCosecant, Takes::Top, "inverse cosecant", "arccsc x",
+                                 "その逆余割を積む"};
+const OperationInfo kArcCotangent{ArcCotangent, Takes::Top, "inverse cotangent", "arccot x",
+                                  "その逆余接を積む"};
+const OperationInfo kSinh{HyperbolicSine, Takes::Top, "hyperbolic sine", "sinh x",
+                          "その双曲線正弦を積む"};
+const OperationInfo kCosh{HyperbolicCosine, Takes::Top, "hyperbolic cosine", "cosh x",
+                          "その双曲線余弦を積む"};
+const OperationInfo kCoth{HyperbolicCotangent, Takes::Top, "hyperbolic cotangent", "1 ÷ tanh x",
+                          "その双曲線余接を積む"};
+const OperationInfo kSech{HyperbolicSecant, Takes::Top, "hyperbolic secant", "1 ÷ cosh x",
+                          "その双曲線正割を積む"};
+const OperationInfo kCsch{HyperbolicCosecant, Takes::Top, "hyperbolic cosecant", "1 ÷ sinh x",
+                          "その双曲線余割を積む"};
+const OperationInfo kArsinh{InverseHyperbolicSine, Takes::Top, "inverse hyperbolic sine",
+                            "arsinh x", "その逆双曲線正弦を積む"};
+const OperationInfo kArcosh{InverseHyperbolicCosine, Takes::Top, "inverse hyperbolic cosine",
+                            "arcosh x", "その逆双曲線余弦を積む"};
+const OperationInfo kArtanh{InverseHyperbolicTangent, Takes::Top, "inverse hyperbolic tangent",
+                            "artanh x", "その逆双曲線正接を積む"};
+const OperationInfo kArsech{InverseHyperbolicSecant, Takes::Top, "inverse hyperbolic secant",
+                            "arsech x", "その逆双曲線正割を積む"};
+const OperationInfo kArcsch{InverseHyperbolicCosecant, Takes::Top, "inverse hyperbolic cosecant",
+                            "arcsch x", "その逆双曲線余割を積む"};
+const OperationInfo kArcoth{InverseHyperbolicCotangent, Takes::Top, "inverse hyperbolic cotangent",
+                            "arcoth x", "その逆双曲線余接を積む"};
+const OperationInfo kPermutations{Permutation, Takes::TopTwo, "permutations", "yPx",
+                                  "y 個から x 個を選んで並べる数を積む"};
+const OperationInfo kRepeatedPermutations{RepeatedPermutation, Takes::TopTwo,
+                                          "permutations with repetition", "y^x",
+                                          "y 種類から重複を許して x 個並べる数を積む"};
+const OperationInfo kCombinations{Combination, Takes::TopTwo, "combinations", "yCx",
+                                  "y 個から x 個を選ぶ数を積む"};
+const OperationInfo kRepeatedCombinations{RepeatedCombination, Takes::TopTwo,
+                                          "combinations with repetition", "yHx",
+                                          "y 種類から重複を許して x 個選ぶ数を積む"};
+const OperationInfo kMean{MeanOfStack, Takes::WholeStack, "mean of the stack", "平均",
+                          "その平均を積む"};
+const OperationInfo kFactorial{Factorial, Takes::Top, "factorial", "x!", "その階乗を積む"};
+const OperationInfo kReciprocal{Reciprocal, Takes::Top, "reciprocal", "1 ÷ x", "その逆数を積む"};
+const OperationInfo kNaturalLog{NaturalLog, Takes::Top, "natural logarithm", "ln x",
+                                "その自然対数を積む"};
+const OperationInfo kRemainder{IntRemainder, Takes::TopTwo, "remainder", "y mod x",
+                               "y を x で割った余りを積む"};
+const OperationInfo kClear{ClearAll, Takes::Clear, "clear the stack", "", "スタックを空にする"};
+const OperationInfo kCommonLog{CommonLog, Takes::Top, "common logarithm", "log10 x",
+                               "その常用対数を積む"};
+const OperationInfo kLogarithm{Logarithm, Takes::TopTwo, "logarithm to a base", "log_x y",
+                               "x を底とする y の対数を積む"};
+const OperationInfo kTanh{HyperbolicTangent, Takes::Top, "hyperbolic tangent", "tanh x",
+                          "その双曲線正接を積む"};
+const OperationInfo kSum{SumOfStack, Takes::WholeStack, "sum of the stack", "合計",
+                         "その合計を積む"};
+const OperationInfo kNegate{Negate, Takes::Top, "sign change", "−x", "符号を変えて積む"};
+const OperationInfo kDuplicate{DuplicateTop, Takes::Top, "duplicate the top", "x x",
+                               "それを 2 回積む"};
+const OperationInfo kDrop{Drop, Takes::Top, "drop the top", "", "それを捨てる"};
+const OperationInfo kDegrees{DegreesToRadians, Takes::Top, "degrees to radians", "x × π ÷ 180",
+                             "度をラジアンに直して積む"};
+
+// One word of the vocabulary: its operation, and what readers of it are told.
+struct Row {
+  std::string_view keyword;  // UTF-8
+  const OperationInfo& operation;
+  std::string_view reading;  // hiragana of the keyword's own characters
+  std::string_view endings;  // kana that usually follow it, space-separated
+  std::string_view example;
+  std::string_view answer;
 };
 
 // The vocabulary, one row per operation code in ascending order: the position is the code.
 // Where one keyword begins another (平方 and 平方根, 乗 and 乗算 or 乗根, 自然対数 and
 // 自然対数の底), the longer one has the lower code and so is found first.
-const std::array<Word, kKeywordCount + 1> kVocabulary = {{
-    {"", std::monostate{}, "nothing"},                  // 0: does nothing
-    {"たす", Add, "addition"},                          // 1
-    {"たし", Add, "addition"},                          // 2
-    {"加え", Add, "addition"},                          // 3
-    {"くわえ", Add, "addition"},                        // 4
-    {"加算", Add, "addition"},                          // 5
-    {"ひく", Subtract, "subtraction"},                  // 6
-    {"ひき", Subtract, "subtraction"},                  // 7
-    {"ひい", Subtract, "subtraction"},                  // 8
-    {"引", Subtract, "subtraction"},                    // 9
-    {"減算", Subtract, "subtraction"},                  // 10
-    {"かけ", Multiply, "multiplication"},               // 11
-    {"掛", Multiply, "multiplication"},                 // 12
-    {"乗算", Multiply, "multiplication"},               // 13
-    {"わる", Divide, "division"},                       // 14
-    {"わっ", Divide, "division"},                       // 15
-    {"割", Divide, "division"},                         // 16
-    {"除算", Divide, "division"},                       // 17
-    {"絶対値", AbsoluteValue, "absolute value"},        // 18
-    {"逆正接", ArcTangent, "arctangent"},               // 19
-    {"余弦", Cosine, "cosine"},                         // 20
-    {"指数", Exponential, "exponential"},               // 21
-    {"小数部", FractionalPart, "fractional part"},      // 22
-    {"正数部", IntegerPart, "integer part"},            // 23
-    {"自然対数の底", ConstantE, "constant e"},          // 24
-    {"円周率", ConstantPi, "constant pi"},              // 25
-    {"正弦", Sine, "sine"},                             // 26
-    {"平方根", SquareRoot, "square root"},              // 27
-    {"２乗", Square, "square"},                         // 28: never reached, "２" starts a number
-    {"自乗", Square, "square"},                         // 29
-    {"二乗", Square, "square"},                         // 30
-    {"平方", Square, "square"},                         // 31
-    {"乗根", Root, "root"},                             // 32
-    {"乗", Power, "power"},                             // 33
-    {"正接", Tangent, "tangent"},                       // 34
-    {"正割", Secant, "secant"},                         // 35
-    {"余割", Cosecant, "cosecant"},                     // 36
-    {"余接", Cotangent, "cotangent"},                   // 37
-    {"逆正弦", ArcSine, "inverse sine"},                // 38
-    {"逆余弦", ArcCosine, "inverse cosine"},            // 39
-    {"逆正割", ArcSecant, "inverse secant"},            // 40
-    {"逆余割", ArcCosecant, "inverse cosecant"},        // 41
-    {"逆余接", ArcCotangent, "inverse cotangent"},      // 42
-    {"双曲線正弦", HyperbolicSine, "hyperbolic sine"},  // 43
-    {"双曲線余弦", HyperbolicCosine, "hyperbolic cosine"},                         // 44
-    {"双曲線余接", HyperbolicCotangent, "hyperbolic cotangent"},                   // 45
-    {"双曲線正割", HyperbolicSecant, "hyperbolic secant"},                         // 46
-    {"双曲線余割", HyperbolicCosecant, "hyperbolic cosecant"},                     // 47
-    {"逆双曲線正弦", InverseHyperbolicSine, "inverse hyperbolic sine"},            // 48
-    {"逆双曲線余弦", InverseHyperbolicCosine, "inverse hyperbolic cosine"},        // 49
-    {"逆双曲線正接", InverseHyperbolicTangent, "inverse hyperbolic tangent"},      // 50
-    {"逆双曲線正割", InverseHyperbolicSecant, "inverse hyperbolic secant"},        // 51
-    {"逆双曲線余割", InverseHyperbolicCosecant, "inverse hyperbolic cosecant"},    // 52
-    {"逆双曲線余接", InverseHyperbolicCotangent, "inverse hyperbolic cotangent"},  // 53
-    {"順列", Permutation, "permutations"},                                         // 54
-    {"重複順列", RepeatedPermutation, "permutations with repetition"},             // 55
-    {"組み合わせ", Combination, "combinations"},                                   // 56
-    {"組合せ", Combination, "combinations"},                                       // 57
-    {"重複組み合わせ", RepeatedCombination, "combinations with repetition"},       // 58
-    {"重複組合せ", RepeatedCombination, "combinations with repetition"},           // 59
-    {"平均", MeanOfStack, "mean of the stack"},                                    // 60
-    {"階乗", Factorial, "factorial"},                                              // 61
-    {"逆数", Reciprocal, "reciprocal"},                                            // 62
-    {"自然対数", NaturalLog, "natural logarithm"},                                 // 63
-    {"余剰", IntRemainder, "remainder"},                                           // 64
-    {"余り", IntRemainder, "remainder"},                                           // 65
-    {"あまり", IntRemainder, "remainder"},                                         // 66
-    {"ご破算", ClearAll, "clear the stack"},                                       // 67
-    {"御破算", ClearAll, "clear the stack"},                                       // 68
-    {"常用対数", CommonLog, "common logarithm"},                                   // 69
-    {"対数", Logarithm, "logarithm to a base"},                                    // 70
-    {"双曲線正接", HyperbolicTangent, "hyperbolic tangent"},                       // 71
-    {"倍", Multiply, "multiplication"},                                            // 72
-    {"合計", SumOfStack, "sum of the stack"},                                      // 73
-    {"符号反転", Negate, "sign change"},                                           // 74
-    {"複写", DuplicateTop, "duplicate the top"},                                   // 75
-    {"破棄", Drop, "drop the top"},                                                // 76
-    {"和", Add, "addition"},                                                       // 77
-    {"差", Subtract, "subtraction"},                                               // 78
-    {"積", Multiply, "multiplication"},                                            // 79
-    {"商", Divide, "division"},                                                    // 80
-    {"足", Add, "addition"},                                                       // 81
-    {"°", DegreesToRadians, "degrees to radians"},                                 // 82
+const std::array<Row, kKeywordCount + 1> kVocabulary = {{
+    {"", kNothing, "", "", "", ""},  // 0: does nothing
+    {"たす", kAddition, "たす", "", "3 と 4 を たす", "7"},
+    {"たし", kAddition, "たし", "て ます た", "3 と 4 を たして", "7"},
+    {"加え", kAddition, "くわえ", "る て ます た", "3 に 4 を 加える", "7"},
+    {"くわえ", kAddition, "くわえ", "る て ます た", "3 に 4 を くわえる", "7"},
+    {"加算", kAddition, "かさん", "", "3 と 4 を 加算", "7"},
+    {"ひく", kSubtraction, "ひく", "", "10 から 3 を ひく", "7"},
+    {"ひき", kSubtraction, "ひき", "ます", "10 から 3 を ひきます", "7"},
+    {"ひい", kSubtraction, "ひい", "て た", "10 から 3 を ひいて", "7"},
+    {"引", kSubtraction, "ひ", "く いて いた きます き", "10 から 3 を 引く", "7"},
+    {"減算", kSubtraction, "げんさん", "", "10 と 3 を 減算", "7"},
+    {"かけ", kMultiplication, "かけ", "る て ます た", "6 に 7 を かける", "42"},
+    {"掛", kMultiplication, "か", "ける けて けます けた", "6 に 7 を 掛ける", "42"},
+    {"乗算", kMultiplication, "じょうざん", "", "6 と 7 を 乗算", "42"},
+    {"わる", kDivision, "わる", "", "8 を 2 で わる", "4"},
+    {"わっ", kDivision, "わっ", "て た", "8 を 2 で わって", "4"},
+    {"割", kDivision, "わ", "る って った ります り", "8 を 2 で 割る", "4"},
+    {"除算", kDivision, "じょざん", "", "8 と 2 を 除算", "4"},
+    {"絶対値", kAbsolute, "ぜったいち", "", "-7 の 絶対値", "7"},
+    {"逆正接", kArcTangent, "ぎゃくせいせつ", "", "1 の 逆正接", "0.785398163397448"},
+    {"余弦", kCosine, "よげん", "", "60 ° の 余弦", "0.5"},
+    {"指数", kExponential, "しすう", "", "1 の 指数", "2.71828182845905"},
+    {"小数部", kFraction, "しょうすうぶ", "", "2.75 の 小数部", "0.75"},
+    {"正数部", kInteger, "せいすうぶ", "", "2.75 の 正数部", "2"},
+    {"自然対数の底", kConstantE, "しぜんたいすうのてい", "", "自然対数の底", "2.71828182845905"},
+    {"円周率", kConstantPi, "えんしゅうりつ", "", "円周率", "3.14159265358979"},
+    {"正弦", kSine, "せいげん", "", "30 ° の 正弦", "0.5"},
+    {"平方根", kSquareRoot, "へいほうこん", "", "2 の 平方根", "1.4142135623731"},
+    // Never reached: "２" starts a number, and 乗 then raises to its power.
+    {"２乗", kSquare, "にじょう", "", "3 の ２乗", "9"},
+    {"自乗", kSquare, "じじょう", "", "3 の 自乗", "9"},
+    {"二乗", kSquare, "にじょう", "", "3 の 二乗", "9"},
+    {"平方", kSquare, "へいほう", "", "3 の 平方", "9"},
+    {"乗根", kRoot, "じょうこん", "", "8 の 3 乗根", "2"},
+    {"乗", kPower, "じょう", "", "2 の 3 乗", "8"},
+    {"正接", kTangent, "せいせつ", "", "45 ° の 正接", "1"},
+    {"正割", kSecant, "せいかつ", "", "60 ° の 正割", "2"},
+    {"余割", kCosecant, "よかつ", "", "30 ° の 余割", "2"},
+    {"余接", kCotangent, "よせつ", "", "45 ° の 余接", "1"},
+    {"逆正弦", kArcSine, "ぎゃくせいげん", "", "0.5 の 逆正弦", "0.523598775598299"},
+    {"逆余弦", kArcCosine, "ぎゃくよげん", "", "0.5 の 逆余弦", "1.0471975511966"},
+    {"逆正割", kArcSecant, "ぎゃくせいかつ", "", "2 の 逆正割", "1.0471975511966"},
+    {"逆余割", kArcCosecant, "ぎゃくよかつ", "", "2 の 逆余割", "0.523598775598299"},
+    {"逆余接", kArcCotangent, "ぎゃくよせつ", "", "1 の 逆余接", "0.785398163397448"},
+    {"双曲線正弦", kSinh, "そうきょくせんせいげん", "", "1 の 双曲線正弦", "1.1752011936438"},
+    {"双曲線余弦", kCosh, "そうきょくせんよげん", "", "1 の 双曲線余弦", "1.54308063481524"},
+    {"双曲線余接", kCoth, "そうきょくせんよせつ", "", "1 の 双曲線余接", "1.31303528549933"},
+    {"双曲線正割", kSech, "そうきょくせんせいかつ", "", "1 の 双曲線正割", "0.648054273663885"},
+    {"双曲線余割", kCsch, "そうきょくせんよかつ", "", "1 の 双曲線余割", "0.850918128239322"},
+    {"逆双曲線正弦", kArsinh, "ぎゃくそうきょくせんせいげん", "", "1 の 逆双曲線正弦",
+     "0.881373587019543"},
+    {"逆双曲線余弦", kArcosh, "ぎゃくそうきょくせんよげん", "", "2 の 逆双曲線余弦",
+     "1.31695789692482"},
+    {"逆双曲線正接", kArtanh, "ぎゃくそうきょくせんせいせつ", "", "0.5 の 逆双曲線正接",
+     "0.549306144334055"},
+    {"逆双曲線正割", kArsech, "ぎゃくそうきょくせんせいかつ", "", "0.5 の 逆双曲線正割",
+     "1.31695789692482"},
+    {"逆双曲線余割", kArcsch, "ぎゃくそうきょくせんよかつ", "", "1 の 逆双曲線余割",
+     "0.881373587019543"},
+    {"逆双曲線余接", kArcoth, "ぎゃくそうきょくせんよせつ", "", "2 の 逆双曲線余接",
+     "0.549306144334055"},
+    {"順列", kPermutations, "じゅんれつ", "", "5 と 3 の 順列", "60"},
+    {"重複順列", kRepeatedPermutations, "ちょうふくじゅんれつ", "", "5 と 3 の 重複順列", "125"},
+    {"組み合わせ", kCombinations, "くみあわせ", "", "5 と 3 の 組み合わせ", "10"},
+    {"組合せ", kCombinations, "くみあわせ", "", "10 と 3 の 組合せ", "120"},
+    {"重複組み合わせ", kRepeatedCombinations, "ちょうふくくみあわせ", "",
+     "3 と 2 の 重複組み合わせ", "6"},
+    {"重複組合せ", kRepeatedCombinations, "ちょうふくくみあわせ", "", "3 と 2 の 重複組合せ", "6"},
+    {"平均", kMean, "へいきん", "", "1 2 3 平均", "2"},
+    {"階乗", kFactorial, "かいじょう", "", "5 の 階乗", "120"},
+    {"逆数", kReciprocal, "ぎゃくすう", "", "4 の 逆数", "0.25"},
+    {"自然対数", kNaturalLog, "しぜんたいすう", "", "10 の 自然対数", "2.30258509299405"},
+    {"余剰", kRemainder, "よじょう", "", "7 と 3 の 余剰", "1"},
+    {"余り", kRemainder, "あまり", "", "7 と 3 の 余り", "1"},
+    {"あまり", kRemainder, "あまり", "", "17 と 5 の あまり", "2"},
+    {"ご破算", kClear, "ごはさん", "", "1 2 ご破算 3", "3"},
+    {"御破算", kClear, "ごはさん", "", "1 2 御破算 3", "3"},
+    {"常用対数", kCommonLog, "じょうようたいすう", "", "100 の 常用対数", "2"},
+    {"対数", kLogarithm, "たいすう", "", "8 と 2 の 対数", "3"},
+    {"双曲線正接", kTanh, "そうきょくせんせいせつ", "", "1 の 双曲線正接", "0.761594155955765"},
+    {"倍", kMultiplication, "ばい", "", "3 の 2 倍", "6"},
+    {"合計", kSum, "ごうけい", "", "1 2 3 合計", "6"},
+    {"符号反転", kNegate, "ふごうはんてん", "", "3 の 符号反転", "-3"},
+    {"複写", kDuplicate, "ふくしゃ", "", "5 複写 かけ", "25"},
+    {"破棄", kDrop, "はき", "", "1 2 破棄", "1"},
+    {"和", kAddition, "わ", "", "2 と 3 の 和", "5"},
+    {"差", kSubtraction, "さ", "", "2 と 3 の 差", "-1"},
+    {"積", kMultiplication, "せき", "", "2 と 3 の 積", "6"},
+    {"商", kDivision, "しょう", "", "6 と 3 の 商", "2"},
+    {"足", kAddition, "た", "す して します した", "3 と 4 を 足す", "7"},
+    {"°", kDegrees, "ど", "", "180 °", "3.14159265358979"},
 }};
 
 // Every keyword is at least one two-byte character, so its first two bytes pick a bucket: the
@@ -171,7 +288,55 @@ std::string_view KeywordUtf8(OperationCode code) {
 }
 
 std::string_view OperationName(OperationCode code) {
-  return kVocabulary.at(code).name;
+  return kVocabulary.at(code).operation.name;
+}
+
+WordInfo Word(OperationCode code) {
+  const Row& row = kVocabulary.at(code);
+  return {row.keyword,         row.reading,           row.endings,
+          row.operation.name,  row.operation.formula, row.operation.effect,
+          row.operation.takes, row.example,           row.answer};
+}
+
+std::string WordDescription(OperationCode code) {
+  const WordInfo word = Word(code);
+  std::string_view takes;
+  switch (word.takes) {
+    case Takes::Nothing:
+      takes = "何も取り出さず、";
+      break;
+    case Takes::Top:
+      takes = "1 つの値を取り出し、";
+      break;
+    case Takes::TopTwo:
+      takes = "2 つの値を取り出し、";
+      break;
+    case Takes::WholeStack:
+      takes = "スタックの値をすべて取り出し、";
+      break;
+    case Takes::Clear:
+      break;
+  }
+  return std::string(takes) + std::string(word.effect);
+}
+
+std::vector<WordForm> WordForms(OperationCode code) {
+  const WordInfo word = Word(code);
+  std::vector<WordForm> forms;
+  const auto add = [&](std::string_view ending) {
+    std::string reading = std::string(word.reading) + std::string(ending);
+    std::string romaji = HiraganaToRomaji(reading);
+    forms.push_back(
+        {std::string(word.keyword) + std::string(ending), std::move(reading), std::move(romaji)});
+  };
+  add("");
+  std::string_view endings = word.endings;
+  while (!endings.empty()) {
+    const std::size_t space = endings.find(' ');
+    add(endings.substr(0, space));
+    endings.remove_prefix(space == std::string_view::npos ? endings.size() : space + 1);
+  }
+  return forms;
 }
 
 void FillKeywordTable() {
@@ -219,7 +384,7 @@ bool MatchKeyword(std::string_view& text, OperationCode& code) {
 
 void ExecuteOperation(OperationCode code) {
   if (code < 0 || code > kKeywordCount) return;
-  RunOperation(kVocabulary[code].operation);
+  RunOperation(kVocabulary[code].operation.operation);
 }
 
 }  // namespace zanvel

@@ -1,5 +1,4 @@
-// The interactive zanvel-calc's own tables and display: the romaji readings against the
-// vocabulary, what Tab offers, and the stack line.
+// The interactive zanvel-calc's completion and display: what Tab offers, and the stack line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,23 +11,6 @@
 
 namespace zanvel::cli {
 namespace {
-
-TEST(KeywordReadings, NameEveryKeywordOnceInLowerCaseRomaji) {
-  const auto readings = KeywordReadings();
-  EXPECT_EQ(readings.size(), static_cast<std::size_t>(kKeywordCount));
-  for (OperationCode code = 1; code <= kKeywordCount; ++code) {
-    const std::string_view keyword = KeywordUtf8(code);
-    const auto count = std::count_if(readings.begin(), readings.end(),
-                                     [&](const KeywordReading& r) { return r.keyword == keyword; });
-    EXPECT_EQ(count, 1) << keyword;
-  }
-  for (const KeywordReading& reading : readings) {
-    EXPECT_FALSE(reading.romaji.empty()) << reading.keyword;
-    EXPECT_TRUE(std::all_of(reading.romaji.begin(), reading.romaji.end(),
-                            [](char c) { return c >= 'a' && c <= 'z'; }))
-        << reading.keyword << " " << reading.romaji;
-  }
-}
 
 struct CompletionCase {
   std::string before;

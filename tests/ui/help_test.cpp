@@ -2,6 +2,7 @@
 // shows, the viewer opening at the table of contents, and a missing or unreadable file.
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -85,6 +86,25 @@ class HelpTest : public QObject {
     }
     QCOMPARE(vocabulary.size(), zanvel::kKeywordCount);
     QCOMPARE(documented, vocabulary);
+  }
+
+  // The word list gives each word the vocabulary's own example and answer.
+  void wordRowsAreTheVocabularysExamples() {
+    const auto utf8 = [](std::string_view text) {
+      return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    };
+    QHash<QString, QString> rows;
+    for (const QString& row : ExampleRows()) {
+      const QString keyword = Cell(row, QStringLiteral("keyword"));
+      if (!keyword.isNull()) rows.insert(keyword, row);
+    }
+    for (int code = 1; code <= zanvel::kKeywordCount; ++code) {
+      const zanvel::WordInfo word = zanvel::Word(code);
+      const QString row = rows.value(utf8(word.keyword));
+      QVERIFY2(!row.isEmpty(), qPrintable(utf8(word.keyword)));
+      QCOMPARE(Cell(row, QStringLiteral("sentence")), utf8(word.example));
+      QCOMPARE(Cell(row, QStringLiteral("answer")), utf8(word.answer));
+    }
   }
 
   void examplesGiveTheirAnswers_data() {
