@@ -28,21 +28,54 @@ bool IsWholeCp932(std::string_view s) {
   return true;
 }
 
-bool IsValidUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b < 0x80                 ? 1
-                    : b >= 0xC2 && b <= 0xDF ? 2
-                    : b >= 0xE0 && b <= 0xEF ? 3
-                    : b >= 0xF0 && b <= 0xF4 ? 4
-                                             : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    for (std::size_t k = 1; k < n; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+// Length of the maximal subpart at the front of s: a whole valid character, or the longest
+// start of one, or one byte that starts none. Written out from the UTF-8 table of well-formed
+// byte sequences, apart from the converter's own code.
+std::size_t MaximalSubpart(std::string_view s, bool& valid) {
+  const unsigned char b = static_cast<unsigned char>(s[0]);
+  struct Form {
+    unsigned char first, last, secondLow, secondHigh;
+    std::size_t length;
+  };
+  static constexpr Form kForms[] = {
+      {0x00, 0x7F, 0, 0, 1},       {0xC2, 0xDF, 0x80, 0xBF, 2}, {0xE0, 0xE0, 0xA0, 0xBF, 3},
+      {0xE1, 0xEC, 0x80, 0xBF, 3}, {0xED, 0xED, 0x80, 0x9F, 3}, {0xEE, 0xEF, 0x80, 0xBF, 3},
+      {0xF0, 0xF0, 0x90, 0xBF, 4}, {0xF1, 0xF3, 0x80, 0xBF, 4}, {0xF4, 0xF4, 0x80, 0x8F, 4},
+  };
+  valid = false;
+  for (const Form& f : kForms) {
+    if (b < f.first || b > f.last) continue;
+    for (std::size_t i = 1; i < f.length; ++i) {
+      if (i >= s.size()) return i;
+      const unsigned char c = static_cast<unsigned char>(s[i]);
+      if (i == 1 ? c < f.secondLow || c > f.secondHigh : (c & 0xC0) != 0x80) return i;
     }
-    i += n;
+    valid = true;
+    return f.length;
+  }
+  return 1;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  while (!s.empty()) {
+    bool valid;
+    s.remove_prefix(MaximalSubpart(s, valid));
+    if (!valid) return false;
   }
   return true;
+}
+
+// The conversion rule of platform/cp932.h applied one character at a time: a valid character
+// converts alone (or becomes "?"), each maximal subpart of invalid bytes becomes one "?".
+std::string ConvertByCharacter(std::string_view s) {
+  std::string out;
+  while (!s.empty()) {
+    bool valid;
+    const std::size_t n = MaximalSubpart(s, valid);
+    out += valid ? zanvel::Utf8ToCp932ByIconv(s.substr(0, n)) : std::string(1, '?');
+    s.remove_prefix(n);
+  }
+  return out;
 }
 
 }  // namespace
@@ -54,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string cp932 = zanvel::Utf8ToCp932(bytes);
   Require(IsWholeCp932(cp932), "UTF-8 to CP932 gives whole characters");
   Require(cp932 == zanvel::Utf8ToCp932ByIconv(bytes), "copying ASCII runs changes nothing");
+  Require(cp932 == ConvertByCharacter(bytes), "one character at a time gives the same");
 
   // Engine text to outside text: always valid UTF-8, from any bytes.
   const std::string utf8 = zanvel::Cp932ToUtf8(bytes);

@@ -15,8 +15,7 @@ namespace zanvel {
 
 namespace {
 
-// Length of the UTF-8 sequence that starts with lead byte b (1 for a stray byte), so that an
-// invalid or unmappable character is skipped whole.
+// Length of the UTF-8 sequence that lead byte b announces (1 for a byte that starts none).
 std::size_t Utf8SequenceLength(unsigned char b) {
   if (b >= 0xF0 && b <= 0xF4) return 4;
   if (b >= 0xE0) return b <= 0xEF ? 3 : 1;
@@ -58,13 +57,17 @@ struct Direction {
 constexpr std::size_t kLargestPiece = 4096;
 constexpr std::size_t kSmallestPiece = 16;
 
-// The next piece of UTF-8: at most `size` bytes, ending in front of a character's first byte.
+// The next piece of UTF-8: at most `size` bytes, never ending inside the sequence that a lead
+// byte before the cut announces. Continuation bytes behind a complete sequence are stray
+// bytes, each invalid alone, so the piece may end among them. `size` is at least 4.
 std::size_t Piece(std::string_view rest, std::size_t size) {
   if (rest.size() <= size) return rest.size();
-  std::size_t n = size;
-  while (n > size - 4 && (static_cast<unsigned char>(rest[n]) & 0xC0) == 0x80)
-    --n;
-  return n;
+  for (std::size_t back = 0; back < 4; ++back) {
+    const std::size_t k = size - back;
+    const auto b = static_cast<unsigned char>(rest[k]);
+    if ((b & 0xC0) != 0x80) return k + Utf8SequenceLength(b) > size ? k : size;
+  }
+  return size;
 }
 
 // The converted text so far: out[0, used) is written, the rest is room.
@@ -168,11 +171,25 @@ bool MapsAsciiToItself(const Converter& converter, Direction direction) {
   return Convert(ascii, converter, direction, ascii.size() + 16) == ascii;
 }
 
-// Skip a whole UTF-8 sequence only when its continuation bytes are really there.
+// The maximal subpart at the front of `rest`: the longest prefix that is a whole UTF-8
+// character or the start of one, and at least one byte. Its second byte has a narrower range
+// after E0, ED, F0 and F4, which keeps out overlong forms, surrogates and values above
+// U+10FFFF.
 std::size_t Utf8BadLength(std::string_view rest) {
-  const std::size_t n = Utf8SequenceLength(static_cast<unsigned char>(rest[0]));
+  const auto lead = static_cast<unsigned char>(rest[0]);
+  const std::size_t n = Utf8SequenceLength(lead);
   for (std::size_t i = 1; i < n; ++i) {
-    if (i >= rest.size() || (static_cast<unsigned char>(rest[i]) & 0xC0) != 0x80) return i;
+    if (i >= rest.size()) return i;
+    const auto b = static_cast<unsigned char>(rest[i]);
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (i == 1) {
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    if (b < low || b > high) return i;
   }
   return n;
 }

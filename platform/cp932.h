@@ -11,7 +11,16 @@ namespace zanvel {
 inline constexpr char kUnmappable = '?';
 
 // UTF-8 to CP932. U+2212 MINUS SIGN and U+FF0D FULLWIDTH HYPHEN-MINUS both become "－" (81 7C),
-// as Japanese input methods type it. Invalid UTF-8 and unmappable characters become "?".
+// as Japanese input methods type it.
+//
+// The one rule for what is not a CP932 character, which every conversion below follows:
+// - every valid UTF-8 character that CP932 holds is converted, wherever it stands;
+// - a valid character that CP932 cannot hold becomes one "?";
+// - invalid UTF-8 becomes one "?" for each maximal subpart: the longest run of bytes that
+//   starts a valid character but does not complete it (a cut-off "E3 81" is one "?"), or else
+//   a single byte that starts none (a stray continuation byte, C0, C1, F5 to FF; an overlong
+//   form, a surrogate or a value above U+10FFFF is a lead byte alone, then stray bytes). So
+//   "E9 20" gives "? ", "E0 80 80" gives "???" and "D0 B2 A0 82" gives "84 72 3F 3F".
 std::string Utf8ToCp932(std::string_view utf8);
 
 // The same conversion in place: the CP932 text is never longer than the UTF-8 text. Returns

@@ -113,6 +113,43 @@ TEST(Cp932, CopyingAsciiRunsGivesWhatIconvGives) {
   EXPECT_EQ(Utf8ToCp932ByIconv(ascii), ascii);
 }
 
+// One "?" for each maximal subpart of invalid UTF-8 and for each character CP932 cannot hold;
+// every valid character converts, also behind invalid bytes and where the conversion cuts the
+// text into pieces. Both conversions give the same.
+TEST(Cp932, InvalidUtf8FollowsOneRule) {
+  std::string filler;  // 65531 bytes: the 64 KiB cut comes behind the next byte
+  for (int i = 0; i < 21843; ++i)
+    filler += "合";
+  filler += "12";
+  const std::string fillerCp932 = Utf8ToCp932(filler);
+  struct Case {
+    const char* what;
+    std::string utf8;
+    std::string cp932;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"stray continuation bytes", "1\x80\xBF 2", "1?? 2"},
+           {"bytes that start nothing", "\xC0\xC1\xF5\xFF", "????"},
+           {"cut-off three-byte character", "\xE3\x81 1", "? 1"},
+           {"cut-off four-byte character at the end", "1\xF0\x9F\x98", "1?"},
+           {"lead byte before a space", "\xE9 1", "? 1"},
+           {"overlong forms", "\xC0\xAF\xE0\x80\x80", "?????"},
+           {"surrogate", "\xED\xA0\x80", "???"},
+           {"above U+10FFFF", "\xF4\x90\x80\x80", "????"},
+           {"unmappable characters", "😀\u00E9", "??"},
+           {"valid character before stray bytes", "\xD0\xB2\xA0\x82", "\x84\x72??"},
+           // Found by cp932_fuzz: the piece behind the leading invalid byte was cut between D0
+           // and B2, and the valid character became "?".
+           {"fuzz regression", "\xE9 " + std::string(41, '(') + "-\xD0\xB2\xA0\x82\xAF\x87",
+            "? " + std::string(41, '(') + "-\x84\x72????"},
+           {"valid character at the 64 KiB cut", filler + "\xD0\xB2\xA0\x82\xAF\x87",
+            fillerCp932 + "\x84\x72????"},
+       }) {
+    EXPECT_EQ(Utf8ToCp932(c.utf8), c.cp932) << c.what;
+    EXPECT_EQ(Utf8ToCp932ByIconv(c.utf8), c.cp932) << c.what;
+  }
+}
+
 TEST(Cp932, BothMinusSignsBecomeFullWidthMinus) {
   EXPECT_EQ(Utf8ToCp932("\u2212"), "\x81\x7C");
   EXPECT_EQ(Utf8ToCp932("\uFF0D"), "\x81\x7C");

@@ -276,6 +276,7 @@ void TFMain::BCalcClick() {
   ShowAnswer(QString());
   std::vector<std::string> lines;
   for (const QString& line : MemoText(MCalcText).split(QChar('\n'))) {
+    // Qt writes an unpaired surrogate as one "?", as Utf8ToCp932 writes what CP932 cannot hold.
     lines.push_back(Utf8ToCp932(line.toStdString()));
   }
   // The run serves the window's events until it ends; the engine is the run's meanwhile.

@@ -209,6 +209,9 @@ class MainWindowTest : public QObject {
                                  << "" << none << none;
     QTest::newRow("no number, no keyword") << "あいう"
                                            << "" << none << none;
+    // Becomes one "?", as a character that CP932 cannot hold does: it parts the numbers.
+    QTest::newRow("unpaired surrogate") << QStringLiteral("1") + QChar(0xD800) + "2"
+                                        << "2" << QStringList{"2", "1"} << none;
     QTest::newRow("out of range keeps the rest")
         << "1 0 逆数"
         << "" << QStringList{"1"} << QStringList{"数値が範囲外です"};
