@@ -11,18 +11,18 @@ namespace {
 // Hiragana U+3041 to U+3096 in code point order; small kana spelled as the sound they combine
 // into ("ゃ" alone is "ya").
 constexpr std::array<std::string_view, 0x3096 - 0x3041 + 1> kSyllables = {
-    "a",   "a",  "i",  "i",  "u",  "u",  "e",  "e",  "o",  "o",   // ぁ あ ぃ い ぅ う ぇ え ぉ お
-    "ka",  "ga", "ki", "gi", "ku", "gu", "ke", "ge", "ko", "go",  // か が き ぎ く ぐ け げ こ ご
-    "sa",  "za", "shi", "ji", "su", "zu", "se", "ze", "so", "zo",  // さ ざ し じ す ず せ ぜ そ ぞ
-    "ta",  "da", "chi", "di", "",  "tsu", "du", "te", "de", "to",  // た だ ち ぢ っ つ づ て で と
-    "do",  "na", "ni", "nu", "ne", "no",                           // ど な に ぬ ね の
-    "ha",  "ba", "pa", "hi", "bi", "pi", "fu", "bu", "pu",        // は ば ぱ ひ び ぴ ふ ぶ ぷ
-    "he",  "be", "pe", "ho", "bo", "po",                           // へ べ ぺ ほ ぼ ぽ
-    "ma",  "mi", "mu", "me", "mo",                                 // ま み む め も
-    "ya",  "ya", "yu", "yu", "yo", "yo",                           // ゃ や ゅ ゆ ょ よ
-    "ra",  "ri", "ru", "re", "ro",                                 // ら り る れ ろ
-    "wa",  "wa", "wi", "we", "wo", "n",                            // ゎ わ ゐ ゑ を ん
-    "vu",  "ka", "ke",                                             // ゔ ゕ ゖ
+    "a",  "a",  "i",   "i",  "u",  "u",   "e",  "e",  "o",  "o",  // ぁ あ ぃ い ぅ う ぇ え ぉ お
+    "ka", "ga", "ki",  "gi", "ku", "gu",  "ke", "ge", "ko", "go",  // か が き ぎ く ぐ け げ こ ご
+    "sa", "za", "shi", "ji", "su", "zu",  "se", "ze", "so", "zo",  // さ ざ し じ す ず せ ぜ そ ぞ
+    "ta", "da", "chi", "di", "",   "tsu", "du", "te", "de", "to",  // た だ ち ぢ っ つ づ て で と
+    "do", "na", "ni",  "nu", "ne", "no",                           // ど な に ぬ ね の
+    "ha", "ba", "pa",  "hi", "bi", "pi",  "fu", "bu", "pu",  // は ば ぱ ひ び ぴ ふ ぶ ぷ
+    "he", "be", "pe",  "ho", "bo", "po",                     // へ べ ぺ ほ ぼ ぽ
+    "ma", "mi", "mu",  "me", "mo",                           // ま み む め も
+    "ya", "ya", "yu",  "yu", "yo", "yo",                     // ゃ や ゅ ゆ ょ よ
+    "ra", "ri", "ru",  "re", "ro",                           // ら り る れ ろ
+    "wa", "wa", "wi",  "we", "wo", "n",                      // ゎ わ ゐ ゑ を ん
+    "vu", "ka", "ke",                                        // ゔ ゕ ゖ
 };
 
 constexpr char32_t kSmallTsu = U'っ';
@@ -40,7 +40,11 @@ bool IsSmallY(char32_t c) {
 // themselves (they are copied unchanged).
 char32_t TakeCodePoint(std::string_view& text, std::string_view& bytes) {
   const auto lead = static_cast<unsigned char>(text[0]);
-  const std::size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  const std::size_t n = lead < 0x80    ? 1
+                        : lead >= 0xF0 ? 4
+                        : lead >= 0xE0 ? 3
+                        : lead >= 0xC0 ? 2
+                                       : 1;
   if (n > text.size()) {
     bytes = text.substr(0, 1);
     text.remove_prefix(1);
