@@ -75,6 +75,11 @@ std::size_t Source::ReadSome(int fd, const std::string& name, Block& block) {
   }
 }
 
+void Source::Count(std::size_t n) {
+  total_ += std::min(n, limit_ - std::min(limit_, total_) + 1);
+  if (total_ > limit_) throw InputTooLong{limit_};
+}
+
 void Source::ReadAll(int fd, const std::string& name, Block& block, bool join) {
   // A regular file is read into a block of its size at once; a pipe's block grows.
   struct stat st;

@@ -64,6 +64,8 @@ class Source {
   // One read(2) of what is available into the block's room (at least one byte of room);
   // returns the bytes read, 0 at the end. Throws as ReadAll.
   std::size_t ReadSome(int fd, const std::string& name, Block& block);
+  // Count n bytes of input that arrived another way (the -e texts); throws InputTooLong.
+  void Count(std::size_t n);
 
  private:
   std::size_t limit_;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -13,6 +14,7 @@
 
 #include "cli/input.h"
 #include "cli/interactive.h"
+#include "cli/options.h"
 #include "cli/output.h"
 #include "cli/timelimit.h"
 #include "cli/trace.h"
@@ -32,6 +34,10 @@ constexpr int kExitMessage = 1;
 constexpr int kExitUsage = 2;  // also every input, output or memory failure
 constexpr int kExitFault = 3;
 constexpr int kExitStopped = 4;
+
+void Fail(const std::string& message) {
+  ReportError("zanvel-calc: " + message + "\n");
+}
 
 struct Options {
   std::vector<std::string> expressions;
@@ -158,9 +164,10 @@ Mode ChooseMode(const Options& options) {
   return fromStdin ? Mode::EachLineStream : Mode::EachLine;
 }
 
-// The -e texts as one input: joined, or one line each.
-void AppendExpressions(const Options& options, Block& block, bool join) {
+// The -e texts as one input: joined, or one line each. They count against --max-input.
+void AppendExpressions(const Options& options, Source& source, Block& block, bool join) {
   for (const std::string& e : options.expressions) {
+    source.Count(e.size());
     block.Reserve(e.size() + 1);
     std::memcpy(block.End(), e.data(), e.size());
     const std::size_t start = block.Size();
@@ -188,7 +195,7 @@ void ReadInput(Source& source, const std::string& name, Block& block, bool join)
 
 int RunJoined(const Options& options, Calculator& calculator, Source& source) {
   Block block;
-  AppendExpressions(options, block, true);
+  AppendExpressions(options, source, block, true);
   if (options.expressions.empty() && options.files.empty()) ReadInput(source, "-", block, true);
   for (const std::string& name : options.files)
     ReadInput(source, name, block, true);
@@ -230,7 +237,7 @@ int RunEachLine(const Options& options, Calculator& calculator, Source& source) 
   LineRunner runner(options, calculator);
   if (!options.expressions.empty()) {
     Block block;
-    AppendExpressions(options, block, false);
+    AppendExpressions(options, source, block, false);
     runner.Run(block.View(), true);
   }
   for (const std::string& name : options.files) {
@@ -277,10 +284,6 @@ int Execute(const Options& options, Output& out) {
   return 0;
 }
 
-void Fail(const std::string& message) {
-  ReportError("zanvel-calc: " + message + "\n");
-}
-
 // Write what is complete and close standard output; a failure there is the status.
 int Finish(Output& out, int status) {
   try {
@@ -323,6 +326,51 @@ constexpr const char* kFooter =
     "終了コード: 0 メッセージなし、1 メッセージあり、3 浮動小数点エラー、4 時間切れ、\n"
     "2 使い方・入力・出力・メモリの誤り。";
 
+// The options whose value is checked after the parse, as they were given.
+struct CheckedValues {
+  std::string timeLimit;
+  std::string maxInput;
+  CLI::Option* timeLimitOption = nullptr;
+  CLI::Option* maxInputOption = nullptr;
+};
+
+void CheckValues(const CheckedValues& values, Options& options) {
+  if (values.timeLimitOption->count() > 0) {
+    options.timeLimit = ParseSeconds("--time-limit", values.timeLimit);
+  }
+  if (values.maxInputOption->count() > 0) {
+    options.maxInput = ParseByteCount("--max-input", values.maxInput);
+  }
+}
+
+// The arguments as the parser gets them. "--name=" gives the option an empty value, where the
+// parser would take the next argument instead: --expression= is the empty text, and an option
+// that takes no empty value is reported here.
+std::vector<std::string> Arguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") options = false;
+    if (!options || !arg.starts_with("--") || !arg.ends_with("=")) {
+      args.emplace_back(arg);
+      continue;
+    }
+    const std::string_view name = arg.substr(0, arg.size() - 1);
+    if (name == "--expression") {
+      args.emplace_back(name);
+      args.emplace_back();
+    } else if (name == "--time-limit") {
+      ParseSeconds(name, "");
+    } else if (name == "--max-input") {
+      ParseByteCount(name, "");
+    } else {
+      args.emplace_back(arg);
+    }
+  }
+  return args;
+}
+
 // Fill `options` from the command line; a status when the program ends here instead (--help,
 // --version, a usage error).
 std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, Output& out) {
@@ -346,22 +394,35 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, Out
   app.add_flag("--json", options.json, "One JSON object per calculation / JSON で出力");
   app.add_flag("--trace", options.trace,
                "Show each step: what was read and the stack after it / 一歩ずつ表示");
-  app.add_option("--time-limit", options.timeLimit,
-                 "End a calculation that runs longer than SECONDS (exit status 4) / 計算時間の上限")
-      ->type_name("SECONDS")
-      ->check(CLI::PositiveNumber);
-  app.add_option("--max-input", options.maxInput,
-                 "Read at most BYTES bytes of input (exit status 2 beyond) / 入力の上限")
-      ->type_name("BYTES");
+  CheckedValues values;
+  values.timeLimitOption =
+      app.add_option("--time-limit", values.timeLimit,
+                     "End a calculation that runs longer than SECONDS, a positive number (exit "
+                     "status 4) / 計算時間の上限")
+          ->type_name("SECONDS");
+  values.maxInputOption =
+      app.add_option("--max-input", values.maxInput,
+                     "Read at most BYTES bytes of input, -e texts included; K, M or G may follow "
+                     "(exit status 2 beyond) / 入力の上限")
+          ->type_name("BYTES");
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> args = Arguments(argc, argv);
+    std::reverse(args.begin(), args.end());  // the parser takes them from the back
+    app.parse(args);
+    CheckValues(values, options);
   } catch (const CLI::ParseError& e) {
-    std::ostringstream text;
-    std::ostringstream errors;
-    const int code = app.exit(e, text, errors);
-    ReportError(errors.str());
-    out.Write(text.str());
-    return code == 0 ? 0 : kExitUsage;
+    if (e.get_exit_code() == 0) {  // --help, --version
+      std::ostringstream text;
+      std::ostringstream errors;
+      app.exit(e, text, errors);
+      out.Write(text.str());
+      return 0;
+    }
+    Fail(e.what());
+    return kExitUsage;
+  } catch (const BadOptionValue& bad) {
+    Fail(Describe(bad));
+    return kExitUsage;
   }
   return std::nullopt;
 }

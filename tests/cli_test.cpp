@@ -352,6 +352,60 @@ TEST(ZanvelCalcOptions, ExpressionTakesOneArgument) {
   EXPECT_EQ(Calc("-e 1 -e 2 --stack").out, "12\n12\n");
 }
 
+// A value an option does not take is a usage error on one line naming option and value;
+// "--name=" gives the empty value rather than taking the next argument.
+TEST(ZanvelCalcOptions, ValuesOutsideWhatTheOptionTakes) {
+  const std::string seconds = "not a positive, finite number of seconds";
+  const std::string bytes = "not a positive whole number of bytes (K, M or G may follow)";
+  const struct {
+    const char* args;
+    std::string err;
+  } cases[] = {
+      {"--time-limit nan", R"(invalid --time-limit "nan": )" + seconds},
+      {"--time-limit inf", R"(invalid --time-limit "inf": )" + seconds},
+      {"--time-limit 0", R"(invalid --time-limit "0": )" + seconds},
+      {"--time-limit -2", R"(invalid --time-limit "-2": )" + seconds},
+      {"--time-limit 1e999", R"(invalid --time-limit "1e999": )" + seconds},
+      {"--time-limit 2s", R"(invalid --time-limit "2s": )" + seconds},
+      {"--time-limit=", R"(invalid --time-limit "": )" + seconds},
+      {"--max-input -1", R"(invalid --max-input "-1": )" + bytes},
+      {"--max-input 0", R"(invalid --max-input "0": )" + bytes},
+      {"--max-input 0K", R"(invalid --max-input "0K": )" + bytes},
+      {"--max-input 1.5M", R"(invalid --max-input "1.5M": )" + bytes},
+      {"--max-input 10KB", R"(invalid --max-input "10KB": )" + bytes},
+      {"--max-input ' 10'", R"(invalid --max-input " 10": )" + bytes},
+      {"--max-input K", R"(invalid --max-input "K": )" + bytes},
+      {"--max-input=", R"(invalid --max-input "": )" + bytes},
+      {"--max-input 99999999999999999999999", R"(invalid --max-input "99999999999999999999999": )"
+                                              "too large"},
+      {"--max-input 17179869184G", R"(invalid --max-input "17179869184G": too large)"},
+  };
+  for (const auto& c : cases) {
+    // -e after the option: a value left out must not swallow it.
+    const Result r = Calc(std::string(c.args) + " -e '1 2 たす'");
+    EXPECT_EQ(r.err, "zanvel-calc: " + c.err + "\n") << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_EQ(r.status, 2) << c.args;
+  }
+  EXPECT_EQ(Calc("--time-limit 1e3 -e 1").out, "1\n");
+  EXPECT_EQ(Calc("--time-limit .5 -e 1").out, "1\n");
+  EXPECT_EQ(Calc("--expression= --stack").out, "\n");  // the empty text
+}
+
+TEST(ZanvelCalcInput, MaxInputTakesBinaryMultiplesAndCountsExpressions) {
+  const std::string kib(1024, '1');
+  EXPECT_EQ(Calc("--max-input 1K", kib).status, 0);
+  EXPECT_EQ(Calc("--max-input 1k", kib + "1").status, 2);
+  EXPECT_EQ(Calc("--max-input 1M", kib).status, 0);
+  EXPECT_EQ(Calc("--max-input 1G", kib).status, 0);
+  // Two -e texts of 10 bytes each.
+  EXPECT_EQ(Calc("--max-input 20 -e '1 2 たす' -e '3 4 たす'").out, "7\n");
+  const Result over = Calc("--max-input 19 -e '1 2 たす' -e '3 4 たす'");
+  EXPECT_EQ(over.err, "zanvel-calc: the input is longer than --max-input 19 bytes\n");
+  EXPECT_EQ(over.status, 2);
+  EXPECT_EQ(Calc("--each-line --max-input 19 -e '1 2 たす' -e '3 4 たす'").status, 2);
+}
+
 // 2147483647 複写 組合せ runs for many seconds.
 TEST(ZanvelCalcTimeLimit, EndsALongCalculation) {
   const Result text = Calc("--time-limit 0.05 --stack -e '5 2147483647 複写 組合せ'");
