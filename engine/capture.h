@@ -1,4 +1,4 @@
-// One calculation run with everything it shows collected: for the command-line tool and tests.
+// One calculation run with everything it shows collected: for the tests and the fuzz targets.
 #pragma once
 
 #include <optional>

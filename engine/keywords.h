@@ -58,8 +58,9 @@ struct WordForm {
 // The keyword alone first, then with each of its endings in the table's order.
 std::vector<WordForm> WordForms(OperationCode code);
 
-// Build the keyword lookup now rather than at its first use (the window does it as it is
-// created). Never needed for correctness; doing it again does nothing.
+// Build the keyword lookup now rather than at its first use. The window calls it as it is
+// created; nothing needs it, since the evaluation loop builds the lookup before its first pass.
+// Doing it again does nothing.
 void FillKeywordTable();
 
 }  // namespace zanvel

@@ -205,9 +205,9 @@ char ReadNumberChar(std::string_view& text) {
 }
 
 std::optional<Extended> ReadNumberByText(std::string_view& text) {
-  // The number text, kept between calls so its buffer is allocated once (the engine runs on
-  // one thread).
-  static std::string number;
+  // The number text, kept between calls so its buffer is allocated once; one for each thread,
+  // since the window runs each calculation on a thread of its own.
+  thread_local std::string number;
   const Extended sign = TakeSign(text);
   TextSink sink(number);
   ScanNumber(text, sink);

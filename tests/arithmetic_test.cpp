@@ -9,16 +9,9 @@
 namespace zanvel {
 namespace {
 
-using test::SentenceCase;
-using test::SentenceTest;
+using namespace test;
 
-class ArithmeticTest : public SentenceTest {};
-
-TEST_P(ArithmeticTest, Computes) {
-  test::ExpectSentence(GetParam());
-}
-
-constexpr auto kOverflow = FpFault::Overflow;
+ZANVEL_SENTENCE_SUITE(ArithmeticTest)
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, ArithmeticTest,
@@ -66,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         SentenceCase{"OverflowingReciprocal", "1E-4940 逆数", "", {}, {}, kOverflow},
         SentenceCase{"OverflowingStackSum", "1E+4932 1E+4932 1 合計", "", {}, {}, kOverflow},
         SentenceCase{"OverflowingStackMean", "1E+4932 1E+4932 平均", "", {}, {}, kOverflow}),
-    test::RowName);
+    RowName);
 
 TEST_F(ArithmeticTest, DegreeConversionRoundsEachProductInOrder) {
   // x * d, then * pi, then * 0.5, each rounded: 90 degrees is one unit below the extended pi/2.

@@ -7,18 +7,9 @@
 namespace zanvel {
 namespace {
 
-using test::kOutOfRange;
-using test::kStackEmpty;
-using test::SentenceCase;
+using namespace test;
 
-class CombinatoricsTest : public test::SentenceTest {};
-
-TEST_P(CombinatoricsTest, Computes) {
-  test::ExpectSentence(GetParam());
-}
-
-constexpr auto kOverflow = FpFault::Overflow;
-constexpr auto kInvalid = FpFault::InvalidOperation;
+ZANVEL_SENTENCE_SUITE(CombinatoricsTest)
 
 // A rejected operation leaves 0 where its operands were; the answer box stays empty.
 SentenceCase Rejected(std::string name, std::string sentence) {
@@ -41,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
         SentenceCase{"NBeyond32Bits", "3E+9 と 2 の 順列", "", {}, {}, kInvalid},
         SentenceCase{"ProductOverflows", "2147483647 と 2147483647 の 順列", "", {}, {}, kOverflow},
         SentenceCase{"OneOperandLost", "5 順列", "", {}, {kStackEmpty}}),
-    test::RowName);
+    RowName);
 
 // n to the power r, n the value beneath and r the top; r > n is allowed.
 INSTANTIATE_TEST_SUITE_P(
@@ -56,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Rejected("NegativeN", "-2 と 2 の 重複順列"),
                       SentenceCase{"Overflow", "10 と 5000 の 重複順列", "", {}, {}, kOverflow},
                       SentenceCase{"NBeyond32Bits", "3E+9 と 1 の 重複順列", "", {}, {}, kInvalid}),
-    test::RowName);
+    RowName);
 
 INSTANTIATE_TEST_SUITE_P(
     Combination, CombinatoricsTest,
@@ -74,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SentenceCase{
                           "PartialOverflows", "2E+4 と 1E+4 の 組合せ", "", {}, {}, kOverflow},
                       SentenceCase{"NBeyond32Bits", "-3E+9 と 1 の 組合せ", "", {}, {}, kInvalid}),
-    test::RowName);
+    RowName);
 
 // Combination(y + x - 1, x), the sum formed before truncation.
 INSTANTIATE_TEST_SUITE_P(
@@ -86,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected("NoKinds", "0 と 3 の 重複組合せ"),
         SentenceCase{"NBeyond32Bits", "3E+9 と 1 の 重複組合せ", "", {}, {}, kInvalid},
         SentenceCase{"SumOverflows", "1E+4932 と 1E+4932 の 重複組合せ", "", {}, {}, kOverflow}),
-    test::RowName);
+    RowName);
 
 INSTANTIATE_TEST_SUITE_P(
     Factorial, CombinatoricsTest,
@@ -105,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         SentenceCase{
             "RejectionStopsTheRun", "9 と 0 の 階乗 1 たす", "", {"0", "9"}, {kOutOfRange}},
         SentenceCase{"EmptyStack", "階乗", "", {}, {kStackEmpty}}),
-    test::RowName);
+    RowName);
 
 INSTANTIATE_TEST_SUITE_P(
     Remainder, CombinatoricsTest,
@@ -119,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Rejected("NegativeDividend", "-7 と 3 の 余り"),
                       Rejected("NegativeDivisor", "7 と -3 の 余り"),
                       SentenceCase{"Beyond32Bits", "3E+9 と 2 の 余り", "", {}, {}, kInvalid}),
-    test::RowName);
+    RowName);
 
 // The 80-bit results of running products whose factors no longer fit 64 bits: they show the
 // order of the steps, which the 15 shown digits hide.

@@ -11,15 +11,9 @@
 namespace zanvel {
 namespace {
 
-using test::Calculate;
-using test::SentenceCase;
-using test::SentenceTest;
+using namespace test;
 
-class LoopTest : public SentenceTest {};
-
-TEST_P(LoopTest, Evaluates) {
-  test::ExpectSentence(GetParam());
-}
+ZANVEL_SENTENCE_SUITE(LoopTest)
 
 INSTANTIATE_TEST_SUITE_P(
     Loop, LoopTest,
@@ -47,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SentenceCase{"KeywordInsideWord", "6 3 割合", "2", {"2"}},
                       SentenceCase{"LoneLeadByteAtEnd", "7 \x82", "7", {"7"}},
                       SentenceCase{"PlusIsDropped", "+5", "5", {"5"}}),
-    test::RowName);
+    RowName);
 
 // The preconditions that callers keep are checked in the sanitizer and fuzz builds.
 #ifdef ZANVEL_ASSERTIONS

@@ -13,9 +13,7 @@
 namespace zanvel {
 namespace {
 
-using test::EngineTest;
-using test::SentenceCase;
-using test::SentenceTest;
+using namespace test;
 
 // CP932 byte length of each entry, codes 1 to 82.
 constexpr int kBytes[kKeywordCount + 1] = {
@@ -87,11 +85,7 @@ TEST_F(KeywordTableTest, LongerKeywordsWinTheirOverlaps) {
   EXPECT_EQ(FindKeyword(KeywordCp932(63)), 63);
 }
 
-class WordTest : public SentenceTest {};
-
-TEST_P(WordTest, Dispatches) {
-  test::ExpectSentence(GetParam());
-}
+ZANVEL_SENTENCE_SUITE(WordTest)
 
 INSTANTIATE_TEST_SUITE_P(
     Words, WordTest,
@@ -109,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SentenceCase{"NoKeyword", "たこ", "", {}},
                       SentenceCase{"KeywordInLongerWord", "6 3 割合", "2", {"2"}},
                       SentenceCase{"AdditionInsideWord", "1 2 足りない", "3", {"3"}}),
-    test::RowName);
+    RowName);
 
 TEST_F(KeywordTableTest, CodeZeroAndCodesOutsideTheTableDoNothing) {
   ExecuteOperation(0);

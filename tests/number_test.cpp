@@ -7,14 +7,9 @@
 namespace zanvel {
 namespace {
 
-using test::SentenceCase;
-using test::SentenceTest;
+using namespace test;
 
-class NumberTest : public SentenceTest {};
-
-TEST_P(NumberTest, Reads) {
-  test::ExpectSentence(GetParam());
-}
+ZANVEL_SENTENCE_SUITE(NumberTest)
 
 const std::vector<std::string> kMalformedOnly = {test::kMalformed};
 
@@ -66,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         SentenceCase{"ExponentWithoutDigits", "1E+ たす", "", {}, kMalformedOnly},
         SentenceCase{"BeyondRange", "1E+5000", "", {}, kMalformedOnly},
         SentenceCase{"NothingAfterFailure", "1 1.2.3 2 3", "", {"1"}, kMalformedOnly}),
-    test::RowName);
+    RowName);
 
 TEST(ReadNumberChar, NormalisesAndLeavesOthers) {
   struct Case {

@@ -6,19 +6,9 @@
 namespace zanvel {
 namespace {
 
-using test::kOutOfRange;
-using test::kStackEmpty;
-using test::SentenceCase;
+using namespace test;
 
-class PowersTest : public test::SentenceTest {};
-
-TEST_P(PowersTest, Computes) {
-  test::ExpectSentence(GetParam());
-}
-
-constexpr auto kOverflow = FpFault::Overflow;
-constexpr auto kDivByZero = FpFault::DivisionByZero;
-constexpr auto kInvalid = FpFault::InvalidOperation;
+ZANVEL_SENTENCE_SUITE(PowersTest)
 
 INSTANTIATE_TEST_SUITE_P(
     Power, PowersTest,
@@ -40,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SentenceCase{"HugeExponentOfOne", "1 の 1E+4932 乗", "1", {"1"}},
                       SentenceCase{"UnderflowIsZero", "0.5 の 1E+5 乗", "0", {"0"}},
                       SentenceCase{"OneOperandLost", "5 乗", "", {}, {kStackEmpty}}),
-    test::RowName);
+    RowName);
 
 INSTANTIATE_TEST_SUITE_P(
     Root, PowersTest,
@@ -57,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         SentenceCase{"NegativeZeroIndexOfOne", "1 の -0 乗根", "", {}, {}, kDivByZero},
         SentenceCase{"TinyIndexOfOne", "1 の 1E-4940 乗根", "", {}, {}, kOverflow},
         SentenceCase{"ProductOverflows", "1E+4000 の 1E-4931 乗根", "", {}, {}, kOverflow}),
-    test::RowName);
+    RowName);
 
 INSTANTIATE_TEST_SUITE_P(
     SquareRootAndExponential, PowersTest,
@@ -71,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         SentenceCase{"ExpOverflow", "1E+5 の 指数", "", {}, {}, kOverflow},
         SentenceCase{"ExpUnderflowIsZero", "-1E+5 の 指数", "0", {"0"}},
         SentenceCase{"ExpOfEmptyStack", "指数", "", {}, {kStackEmpty}}),
-    test::RowName);
+    RowName);
 
 INSTANTIATE_TEST_SUITE_P(
     Logarithm, PowersTest,
@@ -93,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         SentenceCase{"BothZeroReportedOnce", "0 と 0 の 対数", "", {}, {kOutOfRange}},
         SentenceCase{"BaseOne", "8 と 1 の 対数", "", {}, {}, kDivByZero},
         SentenceCase{"OneToBaseOne", "1 と 1 の 対数", "", {}, {}, kInvalid}),
-    test::RowName);
+    RowName);
 
 TEST_F(PowersTest, RootMultipliesByTheRoundedReciprocalOfTheIndex) {
   // ln y * (1 / x), not ln y / x: dividing would end in ...E415 and ...7654.

@@ -46,7 +46,7 @@ void PrintTo(const SentenceCase& c, std::ostream* os);
 // Check a row against a fresh run.
 void ExpectSentence(const SentenceCase& c);
 
-// Fixture: keyword table filled, stack empty, flag clear before and after each test.
+// Fixture: stack empty and flag clear before and after each test.
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -57,4 +57,19 @@ class EngineTest : public ::testing::Test {
 class SentenceTest : public EngineTest, public ::testing::WithParamInterface<SentenceCase> {};
 std::string RowName(const ::testing::TestParamInfo<SentenceCase>& info);
 
+// The faults, under the short names the rows use.
+inline constexpr FpFault kOverflow = FpFault::Overflow;
+inline constexpr FpFault kDivByZero = FpFault::DivisionByZero;
+inline constexpr FpFault kInvalid = FpFault::InvalidOperation;
+
 }  // namespace zanvel::test
+
+// A suite of sentence rows, each run afresh and checked with ExpectSentence; its rows are given
+// with INSTANTIATE_TEST_SUITE_P(..., SUITE, ::testing::Values(...), RowName).
+#define ZANVEL_SENTENCE_SUITE(suite)                    \
+  class suite : public ::zanvel::test::SentenceTest {}; \
+  TEST_P(suite, Gives) {                                \
+    ::zanvel::test::ExpectSentence(GetParam());         \
+  }
+
+namespace zanvel::test {}  // namespace zanvel::test

@@ -12,18 +12,9 @@
 namespace zanvel {
 namespace {
 
-using test::kOutOfRange;
-using test::kStackEmpty;
-using test::SentenceCase;
+using namespace test;
 
-class TrigTest : public test::SentenceTest {};
-
-TEST_P(TrigTest, Computes) {
-  test::ExpectSentence(GetParam());
-}
-
-constexpr auto kOverflow = FpFault::Overflow;
-constexpr auto kDivByZero = FpFault::DivisionByZero;
+ZANVEL_SENTENCE_SUITE(TrigTest)
 
 INSTANTIATE_TEST_SUITE_P(
     Circular, TrigTest,
@@ -39,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
         SentenceCase{"EmptyStack", "正弦", "", {}, {kStackEmpty}},
         SentenceCase{
             "LoneInverseIsDropped", "0.5 逆 正弦", "0.479425538604203", {"0.479425538604203"}}),
-    test::RowName);
+    RowName);
 
 // Poles are found by the rounded product with 1/pi, so arguments one unit beside a pole pass.
 INSTANTIATE_TEST_SUITE_P(
@@ -79,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         SentenceCase{"HugeSecant", "1E+20 正割", "", {}, {kOutOfRange}},
         SentenceCase{"HugeCosecant", "1E+20 余割", "", {}, {kOutOfRange}},
         SentenceCase{"HugeCotangent", "1E+20 余接", "", {}, {kOutOfRange}}),
-    test::RowName);
+    RowName);
 
 INSTANTIATE_TEST_SUITE_P(
     Inverse, TrigTest,
@@ -112,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         SentenceCase{"ArcCotangentOfZero", "0 逆余接", "1.5707963267949", {"1.5707963267949"}},
         SentenceCase{"ArcSecantSquareOverflows", "1E+3000 逆正割", "", {}, {}, kOverflow},
         SentenceCase{"ArcCosecantSquareOverflows", "1E+3000 逆余割", "", {}, {}, kOverflow}),
-    test::RowName);
+    RowName);
 
 INSTANTIATE_TEST_SUITE_P(
     Hyperbolic, TrigTest,
@@ -143,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         SentenceCase{"LargeCosecant", "2E+4 双曲線余割", "", {}, {}, kOverflow},
         SentenceCase{"TangentDoubledOverflows", "1E+4932 双曲線正接", "", {}, {}, kOverflow},
         SentenceCase{"CotangentDoubledOverflows", "-1E+4932 双曲線余接", "", {}, {}, kOverflow}),
-    test::RowName);
+    RowName);
 
 INSTANTIATE_TEST_SUITE_P(
     InverseHyperbolic, TrigTest,
@@ -190,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         SentenceCase{"CosecantSquareOverflows", "1E+3000 逆双曲線余割", "", {}, {}, kOverflow},
         SentenceCase{"CosecantOfZero", "5 0 逆双曲線余割 1", "", {"5"}, {kOutOfRange}},
         SentenceCase{"CosecantOfNegativeZero", "-0 逆双曲線余割", "", {}, {kOutOfRange}}),
-    test::RowName);
+    RowName);
 
 // Each value's 80-bit pattern, top first.
 std::vector<std::string> Bits(const std::string& sentence) {
