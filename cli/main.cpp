@@ -66,7 +66,9 @@ class Calculator {
     std::vector<std::string> messages;  // for --json
     bool shown = false;                 // a message was shown
     TraceWriter trace(out_, options_.json);
-    if (options_.json) out_.Write(options_.trace ? "{\"trace\":[" : "{");
+    // The trace is written as it happens, so the object begins with it; without it, nothing
+    // of the object is written before the whole of it is known.
+    if (options_.json && options_.trace) out_.Write("{\"trace\":[");
     const zanvel::ScopedEvaluationObserver observer(options_.trace ? &trace : nullptr);
     const zanvel::ScopedMessageSink sink([&](std::string_view cp932) {
       if (options_.trace) trace.NoteMessage(cp932);
@@ -90,7 +92,7 @@ class Calculator {
     if (stopped) Report("zanvel-calc: time limit reached\n");
     // After a fault the stack is shown empty, as the window's list shows it.
     if (options_.json) {
-      PrintJson(result.answer, !fault, messages, fault, stopped);
+      out_.Write(JsonObject(result.answer, !fault, messages, fault, stopped));
     } else {
       out_.Write(result.answer);
       out_.Put('\n');
@@ -116,32 +118,36 @@ class Calculator {
     ReportError(line);
   }
 
-  // `withStack`: the stack's values, or an empty stack.
-  void PrintJson(const std::string& answer, bool withStack,
-                 const std::vector<std::string>& messages, std::optional<zanvel::FpFault> fault,
-                 bool stopped) {
-    if (options_.trace) out_.Write("],");
-    out_.Write("\"answer\":" + JsonString(answer) + ",\"bits\":[");
-    if (withStack) WriteQuotedValues([](zanvel::Extended v) { return zanvel::ExtendedBits(v); });
-    out_.Write("],\"fault\":");
-    out_.Write(fault ? JsonString(zanvel::FaultName(*fault)) : "null");
-    out_.Write(",\"messages\":[");
+  // The object (its end, behind the trace) as one text. `withStack`: the stack's values, or
+  // an empty stack.
+  std::string JsonObject(const std::string& answer, bool withStack,
+                         const std::vector<std::string>& messages,
+                         std::optional<zanvel::FpFault> fault, bool stopped) const {
+    std::string json = options_.trace ? "]," : "{";
+    json += "\"answer\":" + JsonString(answer) + ",\"bits\":[";
+    if (withStack) AppendQuotedValues(json, zanvel::ExtendedBits);
+    json += "],\"fault\":";
+    json += fault ? JsonString(zanvel::FaultName(*fault)) : "null";
+    json += ",\"messages\":[";
     for (std::size_t i = 0; i < messages.size(); ++i) {
-      if (i > 0) out_.Put(',');
-      out_.Write(JsonString(messages[i]));
+      if (i > 0) json += ',';
+      json += JsonString(messages[i]);
     }
-    out_.Write("],\"stack\":[");
-    if (withStack) WriteQuotedValues([](zanvel::Extended v) { return zanvel::FloatToStr(v); });
-    out_.Write(stopped ? "],\"stopped\":\"time-limit\"}\n" : "]}\n");
+    json += "],\"stack\":[";
+    if (withStack) AppendQuotedValues(json, zanvel::FloatToStr);
+    json += stopped ? "],\"stopped\":\"time-limit\"}\n" : "]}\n";
+    return json;
   }
 
   // The stack's values top first, each as `text` gives it, quoted and separated by commas.
-  void WriteQuotedValues(std::string (*text)(zanvel::Extended)) {
+  static void AppendQuotedValues(std::string& json, std::string (*text)(zanvel::Extended)) {
     zanvel::StackReader stack;
     bool first = true;
     for (zanvel::Extended v; stack.Next(v); first = false) {
-      if (!first) out_.Put(',');
-      out_.Write("\"" + text(v) + "\"");
+      if (!first) json += ',';
+      json += '"';
+      json += text(v);
+      json += '"';
     }
   }
 
@@ -312,7 +318,8 @@ constexpr const char* kDescription =
 constexpr const char* kFooter =
     "Output: the answer on one line (then the stack, top first, with --stack). Engine messages\n"
     "and floating-point faults go to standard error as \"Zanvel: <text>\".\n"
-    "--json prints one object per run: answer, stack, bits (80-bit patterns), messages, fault.\n"
+    "--json prints one object per run: answer, stack, bits (80-bit patterns), messages, fault;\n"
+    "it is written whole after the run's messages (with --trace, keep standard error apart).\n"
     "--trace prints, before the answer, one line per step of the evaluation: what was consumed\n"
     "(comment, number and its value, keyword with its code and operation, or a dropped\n"
     "character), any message or fault, and the stack after it, top first (\"trace\" in JSON).\n"

@@ -34,16 +34,20 @@ std::string TestFile(const std::string& suffix) {
 
 // Run zanvel-calc with shell-quoted arguments and the given standard input. `redirect` is
 // added to the command's redirections; `prefix` comes before the command in the shell. The
-// input is standard input unless `redirect` begins with "<" or `prefix` ends in a pipe.
+// input is standard input unless `redirect` begins with "<" or `prefix` ends in a pipe;
+// standard error is `err` unless `redirect` sends it elsewhere.
 Result Calc(const std::string& args, const std::string& input = "",
             const std::string& redirect = "", const std::string& prefix = "") {
   const std::string in = TestFile(".in");
   const std::string err = TestFile(".err");
   std::ofstream(in, std::ios::binary) << input;
   const bool ownInput = redirect.starts_with("<") || prefix.ends_with("|");
+  const bool ownErrors = redirect.find("2>") != std::string::npos;
   const std::string command = prefix + " exec " + ZANVEL_CALC + " " + args +
-                              (ownInput ? "" : " <" + in) + " " + redirect + " 2>" + err;
+                              (ownInput ? "" : " <" + in) + " " + redirect +
+                              (ownErrors ? "" : " 2>" + err);
   FILE* pipe = popen(command.c_str(), "r");
+  if (ownErrors) std::ofstream{err};
   Result r;
   char buf[4096];
   for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
@@ -127,6 +131,55 @@ TEST(ZanvelCalc, JsonCarriesStackBitsMessagesAndFault) {
   EXPECT_EQ(Calc("--json -e '3 1E+4932 1E+4932 かけ'").out,
             R"({"answer":"","bits":[],"fault":"overflow","messages":[],"stack":[]})"
             "\n");
+}
+
+// Standard output and standard error into one file: every message comes whole before the
+// object of its calculation, never inside it.
+TEST(ZanvelCalc, JsonIsNeverCutIntoByAMessage) {
+  const struct {
+    std::string args;
+    std::string input;
+    std::string both;
+  } cases[] = {
+      {"--json -e '5 0 割る'", "",
+       "Zanvel: 0 では割れません。\n"
+       R"({"answer":"","bits":[],"fault":null,"messages":["0 では割れません。"],"stack":[]})"
+       "\n"},
+      {"--json -e '1E+4932 複写 たす'", "",
+       "Zanvel: 浮動小数点演算でオーバーフローが発生しました。\n"
+       R"({"answer":"","bits":[],"fault":"overflow","messages":[],"stack":[]})"
+       "\n"},
+      {"--json --time-limit 0.05 -e '2147483647 複写 組合せ'", "",
+       "zanvel-calc: time limit reached\n"
+       R"({"answer":"","bits":[],"fault":null,"messages":[],"stack":[],"stopped":"time-limit"})"
+       "\n"},
+      {"--json --each-line", "1\nたす\n2\n",
+       R"({"answer":"1","bits":["3FFF 8000000000000000"],"fault":null,"messages":[],)"
+       R"("stack":["1"]})"
+       "\n"
+       "Zanvel: スタックが空です\n"
+       R"({"answer":"","bits":[],"fault":null,"messages":["スタックが空です"],"stack":[]})"
+       "\n"
+       R"({"answer":"2","bits":["4000 8000000000000000"],"fault":null,"messages":[],)"
+       R"("stack":["2"]})"
+       "\n"},
+  };
+  const std::string file = TestFile(".both");
+  for (const auto& c : cases) {
+    const Result r = Calc(c.args, c.input, ">" + file + " 2>&1");
+    EXPECT_EQ(Slurp(file), c.both) << c.args;
+  }
+  // An object far larger than the output's buffer, behind its message.
+  std::string values;
+  for (int i = 0; i < 20000; ++i)
+    values += "1 ";
+  Calc("--json", values + "5 0 割る", ">" + file + " 2>&1");
+  const std::string both = Slurp(file);
+  const std::string message = "Zanvel: 0 では割れません。\n";
+  EXPECT_EQ(both.substr(0, message.size() + 1), message + "{");
+  EXPECT_EQ(both.find("Zanvel", 1), std::string::npos);
+  EXPECT_GT(both.size(), 500000u);
+  EXPECT_TRUE(both.ends_with("\"1\"]}\n"));
 }
 
 TEST(ZanvelCalc, Cp932InputIsTakenAsItIs) {
