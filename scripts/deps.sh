@@ -25,6 +25,7 @@ DEVELOPER_PACKAGES=(
   libbenchmark-dev                      # bench/
   xvfb xauth fonts-ipafont-gothic       # window tests and screenshots, Japanese font
   openbox x11-utils                     # window tests under a window manager, reading its hints
+  weston qt6-wayland                    # the window as a Wayland client of a headless compositor
   dbus at-spi2-core python3-pyatspi     # accessibility tests: the bus a screen reader reads
   librsvg2-bin                          # renders the icons (scripts/icons.sh, with python3)
   bash-completion                       # tests the shell completion

@@ -1,19 +1,36 @@
 // The application object and the standard error box for exceptions from event handlers.
 #include "ui/application.h"
 
+#include <QPlatformSurfaceEvent>
+#include <QWindow>
+
 #include "platform/fpfault.h"
 #include "ui/accessible.h"
 #include "ui/boxes.h"
 #include "ui/controls.h"
+#include "ui/frame.h"
 #include "ui/helpviewer.h"
 
 namespace zanvel::ui {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName("zanvel");
-  setDesktopFileName("zanvel");
+  // The desktop entry's name: the window's app id on Wayland and its class on X11, by which
+  // a dock matches the window to its launcher.
+  setDesktopFileName(QStringLiteral("org.example.Zanvel"));
   setWindowIcon(ProgramIcon());
   InstallAccessibleFactory();
+  // Sees every window's platform window being created (main window, About box, boxes, help).
+  installEventFilter(this);
+}
+
+bool TApplication::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::PlatformSurface &&
+      static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+          QPlatformSurfaceEvent::SurfaceCreated) {
+    if (auto* window = qobject_cast<QWindow*>(watched)) NameWindowClass(window);
+  }
+  return QApplication::eventFilter(watched, event);
 }
 
 TApplication::~TApplication() {

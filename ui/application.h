@@ -56,6 +56,9 @@ class TApplication : public QApplication {
   // The standard error box for an exception that left an event handler.
   void HandleException(std::exception_ptr exception);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   struct FormEntry {
     std::unique_ptr<QWidget> form;

@@ -1,9 +1,10 @@
-// The Motif window manager hints, written on X11 through Qt's own connection.
+// The window manager hints that Qt does not write, written on X11 through Qt's own connection.
 #include "ui/frame.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -22,12 +23,16 @@ constexpr std::uint32_t kFunctionMove = 4;
 constexpr std::uint32_t kDecorationBorder = 2;
 constexpr std::uint32_t kDecorationTitle = 8;
 
+xcb_connection_t* X11Connection() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
+
 }  // namespace
 
 void RequestTitleOnlyFrame(QWidget* window) {
-  if (window == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) return;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+  xcb_connection_t* connection = window != nullptr ? X11Connection() : nullptr;
   if (connection == nullptr) return;
   const auto window_id = static_cast<xcb_window_t>(window->winId());
   static const char kName[] = "_MOTIF_WM_HINTS";
@@ -40,6 +45,18 @@ void RequestTitleOnlyFrame(QWidget* window) {
                                               kDecorationBorder | kDecorationTitle, 0, 0};
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window_id, atom, atom, 32,
                       static_cast<std::uint32_t>(hints.size()), hints.data());
+  xcb_flush(connection);
+}
+
+void NameWindowClass(QWindow* window) {
+  xcb_connection_t* connection = window != nullptr ? X11Connection() : nullptr;
+  if (connection == nullptr) return;
+  // Two strings, each ending in NUL (ICCCM 4.1.2.5).
+  const QByteArray value = QCoreApplication::applicationName().toLatin1() + '\0' +
+                           QGuiApplication::desktopFileName().toLatin1() + '\0';
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
+                      XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                      static_cast<std::uint32_t>(value.size()), value.constData());
   xcb_flush(connection);
 }
 

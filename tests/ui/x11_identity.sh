@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# On X11 the window's class names its desktop entry, which says so in StartupWMClass; with a
+# Wayland socket that leads nowhere the program falls back to the X server. Run inside
+# tests/ui/with-x-session.sh:
+#
+#   x11_identity.sh PATH-TO-zanvel PATH-TO-DESKTOP-ENTRY
+set -euo pipefail
+zanvel=$1
+entry=$2
+desktop_id=$(basename "$entry" .desktop)
+status=0
+fail() {
+  echo "$*" >&2
+  status=1
+}
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+[ "$startup_class" = "$desktop_id" ] ||
+  fail "StartupWMClass is '$startup_class', the desktop entry is $desktop_id"
+
+scratch=$(mktemp -d)
+pid=
+cleanup() {
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+mkdir -m 700 "$scratch/runtime"
+
+# The class of the top-level window that process PID maps, once the window manager manages it.
+window_class() {
+  local id
+  for _ in $(seq 1 300); do
+    for id in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -oE '0x[0-9a-f]+'); do
+      if xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -qE "= $1\$"; then
+        xprop -id "$id" WM_CLASS | sed 's/^WM_CLASS(STRING) = //'
+        return
+      fi
+    done
+    kill -0 "$1" 2>/dev/null || return
+    sleep 0.05
+  done
+}
+
+# NAME ENV...: start the program in that environment and read its window's class.
+for case in "X11 alone|" "an unreachable Wayland socket|WAYLAND_DISPLAY=zanvel-none" \
+  "a Wayland session without a compositor|WAYLAND_DISPLAY=zanvel-none XDG_SESSION_TYPE=wayland"; do
+  name=${case%%|*}
+  read -r -a environment <<<"${case#*|}"
+  env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$scratch/runtime" "${environment[@]}" "$zanvel" \
+    >"$scratch/out" 2>&1 &
+  pid=$!
+  class=$(window_class "$pid")
+  want="\"zanvel\", \"$desktop_id\""
+  [ "$class" = "$want" ] || fail "$name: WM_CLASS is [$class], want [$want]; output: $(cat "$scratch/out")"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  pid=
+done
+exit $status
