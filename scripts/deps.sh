@@ -16,6 +16,7 @@ BUILD_DEPENDS=(
 CHECK_DEPENDS=(
   libgtest-dev libgmock-dev             # engine tests
   locales                               # a comma-decimal locale for the number text tests
+  fonts-ipafont-gothic                  # the window tests' Japanese font
   desktop-file-utils                    # checks the installed desktop entry
   appstream                             # checks the software-centre metadata
   python3                               # the interactive zanvel-calc on a pseudo-terminal
@@ -23,7 +24,8 @@ CHECK_DEPENDS=(
 # The rest of what the developers' scripts and the whole test command need.
 DEVELOPER_PACKAGES=(
   libbenchmark-dev                      # bench/
-  xvfb xauth fonts-ipafont-gothic       # window tests and screenshots, Japanese font
+  xvfb xauth                            # window tests and screenshots
+  fonts-noto-cjk fonts-vlgothic         # the other Japanese fonts the window may be given
   openbox x11-utils                     # window tests under a window manager, reading its hints
   weston qt6-wayland                    # the window as a Wayland client of a headless compositor
   dbus at-spi2-core python3-pyatspi     # accessibility tests: the bus a screen reader reads

@@ -119,8 +119,7 @@ class MainWindowTest : public QObject {
     // ASCII digits alike, with no fallback to another face.
     const QFontInfo used(font);
     QVERIFY(!used.fixedPitch());
-    QCOMPARE(zanvel::test::FacesDrawing(QStringLiteral("スタック状態表示 -1.5E-20"), font),
-             QStringList{used.family()});
+    QVERIFY(zanvel::test::DrawnByItsOwnFace(QStringLiteral("スタック状態表示 -1.5E-20"), font));
     for (QWidget* control : std::initializer_list<QWidget*>{
              FMain->Label1, FMain->LBStack, FMain->MCalcText, FMain->EAnswer, FMain->BCalc}) {
       QCOMPARE(control->font(), font);

@@ -214,7 +214,7 @@ class RealWindowTest : public QObject {
     QCOMPARE(closer.shown[0].icon, icon);
     QCOMPARE(closer.shown[0].buttons, 1);
     // The box's own font draws the whole text, ASCII digits and Japanese alike: no fallback.
-    QCOMPARE(closer.shown[0].faces, QStringList{closer.shown[0].face});
+    QVERIFY(closer.shown[0].ownFace);
     QCOMPARE(ListRows(), list);
     QVERIFY(FMain->EAnswer->text().isEmpty());
   }

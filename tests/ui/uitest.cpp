@@ -3,15 +3,12 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QFontInfo>
-#include <QGlyphRun>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRawFont>
-#include <QTextLayout>
 #include <QTimer>
 #include <QWindow>
 
@@ -55,8 +52,7 @@ void RealBoxCloser::timerEvent(QTimerEvent*) {
   const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
   shown.push_back({box->windowTitle(), box->text(), box->icon(),
                    static_cast<int>(box->buttons().size()),
-                   label != nullptr ? QFontInfo(label->font()).family() : QString(),
-                   label != nullptr ? FacesDrawing(label->text(), label->font()) : QStringList()});
+                   label != nullptr && DrawnByItsOwnFace(label->text(), label->font())});
   if (onBox) onBox(box);
   if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
     QTest::mouseClick(ok, Qt::LeftButton);
@@ -65,17 +61,13 @@ void RealBoxCloser::timerEvent(QTimerEvent*) {
   }
 }
 
-QStringList FacesDrawing(const QString& text, const QFont& font) {
-  QTextLayout layout(text, font);
-  layout.beginLayout();
-  layout.createLine();
-  layout.endLayout();
-  QStringList faces;
-  for (const QGlyphRun& run : layout.glyphRuns()) {
-    const QString face = run.rawFont().familyName();
-    if (!faces.contains(face)) faces << face;
+bool DrawnByItsOwnFace(const QString& text, const QFont& font) {
+  const QRawFont face = QRawFont::fromFont(font);
+  if (!face.isValid()) return false;
+  for (const char32_t c : text.toUcs4()) {
+    if (c >= 0x20 && !face.supportsCharacter(c)) return false;
   }
-  return faces;
+  return true;
 }
 
 void Type(QWidget* widget, const QString& text) {

@@ -41,10 +41,9 @@ class RealBoxCloser : public QObject {
     QString text;
     int icon;     // QMessageBox::Icon
     int buttons;  // how many buttons it had
-    // The family that the text's font resolves to, and the families whose glyphs really draw
-    // the text, fallbacks included, in order of use.
-    QString face;
-    QStringList faces;
+    // Whether the face that the text's font resolves to draws the whole text itself, with no
+    // fallback to another face.
+    bool ownFace;
   };
 
   RealBoxCloser();
@@ -61,8 +60,10 @@ class RealBoxCloser : public QObject {
   int timer_;
 };
 
-// The font families whose glyphs draw `text` in `font` on one line, after fallback.
-QStringList FacesDrawing(const QString& text, const QFont& font);
+// Whether the face that `font` resolves to first has a glyph for every character of `text`, so
+// that no fallback face draws any of it. Asked of the face's character map, not of its name
+// (fontconfig names a family in the language of the locale).
+bool DrawnByItsOwnFace(const QString& text, const QFont& font);
 
 // Type text into the focused widget: ASCII by key presses, "\n" by Enter, everything else as
 // the commit string of the input method.
