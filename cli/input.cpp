@@ -11,6 +11,8 @@
 #include <cstring>
 #include <new>
 
+#include "cli/stopping.h"
+
 namespace zanvel::cli {
 
 namespace {
@@ -64,6 +66,8 @@ std::size_t Source::ReadSome(int fd, const std::string& name, Block& block) {
   if (allowed < want) want = allowed + 1;
   for (;;) {
     const ssize_t n = ::read(fd, block.End(), want);
+    // A stop signal interrupts a read that waits, and ends a long read of files.
+    CheckInterrupted();
     if (n < 0) {
       if (errno == EINTR) continue;
       throw ReadError{name, errno};

@@ -16,7 +16,7 @@
 #include "cli/interactive.h"
 #include "cli/options.h"
 #include "cli/output.h"
-#include "cli/timelimit.h"
+#include "cli/stopping.h"
 #include "cli/trace.h"
 #include "engine/evaluate.h"
 #include "engine/stack.h"
@@ -58,17 +58,17 @@ std::string JsonString(std::string_view utf8) {
 // Runs calculations and writes their results.
 class Calculator {
  public:
-  Calculator(const Options& options, Output& out)
-      : options_(options), out_(out), limit_(options.timeLimit) {}
+  // `flushEachRun`: every run's results go out as soon as they are complete.
+  Calculator(const Options& options, Output& out, bool flushEachRun)
+      : options_(options), out_(out), limit_(options.timeLimit), flushEachRun_(flushEachRun) {}
 
-  // One calculation run over CP932 text without line breaks; returns its exit status.
+  // One calculation run over CP932 text without line breaks; returns its exit status. Throws
+  // Interrupted when a stop signal came before or during the run, once what is finished of
+  // it is written.
   int Run(std::string_view text) {
     std::vector<std::string> messages;  // for --json
     bool shown = false;                 // a message was shown
-    TraceWriter trace(out_, options_.json);
-    // The trace is written as it happens, so the object begins with it; without it, nothing
-    // of the object is written before the whole of it is known.
-    if (options_.json && options_.trace) out_.Write("{\"trace\":[");
+    TraceWriter trace(out_, options_.json, out_.ToTerminal());
     const zanvel::ScopedEvaluationObserver observer(options_.trace ? &trace : nullptr);
     const zanvel::ScopedMessageSink sink([&](std::string_view cp932) {
       if (options_.trace) trace.NoteMessage(cp932);
@@ -80,20 +80,32 @@ class Calculator {
     std::optional<zanvel::FpFault> fault;
     bool stopped = false;
     zanvel::CalculationResult result;
-    try {
+    {
       const TimeLimit::Armed armed(limit_);
-      result = zanvel::CalculationRunJoined(text);
-    } catch (const zanvel::FloatingPointFault& f) {
-      fault = f.Kind();
-    } catch (const zanvel::CalculationStopped&) {
-      stopped = true;
+      // After the timer is armed: a signal from here on repeats its own stop request.
+      CheckInterrupted();
+      // The trace is written as it happens, so the object begins with it; without it, nothing
+      // of the object is written before the whole of it is known.
+      if (options_.json && options_.trace) out_.Write("{\"trace\":[");
+      try {
+        result = zanvel::CalculationRunJoined(text);
+      } catch (const zanvel::FloatingPointFault& f) {
+        fault = f.Kind();
+      } catch (const zanvel::CalculationStopped&) {
+        stopped = true;
+      }
     }
+    // A signal that came after the run's last stop check leaves the run finished.
+    const int signal = stopped ? StopSignal() : 0;
     if (fault) Report("Zanvel: " + std::string(zanvel::FaultText(*fault)) + "\n");
-    if (stopped) Report("zanvel-calc: time limit reached\n");
+    if (stopped && signal == 0) Report("zanvel-calc: time limit reached\n");
     // After a fault the stack is shown empty, as the window's list shows it.
     if (options_.json) {
-      out_.Write(JsonObject(result.answer, !fault, messages, fault, stopped));
-    } else {
+      out_.Write(JsonObject(result.answer, !fault, messages, fault,
+                            !stopped      ? ""
+                            : signal != 0 ? "interrupted"
+                                          : "time-limit"));
+    } else if (signal == 0) {  // an interrupted run has no answer
       out_.Write(result.answer);
       out_.Put('\n');
       if (options_.stack && !fault) {
@@ -105,6 +117,8 @@ class Calculator {
       }
     }
     out_.Commit();
+    if (signal != 0) throw Interrupted{signal};
+    if (flushEachRun_) out_.Flush();
     if (stopped) return kExitStopped;
     if (fault) return kExitFault;
     return shown || result.failed ? kExitMessage : 0;
@@ -122,7 +136,7 @@ class Calculator {
   // an empty stack.
   std::string JsonObject(const std::string& answer, bool withStack,
                          const std::vector<std::string>& messages,
-                         std::optional<zanvel::FpFault> fault, bool stopped) const {
+                         std::optional<zanvel::FpFault> fault, std::string_view stopped) const {
     std::string json = options_.trace ? "]," : "{";
     json += "\"answer\":" + JsonString(answer) + ",\"bits\":[";
     if (withStack) AppendQuotedValues(json, zanvel::ExtendedBits);
@@ -135,7 +149,9 @@ class Calculator {
     }
     json += "],\"stack\":[";
     if (withStack) AppendQuotedValues(json, zanvel::FloatToStr);
-    json += stopped ? "],\"stopped\":\"time-limit\"}\n" : "]}\n";
+    json += ']';
+    if (!stopped.empty()) json += ",\"stopped\":" + JsonString(stopped);
+    json += "}\n";
     return json;
   }
 
@@ -154,6 +170,7 @@ class Calculator {
   const Options& options_;
   Output& out_;
   TimeLimit limit_;
+  bool flushEachRun_;
 };
 
 // How the input is taken in.
@@ -277,9 +294,13 @@ int Execute(const Options& options, Output& out) {
   const bool plain = !options.eachLine && !options.json && !options.trace && !options.cp932;
   if (plain && options.expressions.empty() && options.files.empty() && OnTerminal())
     return RunInteractive();
-  Calculator calculator(options, out);
+  CatchStopSignals();
+  const Mode mode = ChooseMode(options);
+  // With --each-line, answers reach a pipe or a terminal as their lines finish; a file takes
+  // them in large writes.
+  Calculator calculator(options, out, mode != Mode::Joined && !out.ToRegularFile());
   Source source(options.maxInput);
-  switch (ChooseMode(options)) {
+  switch (mode) {
     case Mode::Joined:
       return RunJoined(options, calculator, source);
     case Mode::EachLine:
@@ -327,11 +348,13 @@ constexpr const char* kFooter =
     "Exit status: 0 no message, 1 a message was shown, 3 a floating-point fault, 4 the time\n"
     "limit was reached, 2 a usage, input, output or memory error; with --each-line 0 unless a\n"
     "line reached the time limit (4) or an error of status 2 occurred.\n"
+    "SIGINT, SIGTERM and SIGHUP stop it: what is finished is written (with --json a whole\n"
+    "object with \"stopped\": \"interrupted\"), and the exit status is 128 + the signal.\n"
     "\n"
     "出力: 答えを一行（--stack では続けてスタックを上から）。メッセージと浮動小数点エラーは\n"
     "標準エラー出力に \"Zanvel: <文>\" の形で出ます。--json は計算ごとに JSON を一行出します。\n"
     "終了コード: 0 メッセージなし、1 メッセージあり、3 浮動小数点エラー、4 時間切れ、\n"
-    "2 使い方・入力・出力・メモリの誤り。";
+    "2 使い方・入力・出力・メモリの誤り、128 + N シグナル N で停止。";
 
 // The options whose value is checked after the parse, as they were given.
 struct CheckedValues {
@@ -444,7 +467,14 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = ParseCommandLine(argc, argv, options, out)) {
       return Finish(out, *status);
     }
-    return Finish(out, Execute(options, out));
+    const int status = Execute(options, out);
+    CheckInterrupted();  // one that came after the last calculation's end
+    return Finish(out, status);
+  } catch (const Interrupted& stop) {
+    // What is finished is written; then the message, after it on a terminal.
+    const int status = Finish(out, 128 + stop.signal);
+    ReportError("zanvel-calc: interrupted\n");
+    return status;
   } catch (const WriteError& e) {
     Fail(std::string("cannot write the output: ") + std::strerror(e.error));
     return kExitUsage;

@@ -1,6 +1,7 @@
 // Checked output through write(2).
 #include "cli/output.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,9 +25,14 @@ int WriteAll(int fd, std::string_view text) {
   return 0;
 }
 
+bool IsRegularFile(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
-Output::Output(int fd) : fd_(fd) {
+Output::Output(int fd) : fd_(fd), regularFile_(IsRegularFile(fd)), terminal_(::isatty(fd) == 1) {
   buffer_.reserve(kBufferSize);
 }
 

@@ -17,6 +17,10 @@ class Output {
  public:
   explicit Output(int fd);
 
+  // What the descriptor is, as it was when the output was made.
+  bool ToRegularFile() const { return regularFile_; }
+  bool ToTerminal() const { return terminal_; }
+
   void Write(std::string_view text);
   void Put(char c);
   // Write what is buffered; throws WriteError.
@@ -29,6 +33,8 @@ class Output {
 
  private:
   int fd_;
+  bool regularFile_;
+  bool terminal_;
   std::string buffer_;
   std::size_t committed_ = 0;
 };

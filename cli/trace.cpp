@@ -32,6 +32,7 @@ void TraceWriter::Write(const TraceStep& step) {
     out_.Put('\n');
   }
   first_ = false;
+  if (flushSteps_) out_.Flush();
 }
 
 void TraceWriter::OnStep(const EvaluationStep& step) {

@@ -29,7 +29,10 @@ class TraceWriter : public EvaluationObserver {
   // The stack is shown up to this depth, so a trace stays linear in the text's length.
   static constexpr std::size_t kShownValues = 8;
 
-  TraceWriter(Output& out, bool json) : out_(out), json_(json) {}
+  // `flushSteps`: every step goes out at once (to a terminal), not only when the output's
+  // buffer is full.
+  TraceWriter(Output& out, bool json, bool flushSteps)
+      : out_(out), json_(json), flushSteps_(flushSteps) {}
 
   // An engine message (CP932) shown during the current step.
   void NoteMessage(std::string_view cp932Text);
@@ -43,6 +46,7 @@ class TraceWriter : public EvaluationObserver {
 
   Output& out_;
   bool json_;
+  bool flushSteps_;
   bool first_ = true;
   std::optional<std::string> pendingMessage_;
 };

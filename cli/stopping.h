@@ -1,7 +1,25 @@
-// --time-limit: a timer signal that asks the running calculation to stop.
+// What stops a running calculation from outside: the time limit (--time-limit) and the signals
+// SIGINT, SIGTERM and SIGHUP. Both go through the engine's cooperative stop (engine/stop.h).
 #pragma once
 
 namespace zanvel::cli {
+
+// From now on SIGINT, SIGTERM and SIGHUP ask the running calculation to stop, and the first of
+// them is remembered (StopSignal); reading is interrupted too. A second one ends the process
+// at once, by that signal. A signal that is ignored stays ignored.
+void CatchStopSignals();
+
+// The signal that asked the program to stop, or 0.
+int StopSignal();
+
+// Thrown where the program notices a stop signal: it writes what is finished and ends with
+// status 128 + signal.
+struct Interrupted {
+  int signal;
+};
+
+// Throws Interrupted when a stop signal has come.
+void CheckInterrupted();
 
 // While armed, SIGALRM requests a stop at the deadline and again every few milliseconds
 // after it, until disarmed: the run clears a pending request when it starts, so one request

@@ -1,0 +1,108 @@
+// The time limit through setitimer(2), the stop signals through their handlers, and both
+// through the engine's cooperative stop.
+#include "cli/stopping.h"
+
+#include <signal.h>
+#include <sys/time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+#include "engine/stop.h"
+
+namespace zanvel::cli {
+
+namespace {
+
+constexpr suseconds_t kRepeatMicroseconds = 5000;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+volatile sig_atomic_t stopSignal = 0;
+
+void SetTimer(const itimerval& value) {
+  setitimer(ITIMER_REAL, &value, nullptr);
+}
+
+void OnAlarm(int) {
+  RequestStop();
+}
+
+void OnStopSignal(int number) {
+  if (stopSignal != 0) {
+    // The second one: the default action, as soon as this handler returns.
+    ::signal(number, SIG_DFL);
+    ::raise(number);
+    return;
+  }
+  const int savedErrno = errno;
+  stopSignal = number;
+  RequestStop();
+  // Repeated, as for the time limit: a calculation that is just starting clears the request.
+  SetTimer(itimerval{{0, kRepeatMicroseconds}, {0, kRepeatMicroseconds}});
+  errno = savedErrno;
+}
+
+void CatchAlarm() {
+  struct sigaction action = {};
+  action.sa_handler = OnAlarm;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, nullptr);
+}
+
+}  // namespace
+
+void CatchStopSignals() {
+  CatchAlarm();
+  struct sigaction action = {};
+  action.sa_handler = OnStopSignal;
+  // No SA_RESTART: a read that waits for input returns, and the program notices the signal.
+  // The other stop signals wait while the handler runs, so that two never race in it.
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kStopSignals)
+    sigaddset(&action.sa_mask, signal);
+  for (const int signal : kStopSignals) {
+    // One that was ignored when the program started stays ignored (nohup, a shell's
+    // background job).
+    struct sigaction previous = {};
+    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+int StopSignal() {
+  return stopSignal;
+}
+
+void CheckInterrupted() {
+  if (const int signal = stopSignal) throw Interrupted{signal};
+}
+
+TimeLimit::TimeLimit(double seconds) : seconds_(seconds) {
+  if (seconds_ > 0) CatchAlarm();
+}
+
+TimeLimit::Armed::Armed(const TimeLimit& limit) : armed_(limit.seconds_ > 0) {
+  if (!armed_) return;
+  // At least a microsecond (a zero timer is no timer), at most about 30 years.
+  const double seconds = std::clamp(limit.seconds_, 1e-6, 1e9);
+  itimerval value = {};
+  value.it_value.tv_sec = static_cast<time_t>(seconds);
+  value.it_value.tv_usec =
+      static_cast<suseconds_t>(std::lround((seconds - std::floor(seconds)) * 1e6));
+  if (value.it_value.tv_usec >= 1000000) {
+    ++value.it_value.tv_sec;
+    value.it_value.tv_usec -= 1000000;
+  }
+  if (value.it_value.tv_sec == 0 && value.it_value.tv_usec == 0) value.it_value.tv_usec = 1;
+  value.it_interval.tv_usec = kRepeatMicroseconds;
+  SetTimer(value);
+}
+
+TimeLimit::Armed::~Armed() {
+  // After a stop signal its own repeating request stays.
+  if (armed_ && stopSignal == 0) SetTimer(itimerval{});
+}
+
+}  // namespace zanvel::cli

@@ -1,0 +1,338 @@
+// zanvel-calc stopped by real signals while it runs, its output on a real pipe or
+// pseudo-terminal: what was finished is written, the status tells which signal it was.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// 2147483647 複写 組合せ runs for many seconds; the lines before it take microseconds.
+constexpr const char* kLong = "2147483647 複写 組合せ";
+
+std::string Scratch(const std::string& suffix) {
+  return ::testing::TempDir() + "/zanvel_signal_" + std::to_string(getpid()) + "_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name() + suffix;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// zanvel-calc with its standard output on a pipe or a pseudo-terminal that the test reads,
+// standard input from a file or from a pipe that the test holds open, standard error a file.
+class Running {
+ public:
+  struct Setup {
+    std::vector<std::string> args = {};
+    std::string input = {};         // the contents of standard input, when it is a file
+    bool inputPipe = false;         // standard input is a pipe the test writes (Feed)
+    bool terminal = false;          // standard output is a pseudo-terminal
+    std::vector<int> ignored = {};  // signals ignored when the program starts
+  };
+
+  explicit Running(const Setup& setup) : err_(Scratch(".err")) {
+    int input = -1;
+    int feed[2] = {-1, -1};
+    if (setup.inputPipe) {
+      EXPECT_EQ(pipe(feed), 0);
+      input = feed[0];
+      feed_ = feed[1];
+    } else {
+      const std::string in = Scratch(".in");
+      std::ofstream(in, std::ios::binary) << setup.input;
+      input = open(in.c_str(), O_RDONLY);
+    }
+    int output = -1;
+    if (setup.terminal) {
+      out_ = posix_openpt(O_RDWR | O_NOCTTY);
+      EXPECT_GE(out_, 0);
+      grantpt(out_);
+      unlockpt(out_);
+      output = open(ptsname(out_), O_RDWR | O_NOCTTY);
+    } else {
+      int fds[2];
+      EXPECT_EQ(pipe(fds), 0);
+      out_ = fds[0];
+      output = fds[1];
+    }
+    const int errors = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(input, STDIN_FILENO);
+      dup2(output, STDOUT_FILENO);
+      dup2(errors, STDERR_FILENO);
+      if (feed_ >= 0) close(feed_);
+      close(out_);
+      for (const int signal : setup.ignored)
+        ::signal(signal, SIG_IGN);
+      std::vector<char*> argv{const_cast<char*>(ZANVEL_CALC)};
+      for (const std::string& a : setup.args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(ZANVEL_CALC, argv.data());
+      _exit(127);
+    }
+    close(input);
+    close(output);
+    close(errors);
+  }
+
+  ~Running() {
+    if (pid_ > 0 && !waited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (feed_ >= 0) close(feed_);
+    close(out_);
+  }
+
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+  void Feed(std::string_view text) {
+    EXPECT_EQ(write(feed_, text.data(), text.size()), text.size());
+  }
+
+  // Reads standard output until it holds `text`; false when it does not arrive in time.
+  bool ReadUntil(std::string_view text, std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (Shown().find(text) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left <= 0ms || !ReadSome(static_cast<int>(left.count()))) return false;
+    }
+    return true;
+  }
+
+  // Waits until the program has spent `cpu` of processor time: then it is well inside a
+  // calculation that takes longer, whatever the machine's load.
+  bool Computing(std::chrono::milliseconds cpu, std::chrono::milliseconds timeout = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+      std::string field;
+      // utime and stime are fields 14 and 15; the name (field 2) holds no space here.
+      long ticks = 0;
+      for (int i = 1; i <= 15 && stat >> field; ++i)
+        if (i >= 14) ticks += std::stol(field);
+      if (ticks * 1000 / ticksPerSecond >= cpu.count()) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+
+  // Waits until the program sleeps (waits for input, or for room to write), its start over.
+  bool Sleeping(std::chrono::milliseconds timeout = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+      std::string pid, name, state;
+      if (stat >> pid >> name >> state && state == "S") return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+
+  // Waits until the program waits for room in its output pipe, which the test does not read.
+  bool PipeFull(std::chrono::milliseconds timeout = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int unread = 0;
+    while (ioctl(out_, FIONREAD, &unread) == 0 && unread < 65536) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return Sleeping(timeout);
+  }
+
+  void Signal(int signal) { kill(pid_, signal); }
+
+  // Whether the program is still running after `wait`.
+  bool StillRunning(std::chrono::milliseconds wait) {
+    std::this_thread::sleep_for(wait);
+    return waitpid(pid_, &status_, WNOHANG) == 0;
+  }
+
+  // Reads standard output to its end and returns the wait status.
+  int Wait() {
+    while (ReadSome(20000)) {
+    }
+    waitpid(pid_, &status_, 0);
+    waited_ = true;
+    return status_;
+  }
+
+  // Standard output so far; a terminal's CR LF read as LF.
+  std::string Shown() const {
+    std::string text;
+    for (std::size_t i = 0; i < raw_.size(); ++i)
+      if (!(raw_[i] == '\r' && i + 1 < raw_.size() && raw_[i + 1] == '\n')) text += raw_[i];
+    return text;
+  }
+  std::string Err() const { return Slurp(err_); }
+
+ private:
+  // One read of what has arrived; false at the end (or after `timeout` milliseconds).
+  bool ReadSome(int timeout) {
+    pollfd p{out_, POLLIN, 0};
+    if (poll(&p, 1, timeout) <= 0) return false;
+    char buf[65536];
+    const ssize_t n = read(out_, buf, sizeof buf);
+    if (n <= 0) return false;  // a pseudo-terminal reports its end as EIO
+    raw_.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  std::string err_;
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int feed_ = -1;
+  int status_ = 0;
+  bool waited_ = false;
+  std::string raw_;
+};
+
+bool ExitedWith(int status, int code) {
+  return WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
+
+const struct {
+  int signal;
+  const char* name;
+} kStopSignals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+
+// The answers of the finished lines are on the pipe before the stop, and stay the whole
+// output after it; the status is 128 + the signal's number.
+TEST(ZanvelCalcSignals, EachLineKeepsTheFinishedLines) {
+  const std::string lines = std::string("1 2 たす\n3 4 たす\n") + kLong + "\n5\n";
+  for (const auto& s : kStopSignals) {
+    for (const bool terminal : {false, true}) {
+      Running calc({.args = {"--each-line", "--stack"}, .input = lines, .terminal = terminal});
+      ASSERT_TRUE(calc.Computing(100ms)) << s.name;
+      ASSERT_TRUE(calc.ReadUntil("3\n3\n7\n7\n", 2s)) << s.name << " " << calc.Shown();
+      calc.Signal(s.signal);
+      EXPECT_TRUE(ExitedWith(calc.Wait(), 128 + s.signal)) << s.name;
+      EXPECT_EQ(calc.Shown(), "3\n3\n7\n7\n") << s.name << " terminal " << terminal;
+      EXPECT_EQ(calc.Err(), "zanvel-calc: interrupted\n") << s.name;
+    }
+  }
+}
+
+TEST(ZanvelCalcSignals, JsonEndsWithACompleteStoppedObject) {
+  Running calc(
+      {.args = {"--json", "--each-line"}, .input = std::string("1 2 たす\n5 ") + kLong + "\n3\n"});
+  ASSERT_TRUE(calc.Computing(100ms));
+  calc.Signal(SIGINT);
+  EXPECT_TRUE(ExitedWith(calc.Wait(), 130));
+  EXPECT_EQ(calc.Shown(),
+            R"({"answer":"3","bits":["4000 C000000000000000"],"fault":null,"messages":[],)"
+            R"("stack":["3"]})"
+            "\n"
+            R"({"answer":"","bits":["4001 A000000000000000"],"fault":null,"messages":[],)"
+            R"("stack":["5"],"stopped":"interrupted"})"
+            "\n");
+  EXPECT_EQ(calc.Err(), "zanvel-calc: interrupted\n");
+}
+
+// The trace so far is written, up to the step that was running; there is no answer.
+TEST(ZanvelCalcSignals, TraceSoFarIsWritten) {
+  const std::string steps =
+      "number \"7\" = 7 | [7]\n"
+      "dropped \" \" | [7]\n"
+      "number \"2147483647\" = 2147483647 | [2147483647 7]\n"
+      "dropped \" \" | [2147483647 7]\n"
+      "keyword \"複写\" #75 duplicate the top | [2147483647 2147483647 7]\n"
+      "dropped \" \" | [2147483647 2147483647 7]\n";
+  for (const auto& s : kStopSignals) {
+    Running calc({.args = {"--trace", "-e", std::string("7 ") + kLong}});
+    ASSERT_TRUE(calc.Computing(100ms)) << s.name;
+    calc.Signal(s.signal);
+    EXPECT_TRUE(ExitedWith(calc.Wait(), 128 + s.signal)) << s.name;
+    EXPECT_EQ(calc.Shown(), steps) << s.name;
+    EXPECT_EQ(calc.Err(), "zanvel-calc: interrupted\n") << s.name;
+  }
+  // With --json the trace is the object's first member, and the object is closed.
+  Running json({.args = {"--json", "--trace", "-e", std::string("7 ") + kLong}});
+  ASSERT_TRUE(json.Computing(100ms));
+  json.Signal(SIGTERM);
+  EXPECT_TRUE(ExitedWith(json.Wait(), 143));
+  const std::string shown = json.Shown();
+  EXPECT_TRUE(shown.starts_with(R"({"trace":[{"kind":"number")")) << shown;
+  // 組合せ has taken its operands when it is stopped.
+  EXPECT_TRUE(shown.ends_with(R"("text":" "}],"answer":"","bits":["4001 E000000000000000"],)"
+                              R"("fault":null,"messages":[],"stack":["7"],"stopped":"interrupted"})"
+                              "\n"))
+      << shown;
+}
+
+// On a terminal every step shows as it happens: the steps before the long one are there
+// while it runs.
+TEST(ZanvelCalcSignals, TraceReachesATerminalStepByStep) {
+  Running calc({.args = {"--trace", "-e", std::string("7 ") + kLong}, .terminal = true});
+  ASSERT_TRUE(calc.ReadUntil("keyword \"複写\" #75 duplicate the top"));
+  EXPECT_TRUE(calc.StillRunning(50ms));
+  calc.Signal(SIGINT);
+  EXPECT_TRUE(ExitedWith(calc.Wait(), 130));
+}
+
+// A read that waits for input is interrupted: from a pipe that stays open, joined or line by
+// line.
+TEST(ZanvelCalcSignals, StopWhileWaitingForInput) {
+  for (const char* mode : {"--stack", "--json", "--each-line"}) {
+    Running calc({.args = {mode}, .inputPipe = true});
+    calc.Feed("1\n2\n");
+    if (std::string(mode) == "--each-line") {
+      ASSERT_TRUE(calc.ReadUntil("1\n2\n")) << mode;
+    }
+    ASSERT_TRUE(calc.Sleeping()) << mode;
+    calc.Signal(SIGINT);
+    EXPECT_TRUE(ExitedWith(calc.Wait(), 130)) << mode;
+    // Nothing was calculated of the joined input; the lines were.
+    EXPECT_EQ(calc.Shown(), std::string(mode) == "--each-line" ? "1\n2\n" : "") << mode;
+    EXPECT_EQ(calc.Err(), "zanvel-calc: interrupted\n") << mode;
+  }
+}
+
+// The first signal asks to write what is finished; when that cannot go on (nobody reads the
+// pipe), a second one ends the program at once.
+TEST(ZanvelCalcSignals, SecondSignalEndsAtOnce) {
+  std::string lines;
+  for (int i = 0; i < 100000; ++i)
+    lines += "1\n";
+  Running calc({.args = {"--each-line"}, .input = lines});
+  ASSERT_TRUE(calc.PipeFull());
+  calc.Signal(SIGTERM);
+  EXPECT_TRUE(calc.StillRunning(100ms));
+  calc.Signal(SIGTERM);
+  const int status = calc.Wait();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+}
+
+// A signal ignored when the program starts (nohup) stays ignored.
+TEST(ZanvelCalcSignals, IgnoredSignalStaysIgnored) {
+  Running calc({.args = {"-e", kLong}, .ignored = {SIGHUP}});
+  ASSERT_TRUE(calc.Computing(50ms));
+  calc.Signal(SIGHUP);
+  EXPECT_TRUE(calc.StillRunning(100ms));
+  calc.Signal(SIGTERM);
+  EXPECT_TRUE(ExitedWith(calc.Wait(), 143));
+}
+
+}  // namespace
