@@ -91,6 +91,9 @@ TFAbout::TFAbout(QWidget* parent)
   LMessage->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   SetTag(LMessage, 0);
   Label1 = PlaceLabel(kContactLine, 58, 80, this);
+  // A screen reader reads the lines in the box's description, which FormShow keeps whole.
+  for (QLabel* line : {Label2, Label3, LMessage, Label1})
+    ExposeAsParagraph(line);
   BOK = new TButton(QStringLiteral("OK"), this);
   BOK->setGeometry(103, 99, 75, 25);
   BOK->setFocus();
@@ -102,6 +105,13 @@ void TFAbout::FormShow() {
   const int tag = Tag(LMessage);
   LMessage->setText(kRemarks[static_cast<std::size_t>(tag)]);
   SetTag(LMessage, (tag + 1) % kRemarkCount);
+  // Every line of the box, read by a screen reader when the box opens.
+  QStringList lines;
+  for (const QLabel* line : {Label2, Label3, LMessage, Label1}) {
+    const QString text = line->text();
+    lines << (text.endsWith(QStringLiteral("。")) ? text : text + QStringLiteral("。"));
+  }
+  setAccessibleDescription(lines.join(QChar(' ')));
 }
 
 void TFAbout::BOKClick() {

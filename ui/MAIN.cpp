@@ -12,7 +12,6 @@
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QShortcut>
 #include <QStyle>
 #include <QTextDocument>
@@ -29,6 +28,7 @@
 #include "platform/cp932.h"
 #include "ui/ABOUT.h"
 #include "ui/accessible.h"
+#include "ui/announce.h"
 #include "ui/application.h"
 #include "ui/boxes.h"
 #include "ui/calculation.h"
@@ -107,6 +107,7 @@ void TFMain::CreatePanels() {
       LBStack->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, LBStack) + 1,
       LBStack->width() - 2 * LBStack->frameWidth());
   LBStack->setContextMenuPolicy(Qt::NoContextMenu);
+  KeepRowFocusWithTheList(LBStack);
   LBStack->setAccessibleName(Label1->text());
   LBStack->setAccessibleDescription(
       QStringLiteral("スタックの値です。一行に一つ、先頭の値から並びます。"));
@@ -130,6 +131,7 @@ void TFMain::CreatePanels() {
   EAnswer = Named(new QLineEdit(Panel1), "EAnswer");
   EAnswer->setGeometry(40, 8, 161, 20);
   EAnswer->setReadOnly(true);
+  ExposeAsReadOnlyText(EAnswer);
   EAnswer->setFocusPolicy(Qt::ClickFocus);
   EAnswer->setContextMenuPolicy(Qt::NoContextMenu);
   EAnswer->setAccessibleName(Label3->text());
@@ -178,9 +180,6 @@ void TFMain::CreatePopupMenu() {
   MACopy->setEnabled(false);
   MSCopy->setEnabled(false);
   MPaste->setEnabled(false);
-  setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(this, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { PopupMenu1->popup(mapToGlobal(pos)); });
   // From the keyboard: the Menu key and Shift+F10 open it at the focused control, the way a
   // right click there does. (Where the platform turns the Menu key into a context menu event
   // itself, the menu is open by the time the key arrives and takes the key.)
@@ -193,6 +192,51 @@ void TFMain::CreatePopupMenu() {
       QApplication::sendEvent(control, &event);
     });
   }
+  // A right click opens the menu and leaves the focus where it was, also on a control that a
+  // left click would focus (the list, the answer box): the press gives such a control the
+  // focus before the menu is asked for, so it is handed back at once. When the menu closes,
+  // the focus is where it was before it opened.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    if (handingBackFocus_ || !(QGuiApplication::mouseButtons() & Qt::RightButton) ||
+        old == nullptr || now == nullptr || old->window() != this || now->window() != this) {
+      return;
+    }
+    handingBackFocus_ = true;
+    old->setFocus(Qt::OtherFocusReason);
+    handingBackFocus_ = false;
+  });
+}
+
+void TFMain::contextMenuEvent(QContextMenuEvent* event) {
+  PopupMenu1->popup(event->globalPos());
+  // From the keyboard the first entry that can be chosen is active at once, so that a screen
+  // reader says which it is and Enter chooses it: once the menu has the keyboard (the toolkit
+  // then tells assistive technology that the window is active again), or soon in any case.
+  firstEntryPending_ = event->reason() == QContextMenuEvent::Keyboard;
+  if (firstEntryPending_) QTimer::singleShot(200, PopupMenu1, [this] { ActivateFirstEntry(); });
+  event->accept();
+}
+
+void TFMain::ActivateFirstEntry() {
+  if (!std::exchange(firstEntryPending_, false) || !PopupMenu1->isVisible() ||
+      PopupMenu1->activeAction() != nullptr) {
+    return;
+  }
+  for (QAction* entry : PopupMenu1->actions()) {
+    if (entry->isEnabled() && !entry->isSeparator()) {
+      PopupMenu1->setActiveAction(entry);
+      return;
+    }
+  }
+}
+
+bool TFMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn && firstEntryPending_ &&
+      watched == PopupMenu1->windowHandle()) {
+    // After the toolkit has handled the focus, which it reports as an activation.
+    QTimer::singleShot(0, PopupMenu1, [this] { ActivateFirstEntry(); });
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TFMain::ConnectHandlers() {
@@ -210,9 +254,8 @@ void TFMain::ConnectHandlers() {
   });
 
   OnEvent(PopupMenu1, &QMenu::aboutToShow, this, &TFMain::PopupMenu1Popup);
-  // After the menu, whatever was chosen and wherever the right click put the focus, typing
-  // goes to the input box again.
-  connect(PopupMenu1, &QMenu::aboutToHide, MCalcText, qOverload<>(&QWidget::setFocus));
+  PopupMenu1->winId();
+  PopupMenu1->windowHandle()->installEventFilter(this);
   OnEvent(MACopy, &QAction::triggered, this, &TFMain::MACopyClick);
   OnEvent(MSCopy, &QAction::triggered, this, &TFMain::MSCopyClick);
   OnEvent(MPaste, &QAction::triggered, this, &TFMain::MPasteClick);
@@ -253,10 +296,11 @@ void TFMain::ShowBusy(bool busy) {
   busy_ = busy;
   if (busy) {
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    ShowAnswer(QStringLiteral("計算中…"));
+    ShowAnswerText(QStringLiteral("計算中…"));
+    Announce(this, QStringLiteral("計算中…"));
   } else {
     QApplication::restoreOverrideCursor();
-    ShowAnswer(QString());
+    ShowAnswerText(answer_);
   }
 }
 
@@ -276,41 +320,58 @@ void TFMain::BCalcClick() {
   ShowAnswer(QString());
   std::vector<std::string> lines;
   for (const QString& line : MemoText(MCalcText).split(QChar('\n'))) {
-    // Qt writes an unpaired surrogate as one "?", as Utf8ToCp932 writes what CP932 cannot hold.
     lines.push_back(Utf8ToCp932(line.toStdString()));
   }
-  // The run serves the window's events until it ends; the engine is the run's meanwhile.
+  // The run serves the window's events until it ends; the engine is the run's meanwhile. Its
+  // end is shown as soon as it comes, also while a box or the About box opened meanwhile is
+  // still open.
   stopKind_ = StopKind::None;
   busyTimer_->start();
-  const QPointer<TFMain> self(this);
-  const TCalculation::Outcome outcome = calculation_->Run(lines);
-  if (self == nullptr) return;
+  calculation_->Run(lines,
+                    [this](const TCalculation::Outcome& outcome) { CalculationEnded(outcome); });
+}
+
+void TFMain::CalculationEnded(const TCalculation::Outcome& outcome) {
   busyTimer_->stop();
   ShowBusy(false);
   const StopKind stopKind = std::exchange(stopKind_, StopKind::None);
-  if (outcome.abandoned) return;  // the program is ending
-  // A floating-point fault leaves here as an exception; OnEvent reports it and the steps
-  // below do not happen.
-  if (outcome.exception) std::rethrow_exception(outcome.exception);
+  if (outcome.exception) {
+    // A floating-point fault: reported in the error box; the steps below do not happen.
+    Application()->HandleException(outcome.exception);
+    return;
+  }
   if (stopKind == StopKind::Clear) {
     // 御破算 during the run: the rest of its work, now that the engine is free again.
     ClearStack();
     StackRows->Clear();
     return;
   }
-  ShowAnswer(outcome.stopped ? QString() : QString::fromStdString(outcome.result.answer));
+  const QString answer =
+      outcome.stopped ? QString() : QString::fromStdString(outcome.result.answer);
+  ShowAnswer(answer);
   RefreshStackList();
   if (outcome.stopped) ShowMessageBox(QStringLiteral("計算を中止しました。"));
   MCalcText->setFocus();
+  // After the focus has come back, so that a screen reader says the answer last. A failure
+  // was told by its box already.
+  if (!outcome.stopped && !outcome.result.failed) {
+    Announce(this,
+             answer.isEmpty() ? QStringLiteral("答え なし") : QStringLiteral("答え ") + answer);
+  }
 }
 
 void TFMain::ShowAnswer(const QString& answer) {
-  EAnswer->setText(answer);
+  answer_ = answer;
+  ShowAnswerText(answer);
+}
+
+void TFMain::ShowAnswerText(const QString& text) {
+  EAnswer->setText(text);
   // The start of a long value, its sign first; the whole value in the tooltip.
   EAnswer->setCursorPosition(0);
   const int frame = EAnswer->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, EAnswer);
   const int room = EAnswer->width() - 2 * (frame + 2) - 1;  // the edit's own margin is 2
-  EAnswer->setToolTip(EAnswer->fontMetrics().horizontalAdvance(answer) > room ? answer : QString());
+  EAnswer->setToolTip(EAnswer->fontMetrics().horizontalAdvance(text) > room ? text : QString());
 }
 
 void TFMain::BClearClick() {
@@ -318,17 +379,14 @@ void TFMain::BClearClick() {
     // The engine belongs to the run: stop it and empty the stack once it has returned.
     stopKind_ = StopKind::Clear;
     calculation_->Stop();
-    StackRows->Clear();
-    MCalcText->clear();
-    ShowAnswer(QString());
-    MCalcText->setFocus();
-    return;
+  } else {
+    ClearStack();
   }
-  ClearStack();
   StackRows->Clear();
   MCalcText->clear();
   ShowAnswer(QString());
   MCalcText->setFocus();
+  Announce(this, QStringLiteral("計算文、答え、スタックをすべて消しました。"));
 }
 
 void TFMain::BExitClick() {
@@ -338,12 +396,13 @@ void TFMain::BExitClick() {
 void TFMain::PopupMenu1Popup() {
   // Entries are enabled when their condition holds, and never disabled again.
   if (!QGuiApplication::clipboard()->text().isEmpty()) MPaste->setEnabled(true);
-  if (!EAnswer->text().isEmpty()) MACopy->setEnabled(true);
+  if (!answer_.isEmpty()) MACopy->setEnabled(true);
   if (!MCalcText->document()->isEmpty()) MSCopy->setEnabled(true);
 }
 
 void TFMain::MACopyClick() {
-  QGuiApplication::clipboard()->setText(EAnswer->text());
+  // The answer, never the 計算中… of a run still going (whose answer box is empty).
+  QGuiApplication::clipboard()->setText(answer_);
 }
 
 void TFMain::MSCopyClick() {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "platform/message.h"
+#include "ui/calculation.h"
 
 class QAction;
 class QLabel;
@@ -17,7 +18,6 @@ class QTimer;
 namespace zanvel::ui {
 
 class TButton;
-class TCalculation;
 class TStackListModel;
 
 class TFMain : public QWidget {
@@ -59,6 +59,8 @@ class TFMain : public QWidget {
   void RefreshStackList();
   // Show an answer in EAnswer from its start.
   void ShowAnswer(const QString& answer);
+  // The answer EAnswer holds: empty while it says that a calculation is running.
+  const QString& Answer() const { return answer_; }
   // Whether a calculation is running; Escape stops it.
   bool Calculating() const;
   void StopCalculation();
@@ -76,6 +78,11 @@ class TFMain : public QWidget {
   void MHelpClick();
   void MAboutClick();
 
+ protected:
+  // The popup menu, at the mouse or, from the keyboard, at the focused control.
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   // How a running calculation was asked to stop.
   enum class StopKind { None, Escape, Clear };
@@ -85,6 +92,10 @@ class TFMain : public QWidget {
   StopKind stopKind_ = StopKind::None;
   QTimer* busyTimer_;
   bool busy_ = false;
+  QString answer_;
+  bool handingBackFocus_ = false;   // a right click's focus is being given back
+  bool firstEntryPending_ = false;  // the menu opened from the keyboard, no entry active yet
+  void ActivateFirstEntry();
   // The constructor's three parts: the controls and their layout, the popup menu, the
   // handlers.
   void CreatePanels();
@@ -92,6 +103,10 @@ class TFMain : public QWidget {
   void ConnectHandlers();
   // Say that a calculation is running (計算中… and a busy pointer), or no longer.
   void ShowBusy(bool busy);
+  // What follows a run that the program did not abandon: the answer, the list, the focus.
+  void CalculationEnded(const TCalculation::Outcome& outcome);
+  // EAnswer's text from its start, with a tooltip when it does not fit.
+  void ShowAnswerText(const QString& text);
 };
 
 // The one main window of the program.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "engine/stop.h"
 #include "platform/cp932.h"
@@ -43,14 +44,23 @@ void TCalculation::Abandon() {
   }
 }
 
-TCalculation::Outcome TCalculation::Run(const std::vector<std::string>& lines) {
+TCalculation::Outcome TCalculation::Run(const std::vector<std::string>& lines,
+                                        const EndHandler& ended) {
   Outcome outcome;
   running_ = true;
   finished_ = false;
   abandoned_ = false;
   messageWaiting_ = false;
+  // The outcome goes to `ended` once, unless the run was abandoned or this object destroyed
+  // (with its window) in the meantime.
+  const QPointer<TCalculation> self(this);
+  bool delivered = false;
+  const auto deliver = [&] {
+    if (self == nullptr || abandoned_ || std::exchange(delivered, true) || !ended) return;
+    ended(outcome);
+  };
   QEventLoop loop;
-  std::thread thread([&outcome, &lines, &loop, this] {
+  std::thread thread([&outcome, &lines, &loop, &deliver, this] {
     try {
       outcome.result = CalculationRun(lines);
     } catch (const CalculationStopped&) {
@@ -63,7 +73,15 @@ TCalculation::Outcome TCalculation::Run(const std::vector<std::string>& lines) {
       finished_ = true;
     }
     handoffDone_.notify_all();
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    // Served by whichever loop runs then, the run's own or a modal one opened during the run;
+    // dropped with the loop when Run has already returned.
+    QMetaObject::invokeMethod(
+        &loop,
+        [&loop, &deliver] {
+          deliver();
+          loop.quit();
+        },
+        Qt::QueuedConnection);
   });
   // A short run is waited for without serving events: no repaint and no handler comes in
   // between (one repaint of an input box holding megabytes of text takes seconds). A longer
@@ -72,7 +90,6 @@ TCalculation::Outcome TCalculation::Run(const std::vector<std::string>& lines) {
     std::unique_lock lock(handoffMutex_);
     handoffDone_.wait_for(lock, kQuietWait, [this] { return finished_.load() || messageWaiting_; });
   }
-  const QPointer<TCalculation> self(this);
   if (!finished_.load()) loop.exec();
   if (self == nullptr) {
     // Destroyed during the run; the destructor has stopped it.
@@ -89,6 +106,7 @@ TCalculation::Outcome TCalculation::Run(const std::vector<std::string>& lines) {
   repeatStop_.stop();
   ClearStopRequest();
   running_ = false;
+  if (!outcome.abandoned) deliver();
   return outcome;
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -33,10 +34,15 @@ class TCalculation : public QObject {
   // Stops a run still going and waits for its thread.
   ~TCalculation() override;
 
-  // Run the lines and return the outcome, serving the window's events in the meantime. When
-  // the program ends during the run (its event loops are told to exit), the run is stopped
-  // and waited for, and the outcome says so.
-  Outcome Run(const std::vector<std::string>& lines);
+  // What the window does with the outcome of a run that was neither abandoned nor destroyed.
+  using EndHandler = std::function<void(const Outcome&)>;
+
+  // Run the lines and return the outcome, serving the window's events in the meantime. `ended`
+  // gets the outcome on the window's thread as soon as the run ends, also while a modal loop
+  // opened during the run (a box, the About box) still keeps Run from returning. When the
+  // program ends during the run (its event loops are told to exit), the run is stopped and
+  // waited for, the outcome says so, and `ended` is not called.
+  Outcome Run(const std::vector<std::string>& lines, const EndHandler& ended = {});
   bool Running() const { return running_; }
   // Ask the run to stop; the request is repeated until the run returns, since a run clears
   // a request that comes before it has started.

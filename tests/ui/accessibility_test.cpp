@@ -22,6 +22,7 @@
 #include "tests/ui/uitest.h"
 #include "ui/ABOUT.h"
 #include "ui/MAIN.h"
+#include "ui/announce.h"
 #include "ui/controls.h"
 #include "ui/helpviewer.h"
 
@@ -201,6 +202,7 @@ class AccessibilityTest : public QObject {
 
   void answerBoxIsReadOnlyAndInputBoxEditable() {
     QVERIFY(Accessible(FMain->EAnswer)->state().readOnly);
+    QVERIFY(!Accessible(FMain->EAnswer)->state().editable);
     QVERIFY(Accessible(FMain->MCalcText)->state().editable);
     QVERIFY(!Accessible(FMain->MCalcText)->state().readOnly);
     QVERIFY(Accessible(FMain->MCalcText)->state().focused);
@@ -226,12 +228,25 @@ class AccessibilityTest : public QObject {
     QCOMPARE(Accessible(FAbout->Image1)->text(QAccessible::Name),
              QStringLiteral("Zanvel のアイコン"));
     QString remark;
+    QString description;
+    QList<int> lineRoles;
     WhenModal([&] {
       remark = Accessible(FAbout->LMessage)->text(QAccessible::Name);
+      description = Accessible(FAbout)->text(QAccessible::Description);
+      for (QLabel* line : {FAbout->Label2, FAbout->Label3, FAbout->LMessage, FAbout->Label1}) {
+        lineRoles << Accessible(line)->role();
+      }
       QTest::keyClick(FAbout->BOK, Qt::Key_Return);
     });
     FMain->MAbout->trigger();
     QCOMPARE(remark, zanvel::ui::TFAbout::kRemarks[0]);
+    // Every line, the remark of this opening included, in the box's description, which a
+    // screen reader reads when the box opens; the lines themselves are paragraphs.
+    QCOMPARE(description, QStringLiteral("Zanvel for Win32  ver. 1.00。 ") +
+                              zanvel::ui::TFAbout::kCreditLine + QStringLiteral("。 ") +
+                              zanvel::ui::TFAbout::kRemarks[0] + QStringLiteral(" ") +
+                              zanvel::ui::TFAbout::kContactLine + QStringLiteral("。"));
+    QCOMPARE(lineRoles, QList<int>(4, QAccessible::Paragraph));
   }
 
   void helpViewerIsNamed() {
@@ -285,6 +300,31 @@ class AccessibilityTest : public QObject {
     QAccessibleTextInterface* text = Accessible(FMain->EAnswer)->textInterface();
     QVERIFY(text != nullptr);
     QCOMPARE(text->text(0, text->characterCount()), answer);
+    // And the window says it, wherever the focus is.
+    QCOMPARE(zanvel::ui::LastAnnouncement(FMain), QStringLiteral("答え ") + answer);
+  }
+
+  // What the window says without moving the focus, besides the answer.
+  void clearingAndEmptyAnswersAreAnnounced() {
+    Calculate(QStringLiteral("{nothing}"));
+    QTRY_COMPARE(zanvel::ui::LastAnnouncement(FMain), QStringLiteral("答え なし"));
+    QTest::mouseClick(FMain->BClear, Qt::LeftButton);
+    QCOMPARE(zanvel::ui::LastAnnouncement(FMain),
+             QStringLiteral("計算文、答え、スタックをすべて消しました。"));
+    // A failure is told by its box, and the last announcement stays what it was.
+    WhenModal([] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); });
+    Calculate(QStringLiteral("5 たす"));
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(zanvel::ui::LastAnnouncement(FMain),
+             QStringLiteral("計算文、答え、スタックをすべて消しました。"));
+    // The status line, after the controls, holds the notification that raises each text.
+    QAccessibleInterface* window = Accessible(FMain);
+    QAccessibleInterface* line = window->child(window->childCount() - 1);
+    QCOMPARE(line->role(), QAccessible::StatusBar);
+    QCOMPARE(window->indexOfChild(line), window->childCount() - 1);
+    QCOMPARE(line->childCount(), 1);
+    QCOMPARE(line->child(0)->role(), QAccessible::Notification);
+    QCOMPARE(line->child(0)->text(QAccessible::Name), zanvel::ui::LastAnnouncement(FMain));
   }
 
   void messageBoxIsAnAlert() {

@@ -137,7 +137,9 @@ class ScreenReaderTest(unittest.TestCase):
             self.assertIsNotNone(control, name)
             self.assertTrue(control.description, f"{name} has no description")
         self.assertTrue(self.answer.getState().contains(pyatspi.STATE_READ_ONLY))
+        self.assertFalse(self.answer.getState().contains(pyatspi.STATE_EDITABLE))
         self.assertTrue(self.input.getState().contains(pyatspi.STATE_EDITABLE))
+        self.assertFalse(self.input.getState().contains(pyatspi.STATE_READ_ONLY))
 
     def test_calculates_and_announces_the_answer(self):
         self.calculate("3 と 4 を たす")
@@ -149,6 +151,35 @@ class ScreenReaderTest(unittest.TestCase):
         )
         wait_for("the list", lambda: self.list.childCount == 1)
         self.assertEqual(self.list.getChildAtIndex(0).name, "7")
+        # Said without moving the focus: a notification raised in the window's status line.
+        line = wait_for(
+            "the status line",
+            lambda: find(self.frame, pyatspi.ROLE_STATUS_BAR, "答え 7"),
+        )
+        self.assertEqual(line.getChildAtIndex(0).getRole(), pyatspi.ROLE_NOTIFICATION)
+        self.assertEqual(line.getChildAtIndex(0).name, "答え 7")
+
+    def test_rows_are_focused_only_with_the_list(self):
+        self.calculate("1 と 2")
+        wait_for("two rows", lambda: self.list.childCount == 2)
+        row = self.list.getChildAtIndex(0)
+        # A click on a row makes it the current one.
+        x, y = row.queryComponent().getPosition(pyatspi.DESKTOP_COORDS)
+        w, h = row.queryComponent().getSize()
+        pyatspi.Registry.generateMouseEvent(x + w // 2, y + h // 2, "b1c")
+        wait_for(
+            "the focused row",
+            lambda: self.list.getChildAtIndex(0).getState().contains(pyatspi.STATE_FOCUSED),
+        )
+        self.input.queryComponent().grabFocus()
+        wait_for(
+            "the focus in the input box",
+            lambda: self.input.getState().contains(pyatspi.STATE_FOCUSED),
+        )
+        for i in range(self.list.childCount):
+            self.assertFalse(
+                self.list.getChildAtIndex(i).getState().contains(pyatspi.STATE_FOCUSED), i
+            )
 
     def test_reads_every_row_of_a_three_value_stack(self):
         self.calculate("1 と 2 と 3")

@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
+#include <functional>
 
 #include "engine/stack.h"
 #include "platform/fpfault.h"
@@ -492,26 +493,55 @@ class MainWindowTest : public QObject {
     }
   }
 
-  // A right click on the list gives it the focus; whatever the menu then does, typing goes to
-  // the input box afterwards.
-  void focusReturnsToTheInputAfterTheMenu_data() {
+  // Whatever the menu does, and however it was opened, the focus is afterwards where it was
+  // before: a right click, also on the list that a left click would focus, does not move it,
+  // and neither do the entries that open a window of their own.
+  void focusStaysWhereItWasAroundTheMenu_data() {
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<QString>("opener");  // "keyboard", or the control right-clicked
     QTest::addColumn<QString>("entry");
     for (const char* entry : {"MACopy", "MSCopy", "MPaste", "MHelp", "MAbout", ""}) {
-      QTest::newRow(*entry != 0 ? entry : "dismissed") << QString::fromLatin1(entry);
+      const char* name = *entry != 0 ? entry : "dismissed";
+      QTest::addRow("right click on the list, %s", name) << "MCalcText"
+                                                         << "LBStack" << entry;
+      QTest::addRow("Shift+F10 on 御破算, %s", name) << "BClear"
+                                                     << "keyboard" << entry;
     }
+    QTest::newRow("right click on the answer from 計算") << "BCalc"
+                                                         << "EAnswer"
+                                                         << "";
+    QTest::newRow("Shift+F10 on the list") << "LBStack"
+                                           << "keyboard"
+                                           << "MAbout";
   }
-  void focusReturnsToTheInputAfterTheMenu() {
+  void focusStaysWhereItWasAroundTheMenu() {
+    QFETCH(QString, focused);
+    QFETCH(QString, opener);
     QFETCH(QString, entry);
     zanvel::ui::Application()->HelpFile = QStringLiteral(ZANVEL_TEST_HELP_FILE);
     QGuiApplication::clipboard()->setText(QStringLiteral("1 2"));
     Type(FMain->MCalcText, "3 4");
     ClickButton(FMain->BCalc);
-    QListView* list = FMain->LBStack;
-    const QPoint row = list->visualRect(list->model()->index(0, 0)).center();
-    // The press takes the focus; the platform then asks for the context menu.
-    QTest::mousePress(list->viewport(), Qt::RightButton, {}, row);
-    QCOMPARE(FMain->focusWidget(), list);
-    QMenu* menu = OpenPopup(list->viewport(), row);
+    auto* control = FMain->findChild<QWidget*>(focused);
+    control->setFocus();
+    QTRY_COMPARE(FMain->focusWidget(), control);
+    QMenu* menu = nullptr;
+    if (opener == QLatin1String("keyboard")) {
+      QTest::keyClick(control, Qt::Key_F10, Qt::ShiftModifier);
+      QTRY_VERIFY(FMain->PopupMenu1->isVisible());
+      menu = FMain->PopupMenu1;
+    } else {
+      auto* clicked = FMain->findChild<QWidget*>(opener);
+      auto* view = qobject_cast<QAbstractScrollArea*>(clicked);
+      QWidget* target = view != nullptr ? view->viewport() : clicked;
+      const QPoint at = target->rect().center();
+      // The press would give a control that takes the focus by a click the focus; the
+      // platform then asks for the context menu.
+      QTest::mousePress(target, Qt::RightButton, {}, at);
+      QCOMPARE(FMain->focusWidget(), control);
+      menu = OpenPopup(target, at);
+      QTest::mouseRelease(target, Qt::RightButton, {}, at);
+    }
     QVERIFY(menu);
     if (entry.isEmpty()) {
       CloseMenu(menu);
@@ -521,8 +551,52 @@ class MainWindowTest : public QObject {
       }
       ChooseEntry(menu, FMain->findChild<QAction*>(entry));
     }
-    QCOMPARE(FMain->focusWidget(), FMain->MCalcText);
-    zanvel::ui::Application()->HelpViewer().close();
+    if (entry == QLatin1String("MHelp")) {
+      zanvel::ui::Application()->HelpViewer().close();
+      FMain->activateWindow();
+    }
+    QTRY_COMPARE(FMain->focusWidget(), control);
+  }
+
+  // From the keyboard the menu opens with its first enabled entry active; Enter chooses it.
+  void keyboardMenuStartsAtTheFirstEnabledEntry_data() {
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("active");
+    QTest::newRow("nothing to copy or paste") << ""
+                                              << ""
+                                              << "MHelp";
+    QTest::newRow("text on the clipboard") << ""
+                                           << "1 2"
+                                           << "MPaste";
+    QTest::newRow("an answer") << "3 4"
+                               << ""
+                               << "MACopy";
+  }
+  void keyboardMenuStartsAtTheFirstEnabledEntry() {
+    QFETCH(QString, sentence);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, active);
+    if (clipboard.isEmpty()) {
+      QGuiApplication::clipboard()->clear();
+    } else {
+      QGuiApplication::clipboard()->setText(clipboard);
+    }
+    if (!sentence.isEmpty()) {
+      Type(FMain->MCalcText, sentence);
+      ClickButton(FMain->BCalc);
+    }
+    QTest::keyClick(FMain->MCalcText, Qt::Key_Menu);
+    QMenu* menu = FMain->PopupMenu1;
+    QTRY_VERIFY(menu->isVisible());
+    // Active once the menu has the keyboard.
+    QTRY_VERIFY_WITH_TIMEOUT(menu->activeAction() != nullptr, 30000);
+    QCOMPARE(menu->activeAction()->objectName(), active);
+    // A right click opens it with nothing active, as menus of the mouse do.
+    CloseMenu(menu);
+    QVERIFY(OpenPopup(FMain->MCalcText));
+    QCOMPARE(menu->activeAction(), nullptr);
+    CloseMenu(menu);
   }
 
   // The longest texts the engine makes, in the window's font (see usesTheWindowFont).
@@ -681,6 +755,73 @@ class MainWindowTest : public QObject {
     Type(FMain->MCalcText, "2 と 3 の 和");
     ClickButton(FMain->BCalc);
     QCOMPARE(FMain->EAnswer->text(), QStringLiteral("5"));
+  }
+
+  // Long enough for the window to say that it is calculating, and ending by itself.
+  static QString RunOfSomeSeconds() { return QStringLiteral("300000000 複写 組合せ"); }
+
+  // Waits, serving events, until `ready` holds; fails naming `what` after 30 seconds.
+  static bool WaitFor(const char* what, const std::function<bool()>& ready) {
+    if (QTest::qWaitFor(ready, 30000)) return true;
+    qWarning("timed out waiting for %s", what);
+    return false;
+  }
+
+  // A run that ends while the About box is open shows its answer at once, not when OK is
+  // pressed.
+  void runEndingUnderTheAboutBoxShowsItsAnswer() {
+    BoxRecorder recorder;
+    Type(FMain->MCalcText, RunOfSomeSeconds());
+    bool busyBeforeAbout = false;
+    bool answeredUnderTheBox = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, FMain, [&] {
+      if (FMain->EAnswer->text() != QStringLiteral("計算中…")) return;
+      poll.stop();
+      busyBeforeAbout = true;
+      zanvel::test::WhenModal([&] {
+        answeredUnderTheBox =
+            WaitFor("the answer while the About box is open",
+                    [] { return FMain->EAnswer->text() == QLatin1String("1"); }) &&
+            zanvel::ui::FAbout->isVisible();
+        QTest::mouseClick(zanvel::ui::FAbout->BOK, Qt::LeftButton);
+      });
+      FMain->MAbout->trigger();
+    });
+    poll.start();
+    ClickButton(FMain->BCalc);
+    QVERIFY(busyBeforeAbout);
+    QVERIFY(answeredUnderTheBox);
+    QCOMPARE(ListRows(), QStringList{"1"});
+    QVERIFY(recorder.boxes.empty());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+  }
+
+  // While a run goes on the answer box has no answer: 答えコピー copies none and the menu
+  // does not take 計算中… for one.
+  void answerCopyDuringARunCopiesNoBusyText() {
+    BoxRecorder recorder;
+    Type(FMain->MCalcText, LongRun());
+    QString copied = QStringLiteral("unchanged");
+    bool copyEnabled = true;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, FMain, [&] {
+      if (FMain->EAnswer->text() != QStringLiteral("計算中…")) return;
+      poll.stop();
+      QMenu* menu = OpenPopup(FMain->MCalcText);
+      copyEnabled = menu == nullptr || FMain->MACopy->isEnabled();
+      if (menu != nullptr) CloseMenu(menu);
+      FMain->MACopyClick();
+      copied = QGuiApplication::clipboard()->text();
+      ClickButton(FMain->BClear);
+    });
+    poll.start();
+    ClickButton(FMain->BCalc);
+    QVERIFY(!copyEnabled);
+    QCOMPARE(copied, QString());
+    QVERIFY(!FMain->Calculating());
   }
 
   // A message that the user takes long to answer is not calculating time.
