@@ -4,6 +4,7 @@
 class QLabel;
 class QLineEdit;
 class QListView;
+class QTextBrowser;
 class QWidget;
 
 namespace zanvel::ui {
@@ -22,6 +23,11 @@ void ExposeAsReadOnlyText(QLineEdit* edit);
 // dialog's unlabelled labels only when they have three space-separated words, which a Japanese
 // sentence does not have, and then leaves out the dialog's description.
 void ExposeAsParagraph(QLabel* label);
+
+// A read-only rich text (the help body) exposed as a document with a caret, which a screen
+// reader reads line by line, as a whole from the caret on (Say All) and at a selected link;
+// the toolkit exposes it as a label.
+void ExposeAsDocument(QTextBrowser* browser);
 
 // The rows of a list report the keyboard focus only while the list has it: the row that was
 // current when the focus left is current again when it comes back.

@@ -4,12 +4,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "ui/accessible.h"
+#include "ui/announce.h"
 #include "ui/boxes.h"
 #include "ui/controls.h"
 
@@ -29,6 +34,9 @@ THelpViewer::THelpViewer(QWidget* parent)
 
   browser_->setOpenLinks(true);
   browser_->setOpenExternalLinks(false);
+  // A caret that the arrow keys move, as in a document, besides the links that Tab walks.
+  browser_->setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
+  ExposeAsDocument(browser_);
   backButton_->setEnabled(false);
   browser_->setAccessibleName(QStringLiteral("ヘルプ本文"));
   browser_->setAccessibleDescription(
@@ -44,14 +52,54 @@ THelpViewer::THelpViewer(QWidget* parent)
   layout->addLayout(buttons);
   layout->addWidget(browser_);
 
-  connect(contentsButton_, &QPushButton::clicked, this,
-          [this] { browser_->scrollToAnchor(kContentsAnchor); });
+  // Escape closes the viewer, as it closes a box.
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+          &QWidget::close);
+  connect(contentsButton_, &QPushButton::clicked, this, [this] { ShowAnchor(kContentsAnchor); });
   connect(backButton_, &QPushButton::clicked, browser_, &QTextBrowser::backward);
   connect(browser_, &QTextBrowser::backwardAvailable, backButton_, &QPushButton::setEnabled);
-  connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
+  // A link that Tab selects is said with its text: the toolkit marks it with a selection that
+  // it tells assistive technology nothing about.
+  browser_->installEventFilter(this);
+  connect(browser_, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) {
     const QString title = browser_->documentTitle();
     setWindowTitle(title.isEmpty() ? kCaption : title);
+    if (url.hasFragment()) ShowAnchor(url.fragment());
   });
+}
+
+bool THelpViewer::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == browser_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+      // Once the browser has moved to the next link.
+      QTimer::singleShot(0, this, [this] { SayFocusedLink(); });
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void THelpViewer::SayFocusedLink() {
+  const QTextCursor selection = browser_->textCursor();
+  if (!selection.hasSelection() || !browser_->hasFocus()) return;
+  QTextCursor inside(browser_->document());
+  inside.setPosition(selection.selectionStart() + 1);
+  if (inside.charFormat().isAnchor() && !inside.charFormat().anchorHref().isEmpty()) {
+    Announce(this, selection.selectedText() + QStringLiteral(" リンク"));
+  }
+}
+
+void THelpViewer::ShowAnchor(const QString& name) {
+  // The caret goes to the heading there, and the heading is said: what a followed link opened.
+  for (QTextBlock block = browser_->document()->begin(); block.isValid(); block = block.next()) {
+    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+      if (!fragment.fragment().charFormat().anchorNames().contains(name)) continue;
+      browser_->setTextCursor(QTextCursor(block));
+      if (isVisible()) Announce(this, block.text());
+      break;
+    }
+  }
+  browser_->scrollToAnchor(name);
 }
 
 bool THelpViewer::OpenAtContents(const QString& path) {

@@ -28,7 +28,15 @@ class THelpViewer : public QWidget {
 
   QTextBrowser* Browser() const { return browser_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  // Say the link that the keyboard has selected, if it is one.
+  void SayFocusedLink();
+  // Scroll to the anchor and put the caret at its start.
+  void ShowAnchor(const QString& name);
+
   QTextBrowser* browser_;
   QPushButton* contentsButton_;
   QPushButton* backButton_;

@@ -473,14 +473,36 @@ class AccessibilityTest : public QObject {
     browser->setFocus();
     QTRY_VERIFY(browser->hasFocus());
 
-    // Tab reaches the first link of the contents, shown as a selection, and Enter follows it.
+    // The body is a document with a caret, read line by line; the caret starts at the
+    // contents.
+    QAccessibleInterface* document = Accessible(browser);
+    QCOMPARE(document->role(), QAccessible::Document);
+    QVERIFY(document->state().readOnly);
+    QAccessibleTextInterface* text = document->textInterface();
+    QVERIFY(text != nullptr);
+    int start = -1;
+    int end = -1;
+    QCOMPARE(text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("目次\n"));
+    QTest::keyClick(browser, Qt::Key_Down);
+    QCOMPARE(text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("Zanvel とは\n"));
+    QCOMPARE(text->textBeforeOffset(start, QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("目次\n"));
+
+    // Tab reaches the first link of the contents, shown as a selection and said, and Enter
+    // follows it: the caret goes to the heading there, which is said.
     QTest::keyClick(browser, Qt::Key_Tab);
     QVERIFY(browser->hasFocus());
     QVERIFY(browser->textCursor().hasSelection());
     QCOMPARE(browser->textCursor().selectedText(), QStringLiteral("Zanvel とは"));
+    QTRY_COMPARE(zanvel::ui::LastAnnouncement(&viewer), QStringLiteral("Zanvel とは リンク"));
     QTest::keyClick(browser, Qt::Key_Return);
     QTRY_COMPARE(browser->source().fragment(), QStringLiteral("intro"));
     QVERIFY(back->isEnabled());
+    QCOMPARE(zanvel::ui::LastAnnouncement(&viewer), QStringLiteral("Zanvel とは"));
+    QCOMPARE(text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("Zanvel とは\n"));
 
     // Tab leaves the text after its last link, for the buttons; Enter presses them.
     for (int i = 0; i < 1000 && !contents->hasFocus() && !back->hasFocus(); ++i) {
@@ -495,7 +517,10 @@ class AccessibilityTest : public QObject {
     QVERIFY(contents->hasFocus());
     QTest::keyClick(contents, Qt::Key_Return);  // must not throw the viewer off the page
     QCOMPARE(browser->source().fragment(), zanvel::ui::THelpViewer::kContentsAnchor);
-    viewer.close();
+    // Escape closes the viewer, from the text as from its buttons.
+    browser->setFocus();
+    QTest::keyClick(browser, Qt::Key_Escape);
+    QTRY_VERIFY(!viewer.isVisible());
   }
 
   void focusIsAlwaysVisible() {
