@@ -1,5 +1,5 @@
 // Fuzz target: any bytes, split into lines, through one calculation run; checks what must
-// always hold after it.
+// always hold after it, and that the sentence reader reads what the run takes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +11,10 @@
 #include "engine/capture.h"
 #include "engine/internal/keywords.h"
 #include "engine/observer.h"
+#include "engine/reading.h"
 #include "engine/stack.h"
 #include "platform/numtext.h"
+#include "stru2/stru2.h"
 
 namespace {
 
@@ -22,12 +24,63 @@ void Require(bool holds, const char* what) {
   std::abort();
 }
 
-// Watching the run changes nothing in it: the loop drops a run of plain characters in one
-// pass when nobody watches, and one character a pass for an observer.
-class StepCounter : public zanvel::EvaluationObserver {
+// Holds every step of the run against the sentence reader's reading of the same text: a
+// comment, number or word span is one step, quiet and unread text one step per character.
+// Watching also must change nothing in the run (the loop drops a run of plain characters in
+// one pass when nobody watches, and one character a pass for an observer).
+class ReadingChecker : public zanvel::EvaluationObserver {
  public:
-  void OnStep(const zanvel::EvaluationStep&) override {}
-  void OnFault(const zanvel::EvaluationStep&, zanvel::FpFault) override {}
+  explicit ReadingChecker(std::string_view text) : text_(text), reader_(text) {}
+
+  void OnStep(const zanvel::EvaluationStep& step) override {
+    Check(step);
+    if (step.kind == zanvel::StepKind::Number) {
+      Require(span_.value.has_value() == !zanvel::ErrorFlag,
+              "the reading knows a malformed number");
+      if (span_.value) {
+        Require(zanvel::ExtendedBits(*span_.value) == zanvel::ExtendedBits(zanvel::StackTopValue()),
+                "the reading gives the number's value");
+      }
+    }
+  }
+  void OnFault(const zanvel::EvaluationStep& step, zanvel::FpFault) override { Check(step); }
+
+  // After a run that ended normally.
+  void CheckEnd() { Require(at_ == text_.size(), "the run took every step of the reading"); }
+
+ private:
+  bool spanDone() const { return at_ == span_.end; }
+
+  void Check(const zanvel::EvaluationStep& step) {
+    if (spanDone()) Require(reader_.Next(span_), "the reading has a span for every step");
+    Require(span_.begin <= at_ && at_ < span_.end, "the spans cover the text in order");
+    std::size_t length = span_.end - at_;
+    zanvel::StepKind kind = zanvel::StepKind::Dropped;
+    switch (span_.kind) {
+      case zanvel::SpanKind::Comment:
+        kind = zanvel::StepKind::Comment;
+        break;
+      case zanvel::SpanKind::Number:
+        kind = zanvel::StepKind::Number;
+        break;
+      case zanvel::SpanKind::Word:
+        kind = zanvel::StepKind::Keyword;
+        Require(step.code == span_.code, "the reading finds the loop's keyword");
+        break;
+      case zanvel::SpanKind::Quiet:
+      case zanvel::SpanKind::Unread:
+        length = zanvel::IsLeadByte(text_[at_]) && at_ + 1 < text_.size() ? 2 : 1;
+        break;
+    }
+    Require(step.kind == kind, "the reading's kind is the loop's step");
+    Require(step.consumed == text_.substr(at_, length), "the reading consumes what the loop does");
+    at_ += length;
+  }
+
+  std::string_view text_;
+  zanvel::SentenceReader reader_;
+  zanvel::Span span_;
+  std::size_t at_ = 0;
 };
 
 bool SameOutcome(const zanvel::RunOutcome& a, const zanvel::RunOutcome& b) {
@@ -67,13 +120,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "one listed line per stack value");
   }
 
-  StepCounter counter;
+  // The text the run evaluates: the lines joined, without the CRs it drops.
+  std::string joined;
+  for (const std::string& line : lines) {
+    for (char c : line) {
+      if (c != '\r') joined += c;
+    }
+  }
+  ReadingChecker checker(joined);
   std::optional<zanvel::RunOutcome> watched;
   {
-    const zanvel::ScopedEvaluationObserver observer(&counter);
+    const zanvel::ScopedEvaluationObserver observer(&checker);
     watched = zanvel::CaptureRun(lines);
   }
   Require(SameOutcome(run, *watched), "a run with an observer ends as one without");
+  if (!watched->failed && !watched->fault) checker.CheckEnd();
 
   // The two-byte dispatch chooses what the plain scan chooses, at every position.
   for (std::size_t i = 0; i < bytes.size(); ++i) {

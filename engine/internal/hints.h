@@ -1,0 +1,59 @@
+// Dropped text, a piece at a time: what of it is quiet, and the hints for the rest. For the
+// sentence reader and its tests.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "engine/keywords.h"
+
+namespace zanvel {
+
+enum class CharClass {
+  Space,        // ASCII and full-width white space, line breaks
+  Punctuation,  // the marks a sentence normally holds (、。「」 and the like, ASCII forms too)
+  Hiragana,
+  Katakana,  // with the long vowel mark ー
+  Letter,    // ASCII and full-width Latin letters
+  Kanji,     // with 々 and 〇
+  HalfWidthKana,
+  Other,  // anything else; every such character is a piece of its own
+};
+
+// The class of the CP932 character at the front of a text that is not empty (a lone lead byte
+// counts as one character).
+CharClass ClassOf(std::string_view text);
+
+// A run of dropped characters of one class, with what stands directly around it.
+struct Piece {
+  std::string_view text;  // CP932
+  CharClass kind = CharClass::Other;
+  OperationCode afterWord = 0;  // the word directly in front of it, or 0
+  bool afterNumber = false;     // a number directly in front of it
+  bool beforeNumber = false;    // a number directly behind it
+};
+
+// One part of a piece: quiet, or unread with its hint (possibly empty).
+struct PiecePart {
+  std::size_t begin = 0;  // byte offsets within the piece
+  std::size_t end = 0;
+  bool quiet = false;
+  std::string hint;  // UTF-8
+};
+
+// A piece read: up to three parts in order (quiet particles or a verb's ending around an
+// unread core), covering the piece.
+struct PieceReading {
+  std::array<PiecePart, 3> parts;
+  int count = 0;
+};
+
+PieceReading ReadPiece(const Piece& piece);
+
+// The hint for what the number reader took: a minus sign with nothing behind it, or a negative
+// number written directly behind another number (「3-4」); empty otherwise.
+std::string NumberHint(std::string_view numberText, bool malformed, bool afterNumber);
+
+}  // namespace zanvel

@@ -1,0 +1,201 @@
+// The sentence reader: the evaluation loop's steps without their effects, and dropped text
+// grouped into quiet and unread spans.
+#include "engine/reading.h"
+
+#include <deque>
+#include <utility>
+
+#include "engine/internal/evaluate.h"
+#include "engine/internal/hints.h"
+#include "engine/internal/keywords.h"
+#include "engine/number.h"
+#include "engine/observer.h"
+
+namespace zanvel {
+
+namespace {
+
+struct Step {
+  StepKind kind;
+  std::size_t begin, end;
+  std::optional<Extended> value;
+  OperationCode code = 0;
+};
+
+// One step of the evaluation loop's pass at the front of `rest`, taken by the loop's own
+// routines: a comment, else a number, else a keyword, else one character. Nothing is pushed,
+// performed or reported. (A comment and what follows it in the same pass come as two steps.)
+Step TakeStep(std::string_view all, std::string_view& rest) {
+  const std::size_t begin = all.size() - rest.size();
+  Step step{StepKind::Dropped, begin, begin, std::nullopt, 0};
+  if (SkipComment(rest)) {
+    step.kind = StepKind::Comment;
+  } else if (IsNumberStart(rest)) {
+    step.kind = StepKind::Number;
+    step.value = ReadNumberValue(rest);
+  } else if (const OperationCode code = FindKeyword(rest); code != 0) {
+    step.kind = StepKind::Keyword;
+    step.code = code;
+    rest.remove_prefix(KeywordCp932(code).size());
+  } else {
+    TakeChar(rest);
+  }
+  step.end = all.size() - rest.size();
+  return step;
+}
+
+bool Mergeable(const Span& a, const Span& b) {
+  if (a.kind != b.kind || a.end != b.begin) return false;
+  return a.kind == SpanKind::Quiet ||
+         (a.kind == SpanKind::Unread && a.hint.empty() && b.hint.empty());
+}
+
+}  // namespace
+
+struct SentenceReader::State {
+  std::string_view all;
+  std::string_view rest;
+  std::deque<Span> ready;  // spans found; only the last may still grow
+  bool done = false;
+
+  // The piece of dropped text being gathered.
+  bool pieceOpen = false;
+  std::size_t pieceBegin = 0;
+  std::size_t pieceEnd = 0;
+  CharClass pieceKind = CharClass::Other;
+
+  // The last step that was no dropped character.
+  StepKind lastKind = StepKind::Dropped;
+  std::size_t lastEnd = 0;
+  OperationCode lastCode = 0;
+
+  void Emit(Span span) {
+    if (!ready.empty() && Mergeable(ready.back(), span)) {
+      ready.back().end = span.end;
+      return;
+    }
+    ready.push_back(std::move(span));
+  }
+
+  void ClosePiece(bool beforeNumber) {
+    if (!pieceOpen) return;
+    pieceOpen = false;
+    Piece piece;
+    piece.text = all.substr(pieceBegin, pieceEnd - pieceBegin);
+    piece.kind = pieceKind;
+    const bool adjacent = lastEnd == pieceBegin && pieceBegin > 0;
+    if (adjacent && lastKind == StepKind::Keyword) piece.afterWord = lastCode;
+    piece.afterNumber = adjacent && lastKind == StepKind::Number;
+    piece.beforeNumber = beforeNumber;
+    PieceReading reading = ReadPiece(piece);
+    for (int i = 0; i < reading.count; ++i) {
+      PiecePart& part = reading.parts[i];
+      Span span;
+      span.kind = part.quiet ? SpanKind::Quiet : SpanKind::Unread;
+      span.begin = pieceBegin + part.begin;
+      span.end = pieceBegin + part.end;
+      span.hint = std::move(part.hint);
+      Emit(std::move(span));
+    }
+  }
+
+  void Dropped(const Step& step) {
+    const CharClass kind = ClassOf(all.substr(step.begin, step.end - step.begin));
+    const bool grows =
+        kind != CharClass::Space && kind != CharClass::Punctuation && kind != CharClass::Other;
+    if (pieceOpen && grows && kind == pieceKind) {
+      pieceEnd = step.end;
+      return;
+    }
+    ClosePiece(false);
+    pieceOpen = true;
+    pieceBegin = step.begin;
+    pieceEnd = step.end;
+    pieceKind = kind;
+  }
+
+  // One step of the loop, or the end of the text.
+  void Advance() {
+    if (rest.empty()) {
+      ClosePiece(false);
+      done = true;
+      return;
+    }
+    Step step = TakeStep(all, rest);
+    if (step.kind == StepKind::Dropped) {
+      Dropped(step);
+      return;
+    }
+    ClosePiece(step.kind == StepKind::Number && pieceEnd == step.begin);
+    Span span;
+    span.begin = step.begin;
+    span.end = step.end;
+    switch (step.kind) {
+      case StepKind::Comment:
+        span.kind = SpanKind::Comment;
+        break;
+      case StepKind::Number: {
+        span.kind = SpanKind::Number;
+        span.value = step.value;
+        const bool afterNumber = lastKind == StepKind::Number && lastEnd == step.begin;
+        span.hint =
+            NumberHint(all.substr(step.begin, step.end - step.begin), !step.value, afterNumber);
+        break;
+      }
+      case StepKind::Keyword:
+        span.kind = SpanKind::Word;
+        span.code = step.code;
+        break;
+      case StepKind::Dropped:
+        break;
+    }
+    Emit(std::move(span));
+    lastKind = step.kind;
+    lastEnd = step.end;
+    lastCode = step.code;
+  }
+};
+
+SentenceReader::SentenceReader(std::string_view cp932Text) : state_(std::make_unique<State>()) {
+  state_->all = cp932Text;
+  state_->rest = cp932Text;
+}
+
+SentenceReader::~SentenceReader() = default;
+
+bool SentenceReader::Next(Span& span) {
+  State& s = *state_;
+  // The front span is final once another one follows it.
+  while (!s.done && s.ready.size() < 2)
+    s.Advance();
+  if (s.ready.empty()) return false;
+  span = std::move(s.ready.front());
+  s.ready.pop_front();
+  return true;
+}
+
+std::vector<Span> ReadSentence(std::string_view cp932Text) {
+  std::vector<Span> spans;
+  SentenceReader reader(cp932Text);
+  for (Span span; reader.Next(span);)
+    spans.push_back(std::move(span));
+  return spans;
+}
+
+std::string_view SpanKindName(SpanKind kind) {
+  switch (kind) {
+    case SpanKind::Comment:
+      return "comment";
+    case SpanKind::Number:
+      return "number";
+    case SpanKind::Word:
+      return "word";
+    case SpanKind::Quiet:
+      return "quiet";
+    case SpanKind::Unread:
+      return "unread";
+  }
+  return "unread";
+}
+
+}  // namespace zanvel

@@ -1,0 +1,254 @@
+// The sentence reader against the evaluation loop's own trace: over random sentences and the
+// fuzz inputs, the numbers, words and comments the reader finds, and the characters it leaves
+// to quiet and unread text, are exactly the steps the loop takes, up to where the run stops.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/evaluate.h"
+#include "engine/keywords.h"
+#include "engine/observer.h"
+#include "engine/reading.h"
+#include "engine/stack.h"
+#include "engine/stop.h"
+#include "platform/cp932.h"
+#include "platform/extended.h"
+#include "platform/message.h"
+#include "stru2/stru2.h"
+
+namespace zanvel {
+namespace {
+
+// One step as the loop reports it, or as the reading implies it.
+struct Step {
+  StepKind kind;
+  std::size_t begin;
+  std::size_t end;
+  OperationCode code = 0;
+  std::optional<std::string> bits;  // a number's value pushed; none for a malformed number
+
+  bool operator==(const Step&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Step& s) {
+  return os << static_cast<int>(s.kind) << " [" << s.begin << "," << s.end << ") #" << s.code << " "
+            << s.bits.value_or("-");
+}
+
+class Recorder : public EvaluationObserver {
+ public:
+  explicit Recorder(std::string_view text) : base_(text.data()) {}
+  void OnStep(const EvaluationStep& step) override {
+    Step s = Make(step);
+    if (step.kind == StepKind::Number && !ErrorFlag) s.bits = ExtendedBits(StackTopValue());
+    steps.push_back(s);
+  }
+  void OnFault(const EvaluationStep& step, FpFault) override { steps.push_back(Make(step)); }
+  std::vector<Step> steps;
+
+ private:
+  Step Make(const EvaluationStep& step) const {
+    const auto begin = static_cast<std::size_t>(step.consumed.data() - base_);
+    return {step.kind, begin, begin + step.consumed.size(), step.code, std::nullopt};
+  }
+  const char* base_;
+};
+
+// Asks a run that takes too long (2147483647 複写 組合せ, say) to stop, so that a random
+// sentence cannot hold up the test; the steps up to the stop are compared all the same.
+class Watchdog {
+ public:
+  Watchdog()
+      : thread_([this] {
+          std::unique_lock lock(mutex_);
+          if (done_changed_.wait_for(lock, std::chrono::seconds(1), [this] { return done_; })) {
+            return;
+          }
+          while (!done_) {
+            RequestStop();
+            done_changed_.wait_for(lock, std::chrono::milliseconds(1));
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      const std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    done_changed_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_changed_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+enum class Ending { Normally, Failed, Fault, Stopped };
+
+struct LoopRun {
+  std::vector<Step> steps;
+  Ending ending;
+};
+
+LoopRun RunLoop(const std::string& text) {
+  Recorder recorder(text);
+  const ScopedEvaluationObserver observer(&recorder);
+  const ScopedMessageSink sink([](std::string_view) {});
+  LoopRun run{{}, Ending::Normally};
+  {
+    const Watchdog watchdog;
+    try {
+      const CalculationResult result = CalculationRunJoined(text);
+      if (result.failed) run.ending = Ending::Failed;
+    } catch (const FloatingPointFault&) {
+      run.ending = Ending::Fault;
+    } catch (const CalculationStopped&) {
+      run.ending = Ending::Stopped;
+    }
+  }
+  ClearStopRequest();
+  ClearStack();
+  run.steps = std::move(recorder.steps);
+  return run;
+}
+
+// The steps a reading stands for: one per comment, number and word, and one per character of
+// quiet and unread text, cut as the loop cuts characters.
+std::vector<Step> StepsOfReading(const std::string& text, const std::vector<Span>& spans) {
+  std::vector<Step> steps;
+  std::size_t covered = 0;
+  for (const Span& s : spans) {
+    EXPECT_EQ(s.begin, covered) << "the spans cover the text without gaps";
+    EXPECT_LT(s.begin, s.end);
+    covered = s.end;
+    switch (s.kind) {
+      case SpanKind::Comment:
+        steps.push_back({StepKind::Comment, s.begin, s.end, 0, std::nullopt});
+        break;
+      case SpanKind::Number: {
+        std::optional<std::string> bits;
+        if (s.value) bits = ExtendedBits(*s.value);
+        steps.push_back({StepKind::Number, s.begin, s.end, 0, bits});
+        break;
+      }
+      case SpanKind::Word:
+        steps.push_back({StepKind::Keyword, s.begin, s.end, s.code, std::nullopt});
+        break;
+      case SpanKind::Quiet:
+      case SpanKind::Unread:
+        for (std::size_t p = s.begin; p < s.end;) {
+          const std::size_t n = IsLeadByte(text[p]) && p + 1 < text.size() ? 2 : 1;
+          steps.push_back({StepKind::Dropped, p, p + n, 0, std::nullopt});
+          p += n;
+        }
+        break;
+    }
+  }
+  EXPECT_EQ(covered, text.size());
+  return steps;
+}
+
+// The reading agrees with the run up to its last step; a run that ended normally took every
+// step of the reading.
+void ExpectAgreement(const std::string& text) {
+  const LoopRun run = RunLoop(text);
+  const std::vector<Step> read = StepsOfReading(text, ReadSentence(text));
+  ASSERT_LE(run.steps.size(), read.size()) << Cp932ToUtf8(text);
+  for (std::size_t i = 0; i < run.steps.size(); ++i) {
+    ASSERT_EQ(run.steps[i], read[i]) << "step " << i << " of " << Cp932ToUtf8(text);
+  }
+  if (run.ending == Ending::Normally) {
+    EXPECT_EQ(run.steps.size(), read.size()) << Cp932ToUtf8(text);
+  }
+  if (run.ending == Ending::Failed) {
+    // It stopped at a malformed number or at a word whose operation failed.
+    ASSERT_FALSE(run.steps.empty());
+    const Step& last = run.steps.back();
+    EXPECT_TRUE(last.kind == StepKind::Keyword || (last.kind == StepKind::Number && !last.bits))
+        << Cp932ToUtf8(text);
+  }
+}
+
+// Pieces random sentences are made of: everything the loop treats in a way of its own, and
+// what users write instead of it.
+std::vector<std::string> Tokens() {
+  std::vector<std::string> tokens;
+  for (OperationCode code = 1; code <= kKeywordCount; ++code) {
+    const std::string keyword = Utf8ToCp932(KeywordUtf8(code));
+    tokens.push_back(keyword);
+    tokens.push_back(keyword.substr(0, 2));  // the first character: begins a keyword or not
+    for (const WordForm& form : WordForms(code)) {
+      tokens.push_back(Utf8ToCp932(form.text.substr(KeywordUtf8(code).size())));
+      tokens.push_back(form.romaji);
+    }
+  }
+  for (const char* utf8 :
+       {"0",  "1",    "7",  "42",     "０",     "９", "-",      "－",     ".",    "．",
+        "。", ",",    "，", "、",     "E+",     "e-", "Ｅ＋",   "ｅ－",   "E",    "e",
+        "+",  "{",    "}",  "｛",     "｝",     " ",  " ",      " ",      "　",   "\t",
+        "と", "を",   "の", "で",     "から",   "に", "は",     "より",   "「",   "」",
+        "（", "）",   "!",  "?",      "×",      "*",  "/",      "÷",      "^",    "√",
+        "%",  "=",    "π",  "プラス", "ルート", "ー", "じょう", "たあす", "じる", "三",
+        "十", "答え", "あ", "ん",     "ア",     "ｱ",  "x",      "sin",    "〇"}) {
+    tokens.push_back(Utf8ToCp932(utf8));
+  }
+  return tokens;
+}
+
+TEST(ReadingDifferential, RandomSentences) {
+  const std::vector<std::string> tokens = Tokens();
+  std::mt19937 random(19);
+  std::uniform_int_distribution<std::size_t> pick(0, tokens.size() - 1);
+  std::uniform_int_distribution<int> length(0, 40);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> percent(0, 99);
+  for (int n = 0; n < 20000; ++n) {
+    std::string text;
+    for (int i = length(random); i > 0; --i) {
+      // Now and then a raw byte: a lone lead byte, a control character, no CP932 at all.
+      if (percent(random) < 5) {
+        text += static_cast<char>(byte(random));
+      } else {
+        text += tokens[pick(random)];
+      }
+    }
+    ExpectAgreement(text);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// The fuzz seeds and kept crash inputs, each split into lines and joined as the window joins
+// them.
+TEST(ReadingDifferential, FuzzInputs) {
+  int files = 0;
+  for (const char* dir : {ZANVEL_FUZZ_DIR "/corpus", ZANVEL_FUZZ_DIR "/regressions"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      std::string joined;
+      for (char c : bytes.str()) {
+        if (c != '\n') joined += c;
+      }
+      SCOPED_TRACE(entry.path().string());
+      ExpectAgreement(joined);
+      ++files;
+    }
+  }
+  EXPECT_GT(files, 30);
+}
+
+}  // namespace
+}  // namespace zanvel
