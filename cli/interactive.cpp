@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "cli/explain.h"
 #include "engine/evaluate.h"
 #include "engine/keywords.h"
 #include "engine/romaji.h"
@@ -176,8 +177,9 @@ void CalculateLine(std::string_view utf8) {
   const ScopedMessageSink sink([](std::string_view cp932) { Report(Cp932ToUtf8(cp932)); });
   ErrorFlag = false;
   ClearStopRequest();
+  const std::string cp932 = Utf8ToCp932(utf8);
   try {
-    EvaluateText(Utf8ToCp932(utf8));
+    EvaluateText(cp932);
   } catch (const FloatingPointFault& fault) {
     Report(FaultText(fault.Kind()));
     ClearStack();
@@ -190,6 +192,8 @@ void CalculateLine(std::string_view utf8) {
   // Each value takes at least two columns, so no more than this many can be shown.
   const std::size_t columns = TerminalColumns();
   shown += StackLine(StackValues(columns + 2), columns) + "\n";
+  // What the line held that the engine dropped unread, with what to write instead.
+  if (const std::string note = UnreadNote(cp932); !note.empty()) shown += note + "\n";
   Print(shown);
 }
 

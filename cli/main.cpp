@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/explain.h"
 #include "cli/input.h"
 #include "cli/interactive.h"
 #include "cli/options.h"
@@ -47,6 +48,8 @@ struct Options {
   bool eachLine = false;
   bool json = false;
   bool trace = false;
+  bool explain = false;  // print the reading, calculate nothing
+  bool strict = false;   // unread text is an error
   double timeLimit = 0;  // seconds; 0: none
   std::size_t maxInput = std::numeric_limits<std::size_t>::max();
 };
@@ -290,8 +293,47 @@ int RunEachLineStream(const Options& options, Calculator& calculator, Source& so
   return runner.Status();
 }
 
+// --explain and --strict: the whole input first, as it was written, then its reading; with
+// --strict and nothing unread, the calculations as without it.
+int RunRead(const Options& options, Calculator& calculator, Source& source, Output& out) {
+  WrittenText text;
+  const auto add = [&](const std::string& name, const std::string& shown) {
+    Block block;
+    ReadInput(source, name, block, false);
+    text.AddInput(shown, block.View(), options.cp932);
+  };
+  if (!options.expressions.empty()) {
+    Block block;
+    AppendExpressions(options, source, block, false);
+    text.AddInput("", block.View(), options.cp932);
+  } else if (options.files.empty()) {
+    add("-", "");
+  }
+  for (const std::string& name : options.files)
+    add(name, name);
+  const bool eachLine = ChooseMode(options) != Mode::Joined;
+  if (options.explain) {
+    WriteExplanation(text, eachLine, ColourWanted(), out);
+    return 0;
+  }
+  const std::vector<std::string> reports = UnreadReports(text, eachLine);
+  if (!reports.empty()) {
+    out.Flush();
+    for (const std::string& report : reports)
+      ReportError("zanvel-calc: " + report + "\n");
+    return kExitMessage;
+  }
+  if (!eachLine) return calculator.Run(text.Joined());
+  int status = 0;
+  for (std::size_t i = 0; i < text.LineCount(); ++i) {
+    if (calculator.Run(text.Line(i)) == kExitStopped) status = kExitStopped;
+  }
+  return status;
+}
+
 int Execute(const Options& options, Output& out) {
-  const bool plain = !options.eachLine && !options.json && !options.trace && !options.cp932;
+  const bool plain = !options.eachLine && !options.json && !options.trace && !options.cp932 &&
+                     !options.explain && !options.strict;
   if (plain && options.expressions.empty() && options.files.empty() && OnTerminal())
     return RunInteractive();
   CatchStopSignals();
@@ -300,6 +342,7 @@ int Execute(const Options& options, Output& out) {
   // them in large writes.
   Calculator calculator(options, out, mode != Mode::Joined && !out.ToRegularFile());
   Source source(options.maxInput);
+  if (options.explain || options.strict) return RunRead(options, calculator, source, out);
   switch (mode) {
     case Mode::Joined:
       return RunJoined(options, calculator, source);
@@ -344,17 +387,26 @@ constexpr const char* kFooter =
     "--trace prints, before the answer, one line per step of the evaluation: what was consumed\n"
     "(comment, number and its value, keyword with its code and operation, or a dropped\n"
     "character), any message or fault, and the stack after it, top first (\"trace\" in JSON).\n"
+    "--explain prints, instead of calculating, what the engine reads: one line per span, its\n"
+    "line:column, kind (comment, number, word, quiet, unread), text, and the number's value,\n"
+    "the word's operation or a hint for unread text (coloured on a terminal unless NO_COLOR).\n"
+    "--strict reports each unread span as \"LINE:COLUMN: 読めない文字 \"+\" (hint)\" and then\n"
+    "calculates nothing (exit status 1); input without unread text is calculated as usual.\n"
     "A line ends at LF, CR LF or a lone CR. FILE - is standard input.\n"
-    "Exit status: 0 no message, 1 a message was shown, 3 a floating-point fault, 4 the time\n"
-    "limit was reached, 2 a usage, input, output or memory error; with --each-line 0 unless a\n"
-    "line reached the time limit (4) or an error of status 2 occurred.\n"
+    "Exit status: 0 no message, 1 a message was shown or --strict found unread text, 3 a\n"
+    "floating-point fault, 4 the time limit was reached, 2 a usage, input, output or memory\n"
+    "error; with --each-line 0 unless a line reached the time limit (4) or an error of status 2\n"
+    "occurred.\n"
     "SIGINT, SIGTERM and SIGHUP stop it: what is finished is written (with --json a whole\n"
     "object with \"stopped\": \"interrupted\"), and the exit status is 128 + the signal.\n"
     "\n"
     "出力: 答えを一行（--stack では続けてスタックを上から）。メッセージと浮動小数点エラーは\n"
     "標準エラー出力に \"Zanvel: <文>\" の形で出ます。--json は計算ごとに JSON を一行出します。\n"
-    "終了コード: 0 メッセージなし、1 メッセージあり、3 浮動小数点エラー、4 時間切れ、\n"
-    "2 使い方・入力・出力・メモリの誤り、128 + N シグナル N で停止。";
+    "--explain は計算せずに読み方を示します。--strict は読めない文字を行と桁とヒントで\n"
+    "示し、そのときは計算しません。\n"
+    "終了コード: 0 メッセージなし、1 メッセージあり（--strict では読めない文字あり）、\n"
+    "3 浮動小数点エラー、4 時間切れ、2 使い方・入力・出力・メモリの誤り、\n"
+    "128 + N シグナル N で停止。";
 
 // The options whose value is checked after the parse, as they were given.
 struct CheckedValues {
@@ -424,6 +476,17 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, Out
   app.add_flag("--json", options.json, "One JSON object per calculation / JSON で出力");
   app.add_flag("--trace", options.trace,
                "Show each step: what was read and the stack after it / 一歩ずつ表示");
+  CLI::Option* strict =
+      app.add_flag("--strict", options.strict,
+                   "Unread text is an error: report each with its line, column and hint, and "
+                   "calculate nothing (exit status 1) / 読めない文字があれば計算しない");
+  app.add_flag("--explain", options.explain,
+               "Print what the engine reads, one span a line, and calculate nothing / "
+               "読み方を表示")
+      ->excludes(strict)
+      ->excludes("--json")
+      ->excludes("--trace")
+      ->excludes("--stack");
   CheckedValues values;
   values.timeLimitOption =
       app.add_option("--time-limit", values.timeLimit,

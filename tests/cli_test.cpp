@@ -495,4 +495,145 @@ TEST(ZanvelCalcTrace, EscapesWhatATerminalWouldObey) {
   EXPECT_EQ(Calc("--trace", "\u009b2J").out.substr(0, 16), "dropped \"?\" | []");
 }
 
+// The first tries of a new user, each with its hint: --strict reports it and calculates
+// nothing, --explain shows it among the spans.
+TEST(ZanvelCalcStrict, ReportsEveryUnreadSpanWithItsHintAndCalculatesNothing) {
+  struct Unread {
+    std::string place;
+    std::string span;  // quoted, then the hint
+  };
+  struct Row {
+    std::string sentence;
+    std::vector<Unread> unread;
+  };
+  const std::vector<Row> rows = {
+      {"3 + 4", {{"1:3", "\"+\" (足し算は「たす」)"}}},
+      {"3×4", {{"1:2", "\"×\" (掛け算は「かける」)"}}},
+      {"3*4", {{"1:2", "\"*\" (掛け算は「かける」)"}}},
+      {"1/2", {{"1:2", "\"/\" (割り算は「わる」)"}}},
+      {"3 と 4 を プラス", {{"1:9", "\"プラス\" (足し算は「たす」)"}}},
+      {"100 の ルート", {{"1:7", "\"ルート\" (平方根は「平方根」)"}}},
+      {"5 の 2 じょう", {{"1:7", "\"じょう\" (「乗」と書きます)"}}},
+      {"3 と 4 を 乗じる", {{"1:10", "\"じる\" (「乗」は累乗です。掛け算は「かける」)"}}},
+      {"三 と 四 を たす",
+       {{"1:1", "\"三\" (漢数字は読めません: 3 のように数字で)"},
+        {"1:5", "\"四\" (漢数字は読めません: 3 のように数字で)"}}},
+      {"3 to 4 wo tasu",
+       {{"1:3", "\"to\" (「と」と書きます)"},
+        {"1:8", "\"wo\" (「を」と書きます)"},
+        {"1:11", "\"tasu\" (「たす」と書きます)"}}},
+  };
+  for (const Row& row : rows) {
+    const Result strict = Calc("--strict -e '" + row.sentence + "'");
+    std::string reports;
+    for (const Unread& u : row.unread)
+      reports += "zanvel-calc: " + u.place + ": 読めない文字 " + u.span + "\n";
+    EXPECT_EQ(strict.err, reports) << row.sentence;
+    EXPECT_EQ(strict.out, "") << row.sentence;
+    EXPECT_EQ(strict.status, 1) << row.sentence;
+    const Result explain = Calc("--explain -e '" + row.sentence + "'");
+    EXPECT_EQ(explain.status, 0);
+    for (const Unread& u : row.unread) {
+      EXPECT_NE(explain.out.find(u.place + " unread " + u.span + "\n"), std::string::npos)
+          << row.sentence << "\n"
+          << explain.out;
+    }
+  }
+}
+
+TEST(ZanvelCalcStrict, CalculatesWhatItReadsWhole) {
+  const Result clean = Calc("--strict --stack", "3 と 4 を たして\n、2 を かける。\n");
+  EXPECT_EQ(clean.out, "14\n14\n");
+  EXPECT_EQ(clean.err, "");
+  EXPECT_EQ(clean.status, 0);
+  // With --each-line every line is checked first, and one unread span holds back them all.
+  const Result lines = Calc("--strict --each-line", "1 2 たす\n3 + 4\n5 6 かける\n");
+  EXPECT_EQ(lines.out, "");
+  EXPECT_EQ(lines.err, "zanvel-calc: 2:3: 読めない文字 \"+\" (足し算は「たす」)\n");
+  EXPECT_EQ(lines.status, 1);
+  EXPECT_EQ(Calc("--strict --each-line", "1 2 たす\n5 6 かける\n").out, "3\n30\n");
+  // Unread text without a hint, and an engine message once the text reads clean.
+  EXPECT_EQ(Calc("--strict -e '答えは 3'").err, "zanvel-calc: 1:1: 読めない文字 \"答えは\"\n");
+  const Result message = Calc("--strict -e '5 たす'");
+  EXPECT_EQ(message.err, "Zanvel: スタックが空です\n");
+  EXPECT_EQ(message.status, 1);
+}
+
+TEST(ZanvelCalcStrict, PlacesSpansByLineAndFile) {
+  const std::string a = TestFile("_a.txt");
+  const std::string b = TestFile("_b.txt");
+  std::ofstream(a) << "1 と\r\n2 ＋ 3\n";
+  std::ofstream(b) << "{ 注 }\n\n4 ÷ 5\n";
+  EXPECT_EQ(Calc("--strict " + a).err,
+            "zanvel-calc: 2:3: 読めない文字 \"＋\" (足し算は「たす」)\n");
+  EXPECT_EQ(Calc("--strict " + a + " " + b).err,
+            "zanvel-calc: " + a + ":2:3: 読めない文字 \"＋\" (足し算は「たす」)\n" +
+                "zanvel-calc: " + b + ":3:3: 読めない文字 \"÷\" (割り算は「わる」)\n");
+  // A CP932 file is placed the same way, by characters.
+  const Result cp932 = Calc("--strict --cp932", "\x82\xC6 3 \x81\x7B 4\n");  // "と 3 ＋ 4" in CP932
+  EXPECT_EQ(cp932.err, "zanvel-calc: 1:5: 読めない文字 \"＋\" (足し算は「たす」)\n");
+}
+
+TEST(ZanvelCalcExplain, PrintsTheReadingAndNoAnswer) {
+  const Result r = Calc("--explain", "{注} 3 と 4 を たして\n-.5 1E3 ～\n");
+  EXPECT_EQ(r.out,
+            "1:1 comment \"{注}\"\n"
+            "1:4 quiet \" \"\n"
+            "1:5 number \"3\" = 3\n"
+            "1:6 quiet \" と \"\n"
+            "1:9 number \"4\" = 4\n"
+            "1:10 quiet \" を \"\n"
+            "1:13 word \"たし\" #2 addition: 2 つの値を取り出し、その和を積む\n"
+            "1:15 quiet \"て\"\n"
+            "2:1 number \"-.5\" = -0.5\n"
+            "2:4 quiet \" \"\n"
+            "2:5 number \"1\" = 1\n"
+            "2:6 unread \"E\" (指数は 1E+3 のように符号を付けて)\n"
+            "2:7 number \"3\" = 3\n"
+            "2:8 quiet \" \"\n"
+            "2:9 unread \"～\"\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  // A malformed number is shown, and nothing is calculated, so no message comes.
+  const Result malformed = Calc("--explain -e '- 5'");
+  EXPECT_EQ(malformed.out.substr(0, malformed.out.find('\n')),
+            "1:1 number \"-\" malformed (引き算は「ひく」。負の数は -3 のように数字を続けて)");
+  EXPECT_EQ(malformed.err, "");
+  EXPECT_EQ(Calc("--explain --json -e 1").status, 2);
+  EXPECT_EQ(Calc("--explain --strict -e 1").status, 2);
+}
+
+// What a shell command writes to standard output.
+std::string ShellOutput(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
+    out.append(buf, n);
+  pclose(pipe);
+  return out;
+}
+
+// On a terminal (a pseudo-terminal that script(1) opens) the spans are coloured, unless
+// NO_COLOR asks for none or the terminal is dumb.
+TEST(ZanvelCalcExplain, ColoursATerminalUnlessNoColor) {
+  const auto onTerminal = [](const std::string& environment) {
+    return ShellOutput("env " + environment + " script -qefc \"" + ZANVEL_CALC +
+                       " --explain -e '3 + 4'\" /dev/null");
+  };
+  const std::string coloured = onTerminal("TERM=xterm");
+  EXPECT_NE(coloured.find("\x1b[1;31;4munread \"+\"\x1b[0m \x1b[33m(足し算は「たす」)\x1b[0m"),
+            std::string::npos)
+      << coloured;
+  EXPECT_NE(coloured.find("\x1b[36mnumber \"3\"\x1b[0m = 3"), std::string::npos) << coloured;
+  for (const char* plain : {"NO_COLOR=1 TERM=xterm", "TERM=dumb"}) {
+    const std::string out = onTerminal(plain);
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << plain << ": " << out;
+    EXPECT_NE(out.find("1:3 unread \"+\" (足し算は「たす」)"), std::string::npos) << plain;
+  }
+  // An empty NO_COLOR asks for nothing; a pipe gets no colour.
+  EXPECT_NE(onTerminal("NO_COLOR= TERM=xterm").find('\x1b'), std::string::npos);
+  EXPECT_EQ(Calc("--explain -e '3 + 4'").out.find('\x1b'), std::string::npos);
+}
+
 }  // namespace

@@ -153,6 +153,21 @@ class InteractiveTest(unittest.TestCase):
         self.assertIn("5\n[5]\n", s.line("tasu\t"))
         self.assertEqual(s.end(), 0)
 
+    def test_unread_text_is_named_after_the_answer(self):
+        s = self.start()
+        shown = s.line("3 + 4")
+        self.assertIn('4\n[4 3]\n読めない文字 "+" (足し算は「たす」)\n', shown)
+        # The line is answered as before, and the stack goes on.
+        shown = s.line("を tasu")
+        self.assertIn('4\n[4 3]\n読めない文字 "tasu" (「たす」と書きます)\n', shown)
+        shown = s.line("たして、5 を かける。")
+        self.assertIn("35\n[35]\n", shown)
+        self.assertNotIn("読めない", shown)
+        shown = s.line("1 + 2 + 3 + 4 + 5 + 6")
+        self.assertIn('読めない文字 "+" (足し算は「たす」), "+" (足し算は「たす」), '
+                      '"+" (足し算は「たす」), "+" (足し算は「たす」) ほか 1 か所\n', shown)
+        self.assertEqual(s.end(), 0)
+
     def test_stack_line_fits_the_terminal(self):
         s = self.start(columns=20)
         shown = s.line("1 2 3 4 5 6 7 8 9 10 11 12")

@@ -34,7 +34,7 @@ expect() {
     status=1
   fi
 }
-expect $'--each-line\n--expression' zanvel-calc --e
+expect $'--each-line\n--explain\n--expression' zanvel-calc --e
 expect '--json' zanvel-calc --stack --js
 expect $'sums-cp932.txt\nsums.txt' zanvel-calc --cp932 su
 expect '' zanvel-calc -e su

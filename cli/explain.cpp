@@ -1,0 +1,176 @@
+// --explain, --strict and the interactive note: the sentence reader's spans, placed in the input.
+#include "cli/explain.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "cli/input.h"
+#include "cli/trace.h"
+#include "engine/keywords.h"
+#include "engine/reading.h"
+#include "platform/cp932.h"
+#include "platform/numtext.h"
+#include "stru2/stru2.h"
+
+namespace zanvel::cli {
+
+namespace {
+
+// Terminal colours (SGR) for each kind of span, and for hints.
+constexpr std::string_view kReset = "\x1b[0m";
+constexpr std::string_view kHintColour = "\x1b[33m";  // yellow
+
+std::string_view KindColour(SpanKind kind) {
+  switch (kind) {
+    case SpanKind::Comment:
+      return "\x1b[2m";  // faint
+    case SpanKind::Number:
+      return "\x1b[36m";  // cyan
+    case SpanKind::Word:
+      return "\x1b[32m";  // green
+    case SpanKind::Quiet:
+      return "\x1b[2m";
+    case SpanKind::Unread:
+      return "\x1b[1;31;4m";  // bold red, underlined
+  }
+  return kReset;
+}
+
+// Calls `f(span, offset of the text read in Joined())` for every span, reading the whole text
+// or each line on its own.
+template <class F>
+void ForEachSpan(const WrittenText& text, bool eachLine, F&& f) {
+  const auto read = [&](std::string_view part, std::size_t at) {
+    SentenceReader reader(part);
+    for (Span span; reader.Next(span);)
+      f(span, part, at);
+  };
+  if (!eachLine) {
+    read(text.Joined(), 0);
+    return;
+  }
+  for (std::size_t i = 0; i < text.LineCount(); ++i) {
+    const std::string_view line = text.Line(i);
+    read(line, static_cast<std::size_t>(line.data() - text.Joined().data()));
+  }
+}
+
+std::string Quoted(std::string_view cp932) {
+  return "\"" + EscapeQuoted(Cp932ToUtf8(cp932)) + "\"";
+}
+
+// 「"+" (足し算は「たす」)」: an unread span and its hint.
+std::string Unread(const Span& span, std::string_view part) {
+  std::string s = Quoted(part.substr(span.begin, span.end - span.begin));
+  if (!span.hint.empty()) s += " (" + span.hint + ")";
+  return s;
+}
+
+constexpr std::string_view kUnreadLabel = "読めない文字";
+
+}  // namespace
+
+void WrittenText::AddInput(std::string_view name, std::string_view raw, bool cp932) {
+  names_.emplace_back(name);
+  std::size_t number = 0;
+  const auto line = [&](std::string_view l) {
+    lines_.push_back({joined_.size(), names_.size() - 1, ++number});
+    joined_ += cp932 ? std::string(l) : Utf8ToCp932(l);
+  };
+  LineSplitter splitter;
+  const std::size_t used = splitter.Feed(raw, line);
+  splitter.Finish(raw.substr(used), line);
+}
+
+std::string_view WrittenText::Line(std::size_t i) const {
+  const std::size_t end = i + 1 < lines_.size() ? lines_[i + 1].offset : joined_.size();
+  return std::string_view(joined_).substr(lines_[i].offset, end - lines_[i].offset);
+}
+
+WrittenText::Places::Places(const WrittenText& text)
+    : text_(text),
+      named_(std::count_if(text.names_.begin(), text.names_.end(),
+                           [](const std::string& n) { return !n.empty(); }) > 1) {}
+
+std::string WrittenText::Places::At(std::size_t offset) {
+  const std::vector<LineStart>& lines = text_.lines_;
+  if (lines.empty()) return "1:1";
+  // The last line that starts at or before the offset (an empty line gives way to the line
+  // that follows it at the same offset).
+  while (line_ + 1 < lines.size() && lines[line_ + 1].offset <= offset) {
+    ++line_;
+    at_ = lines[line_].offset;
+    column_ = 1;
+  }
+  const std::string_view joined = text_.joined_;
+  while (at_ < offset) {
+    at_ += IsLeadByte(joined[at_]) && at_ + 1 < joined.size() ? 2 : 1;
+    ++column_;
+  }
+  const LineStart& l = lines[line_];
+  return (named_ ? text_.names_[l.input] + ":" : "") + std::to_string(l.number) + ":" +
+         std::to_string(column_);
+}
+
+void WriteExplanation(const WrittenText& text, bool eachLine, bool colour, Output& out) {
+  WrittenText::Places places(text);
+  const auto painted = [&](std::string_view colourCode, const std::string& s) {
+    return colour ? std::string(colourCode) + s + std::string(kReset) : s;
+  };
+  ForEachSpan(text, eachLine, [&](const Span& span, std::string_view part, std::size_t at) {
+    std::string line = places.At(at + span.begin) + " ";
+    line +=
+        painted(KindColour(span.kind), std::string(SpanKindName(span.kind)) + " " +
+                                           Quoted(part.substr(span.begin, span.end - span.begin)));
+    if (span.kind == SpanKind::Number) {
+      line += span.value ? " = " + FloatToStr(*span.value) : " malformed";
+    }
+    if (span.kind == SpanKind::Word) {
+      line += " #" + std::to_string(span.code) + " " + std::string(OperationName(span.code)) +
+              ": " + WordDescription(span.code);
+    }
+    if (!span.hint.empty()) line += " " + painted(kHintColour, "(" + span.hint + ")");
+    out.Write(line);
+    out.Put('\n');
+  });
+}
+
+std::vector<std::string> UnreadReports(const WrittenText& text, bool eachLine) {
+  WrittenText::Places places(text);
+  std::vector<std::string> reports;
+  ForEachSpan(text, eachLine, [&](const Span& span, std::string_view part, std::size_t at) {
+    if (span.kind != SpanKind::Unread) return;
+    reports.push_back(places.At(at + span.begin) + ": " + std::string(kUnreadLabel) + " " +
+                      Unread(span, part));
+  });
+  return reports;
+}
+
+std::string UnreadNote(std::string_view cp932Line) {
+  // One line: the first few spans, and how many more.
+  constexpr std::size_t kShown = 4;
+  std::string note;
+  std::size_t count = 0;
+  SentenceReader reader(cp932Line);
+  for (Span span; reader.Next(span);) {
+    if (span.kind != SpanKind::Unread) continue;
+    if (++count > kShown) continue;
+    note += note.empty() ? std::string(kUnreadLabel) + " " : ", ";
+    note += Unread(span, cp932Line);
+  }
+  if (count > kShown) note += " ほか " + std::to_string(count - kShown) + " か所";
+  return note;
+}
+
+bool ColourWanted() {
+  const char* noColour = std::getenv("NO_COLOR");
+  if (noColour != nullptr && noColour[0] != '\0') return false;
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::strcmp(term, "dumb") == 0) return false;
+  return ::isatty(STDOUT_FILENO) == 1;
+}
+
+}  // namespace zanvel::cli

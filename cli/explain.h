@@ -1,0 +1,72 @@
+// What the engine reads in the input, for --explain, --strict and the interactive mode's note
+// on dropped text: the sentence reader's spans placed by line and column of the input.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/output.h"
+
+namespace zanvel::cli {
+
+// The input as it was written: its lines in CP932, joined with nothing between them as a run
+// joins them, with where each line starts.
+class WrittenText {
+ public:
+  // Add the lines of one input (in the input encoding: UTF-8, or CP932 with `cp932`). A line
+  // ends at LF, CR LF or a lone CR; the end of the input ends its last line. `name` is shown
+  // in front of a line number when several inputs have names.
+  void AddInput(std::string_view name, std::string_view raw, bool cp932);
+
+  std::string_view Joined() const { return joined_; }
+  std::size_t LineCount() const { return lines_.size(); }
+  // Line i (from 0) in CP932, without its break.
+  std::string_view Line(std::size_t i) const;
+
+  // Where byte offsets into Joined() lie, asked in an order that never goes backwards (each
+  // line's characters are counted once): "3:5" (line and column from 1, the column counted in
+  // characters), "FILE:3:5" when more than one named input was added.
+  class Places {
+   public:
+    explicit Places(const WrittenText& text);
+    std::string At(std::size_t offset);
+
+   private:
+    const WrittenText& text_;
+    bool named_;
+    std::size_t line_ = 0;
+    std::size_t at_ = 0;
+    std::size_t column_ = 1;
+  };
+
+ private:
+  struct LineStart {
+    std::size_t offset;  // into joined_
+    std::size_t input;   // index into names_
+    std::size_t number;  // from 1, within its input
+  };
+  std::string joined_;
+  std::vector<LineStart> lines_;
+  std::vector<std::string> names_;
+};
+
+// --explain: one line per span of the reading, "PLACE KIND "TEXT"" and the number's value,
+// the word's code and operation, or the hint. With `eachLine` every line is read on its own,
+// as it is calculated on its own. `colour`: with terminal colours.
+void WriteExplanation(const WrittenText& text, bool eachLine, bool colour, Output& out);
+
+// --strict: one report per unread span, "PLACE: 読めない文字 "TEXT" (HINT)"; empty when the
+// engine reads everything but quiet text.
+std::vector<std::string> UnreadReports(const WrittenText& text, bool eachLine);
+
+// The interactive mode's note after a line (UTF-8): 「読めない文字 "+" (足し算は「たす」)」 and
+// the other unread spans, or empty when there are none.
+std::string UnreadNote(std::string_view cp932Line);
+
+// Whether --explain colours its output: standard output is a terminal that is not "dumb", and
+// NO_COLOR is unset or empty.
+bool ColourWanted();
+
+}  // namespace zanvel::cli
