@@ -19,6 +19,7 @@
 #include "cli/output.h"
 #include "cli/stopping.h"
 #include "cli/trace.h"
+#include "cli/words.h"
 #include "engine/evaluate.h"
 #include "engine/stack.h"
 #include "engine/stop.h"
@@ -454,12 +455,15 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 }
 
 // Fill `options` from the command line; a status when the program ends here instead (--help,
-// --version, a usage error).
+// --version, --words, a usage error).
 std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, Output& out) {
   CLI::App app(kDescription, "zanvel-calc");
   app.footer(kFooter);
   app.set_version_flag("--version", std::string("zanvel-calc ") + ZANVEL_VERSION,
                        "Print the version and exit / 版を表示");
+  bool words = false;
+  app.add_flag("--words", words,
+               "List every word with its reading, operands and an example, and exit / 言葉の一覧");
   CLI::Option* expression =
       app.add_option(
              "-e,--expression", options.expressions,
@@ -503,6 +507,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, Out
     std::reverse(args.begin(), args.end());  // the parser takes them from the back
     app.parse(args);
     CheckValues(values, options);
+    if (words) {
+      out.Write(zanvel::cli::WordList());
+      return 0;
+    }
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) {  // --help, --version
       std::ostringstream text;

@@ -42,6 +42,11 @@ PACKAGES=("${BUILD_DEPENDS[@]}" "${CHECK_DEPENDS[@]}" "${DEVELOPER_PACKAGES[@]}"
 if [ "${1:-}" = bench ]; then
   PACKAGES+=(mawk bc python3 valgrind)
 fi
+# Only for scripts/package.sh (scripts/deps.sh package): the throwaway Debian root and the
+# runner of the installed-package tests.
+if [ "${1:-}" = package ]; then
+  PACKAGES+=(mmdebstrap autopkgtest)
+fi
 
 missing=()
 for package in "${PACKAGES[@]}"; do

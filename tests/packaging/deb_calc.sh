@@ -6,7 +6,7 @@ source_dir=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" DEB_BUILD_PROFILES="pkg.zanvel.calc-only nocheck" \
-  ZANVEL_PACKAGE_DIR="$scratch/packages" ZANVEL_LINTIAN=no \
+  ZANVEL_PACKAGE_DIR="$scratch/packages" ZANVEL_LINTIAN=no ZANVEL_AUTOPKGTEST=no \
   "$source_dir/scripts/package.sh" >"$scratch/build.log" 2>&1 || {
   tail -n 40 "$scratch/build.log" >&2
   exit 1

@@ -5,12 +5,14 @@
 // falls back to), never decided by its name: a font that lacks a character draws an empty box.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRawFont>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -119,6 +121,10 @@ class FontCoverageTest : public QObject {
   void cleanup() { zanvel::test::DestroyWindows(); }
 
   void mainWindowAndMenu() {
+    // For the reader of the log: the face the window's font resolves to here.
+    const QRawFont face = QRawFont::fromFont(FMain->font());
+    qInfo("the window font resolves to %s (%s)", qPrintable(face.familyName()),
+          qPrintable(QFontInfo(FMain->font()).family()));
     Coverage coverage;
     coverage.CheckWidgets(QStringLiteral("main window"), FMain);
     coverage.Check(QStringLiteral("answer"), kNumberCharacters, FMain->EAnswer->font());

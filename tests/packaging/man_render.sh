@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The manual pages render with man-db without a warning, each with its name section, and the
+# Japanese ones (a page in a folder named ja) without a space after 。 or 、: a line break
+# of the source must not become one.
+#
+#   man_render.sh PAGE-FILE...   (NAME.1 or NAME.1.gz)
+set -euo pipefail
+status=0
+fail() {
+  echo "$*" >&2
+  status=1
+}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+# man finds the pages by name and language, as for a user (man -L ja loads groff's Japanese
+# line breaking), in a manual tree of copies of the files given.
+for file in "$@"; do
+  dir=$scratch/man/man1
+  case $file in */ja/*) dir=$scratch/man/ja/man1 ;; esac
+  mkdir -p "$dir"
+  cp "$file" "$dir/"
+done
+for file in "$@"; do
+  page=$(basename "$file" .gz)
+  page=${page%.1}
+  language=en heading=NAME
+  case $file in */ja/*) language=ja heading=名前 ;; esac
+  # In a UTF-8 locale, with groff's warnings on standard error.
+  text=$(LC_ALL=C.UTF-8 MANWIDTH=80 MANPATH=$scratch/man man --warnings -L "$language" "$page" \
+    2>"$scratch/warnings" | col -b)
+  [ ! -s "$scratch/warnings" ] || fail "$file: $(cat "$scratch/warnings")"
+  grep -qx "$heading" <<<"$text" || fail "$file: no $heading section"
+  grep -qE "^ +$page - " <<<"$text" || fail "$file: the name line is missing"
+  if [ "$language" = ja ]; then
+    spaced=$(grep -nE '(。|、) ' <<<"$text" || true)
+    [ -z "$spaced" ] || fail "$file: a space after 。 or 、:"$'\n'"$spaced"
+  fi
+done
+[ $# -gt 0 ] || fail "no page given"
+exit $status
