@@ -32,7 +32,9 @@ mkdir -m 700 "$scratch/runtime"
 # The class of the top-level window that process PID maps, once the window manager manages it.
 window_class() {
   local id
-  for _ in $(seq 1 300); do
+  # Up to a minute: on a loaded machine the program takes its time to map its window.
+  local deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     for id in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -oE '0x[0-9a-f]+'); do
       if xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -qE "= $1\$"; then
         xprop -id "$id" WM_CLASS | sed 's/^WM_CLASS(STRING) = //'
