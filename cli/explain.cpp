@@ -73,16 +73,16 @@ constexpr std::string_view kUnreadLabel = "読めない文字";
 
 }  // namespace
 
-void WrittenText::AddInput(std::string_view name, std::string_view raw, bool cp932) {
+void WrittenText::AddInput(std::string_view name, std::string_view cp932) {
   names_.emplace_back(name);
   std::size_t number = 0;
   const auto line = [&](std::string_view l) {
     lines_.push_back({joined_.size(), names_.size() - 1, ++number});
-    joined_ += cp932 ? std::string(l) : Utf8ToCp932(l);
+    joined_ += l;
   };
   LineSplitter splitter;
-  const std::size_t used = splitter.Feed(raw, line);
-  splitter.Finish(raw.substr(used), line);
+  const std::size_t used = splitter.Feed(cp932, line);
+  splitter.Finish(cp932.substr(used), line);
 }
 
 std::string_view WrittenText::Line(std::size_t i) const {
@@ -115,7 +115,8 @@ std::string WrittenText::Places::At(std::size_t offset) {
          std::to_string(column_);
 }
 
-void WriteExplanation(const WrittenText& text, bool eachLine, bool colour, Output& out) {
+void WriteExplanation(const WrittenText& text, bool eachLine, bool colour, const Charset& locale,
+                      Output& out) {
   WrittenText::Places places(text);
   const auto painted = [&](std::string_view colourCode, const std::string& s) {
     return colour ? std::string(colourCode) + s + std::string(kReset) : s;
@@ -133,7 +134,7 @@ void WriteExplanation(const WrittenText& text, bool eachLine, bool colour, Outpu
               ": " + WordDescription(span.code);
     }
     if (!span.hint.empty()) line += " " + painted(kHintColour, "(" + span.hint + ")");
-    out.Write(line);
+    out.Write(locale.IsUtf8() ? line : locale.FromUtf8(line));
     out.Put('\n');
   });
 }

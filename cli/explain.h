@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/output.h"
+#include "platform/cp932.h"
 
 namespace zanvel::cli {
 
@@ -15,10 +16,10 @@ namespace zanvel::cli {
 // joins them, with where each line starts.
 class WrittenText {
  public:
-  // Add the lines of one input (in the input encoding: UTF-8, or CP932 with `cp932`). A line
-  // ends at LF, CR LF or a lone CR; the end of the input ends its last line. `name` is shown
-  // in front of a line number when several inputs have names.
-  void AddInput(std::string_view name, std::string_view raw, bool cp932);
+  // Add the lines of one input, converted to CP932 whole (a character of UTF-16 may hold a CR
+  // or LF byte). A line ends at LF, CR LF or a lone CR; the end of the input ends its last
+  // line. `name` is shown in front of a line number when several inputs have names.
+  void AddInput(std::string_view name, std::string_view cp932);
 
   std::string_view Joined() const { return joined_; }
   std::size_t LineCount() const { return lines_.size(); }
@@ -54,8 +55,10 @@ class WrittenText {
 
 // --explain: one line per span of the reading, "PLACE KIND "TEXT"" and the number's value,
 // the word's code and operation, or the hint. With `eachLine` every line is read on its own,
-// as it is calculated on its own. `colour`: with terminal colours.
-void WriteExplanation(const WrittenText& text, bool eachLine, bool colour, Output& out);
+// as it is calculated on its own. `colour`: with terminal colours. `locale`: the character set
+// the lines are written in.
+void WriteExplanation(const WrittenText& text, bool eachLine, bool colour, const Charset& locale,
+                      Output& out);
 
 // --strict: one report per unread span, "PLACE: 読めない文字 "TEXT" (HINT)"; empty when the
 // engine reads everything but quiet text.

@@ -2,7 +2,6 @@
 #include "cli/interactive.h"
 
 #include <histedit.h>
-#include <locale.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,26 +60,6 @@ std::string_view CommonPrefix(const std::vector<std::string_view>& texts) {
 
 constexpr const char* kPrompt = "zanvel> ";
 
-// libedit decodes what the terminal sends with the thread's character type: UTF-8 for the
-// session, in this thread only, leaving the process locale (and number text) alone.
-class Utf8CharacterType {
- public:
-  Utf8CharacterType() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
-    if (utf8_ != static_cast<locale_t>(0)) previous_ = uselocale(utf8_);
-  }
-  ~Utf8CharacterType() {
-    if (utf8_ == static_cast<locale_t>(0)) return;
-    uselocale(previous_);
-    freelocale(utf8_);
-  }
-  Utf8CharacterType(const Utf8CharacterType&) = delete;
-  Utf8CharacterType& operator=(const Utf8CharacterType&) = delete;
-
- private:
-  locale_t utf8_;
-  locale_t previous_ = LC_GLOBAL_LOCALE;
-};
-
 // $XDG_STATE_HOME/zanvel/history, by default ~/.local/state/zanvel/history, with its
 // directories made; empty when there is no home to put it in.
 std::string HistoryPath() {
@@ -107,15 +86,29 @@ std::size_t TerminalColumns() {
   return 80;
 }
 
-void Print(std::string_view text) {
+// UTF-8 text on the terminal, in its character set.
+void Print(const Charset& terminal, std::string_view utf8) {
+  const std::string text = terminal.FromUtf8(utf8);
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }
 
 // A message line on standard error, after what standard output holds.
-void Report(std::string_view text) {
+void Report(const Charset& terminal, std::string_view utf8) {
   std::fflush(stdout);
-  std::fprintf(stderr, "Zanvel: %.*s\n", static_cast<int>(text.size()), text.data());
+  const std::string text = terminal.FromUtf8("Zanvel: " + std::string(utf8) + "\n");
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+// What the editor's callbacks reach through its client data.
+struct Session {
+  const Charset& terminal;
+};
+
+const Charset& TerminalOf(EditLine* editor) {
+  void* data = nullptr;
+  el_get(editor, EL_CLIENTDATA, &data);
+  return static_cast<const Session*>(data)->terminal;
 }
 
 char* Prompt(EditLine*) {
@@ -124,12 +117,14 @@ char* Prompt(EditLine*) {
 
 // Tab: the one keyword in place of what was typed, or the longest common beginning and a list.
 unsigned char CompleteCommand(EditLine* editor, int) {
+  const Charset& terminal = TerminalOf(editor);
   const LineInfo* line = el_line(editor);
-  const std::string_view before(line->buffer,
-                                static_cast<std::size_t>(line->cursor - line->buffer));
+  const std::string before = terminal.ToUtf8(
+      std::string_view(line->buffer, static_cast<std::size_t>(line->cursor - line->buffer)));
   const Completion completion = CompleteKeyword(before);
   if (completion.keywords.empty()) return CC_REFRESH_BEEP;
-  const std::string_view typed = before.substr(before.size() - completion.replaced);
+  const std::string_view typed =
+      std::string_view(before).substr(before.size() - completion.replaced);
   std::string insert;
   if (completion.keywords.size() == 1) {
     insert = std::string(completion.keywords.front()) + " ";
@@ -138,7 +133,7 @@ unsigned char CompleteCommand(EditLine* editor, int) {
   }
   if (!insert.empty() && insert != typed) {
     el_deletestr(editor, static_cast<int>(CharacterCount(typed)));
-    el_insertstr(editor, insert.c_str());
+    el_insertstr(editor, terminal.FromUtf8(insert).c_str());
   }
   if (completion.keywords.size() == 1) return CC_REFRESH;
   std::string list;
@@ -146,7 +141,7 @@ unsigned char CompleteCommand(EditLine* editor, int) {
     list += list.empty() ? "\n" : "  ";
     list += keyword;
   }
-  Print(list + "\n");
+  Print(terminal, list + "\n");
   return CC_REDISPLAY;
 }
 
@@ -172,20 +167,22 @@ class InterruptStops {
   struct sigaction previous_ {};
 };
 
-// One input line on the stack the previous lines left; shows the answer and the stack.
-void CalculateLine(std::string_view utf8) {
-  const ScopedMessageSink sink([](std::string_view cp932) { Report(Cp932ToUtf8(cp932)); });
+// One input line (in the terminal's set) on the stack the previous lines left; shows the
+// answer and the stack.
+void CalculateLine(const Charset& terminal, std::string_view line) {
+  const ScopedMessageSink sink(
+      [&](std::string_view cp932) { Report(terminal, Cp932ToUtf8(cp932)); });
   ErrorFlag = false;
   ClearStopRequest();
-  const std::string cp932 = Utf8ToCp932(utf8);
+  const std::string cp932 = terminal.ToCp932(line);
   try {
     EvaluateText(cp932);
   } catch (const FloatingPointFault& fault) {
-    Report(FaultText(fault.Kind()));
+    Report(terminal, FaultText(fault.Kind()));
     ClearStack();
-    Report("スタックを空にしました。");
+    Report(terminal, "スタックを空にしました。");
   } catch (const CalculationStopped&) {
-    Report("計算を中止しました。");
+    Report(terminal, "計算を中止しました。");
   }
   std::string shown;
   if (!ErrorFlag && !StackEmpty()) shown = TopValueText() + "\n";
@@ -194,7 +191,7 @@ void CalculateLine(std::string_view utf8) {
   shown += StackLine(StackValues(columns + 2), columns) + "\n";
   // What the line held that the engine dropped unread, with what to write instead.
   if (const std::string note = UnreadNote(cp932); !note.empty()) shown += note + "\n";
-  Print(shown);
+  Print(terminal, shown);
 }
 
 }  // namespace
@@ -258,8 +255,11 @@ bool OnTerminal() {
   return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
 }
 
-int RunInteractive() {
-  const Utf8CharacterType characterType;
+int RunInteractive(const Charset& terminal) {
+  // libedit reads and writes the terminal's characters as the thread's character type has
+  // them; the process locale (and number text) is left alone.
+  const ScopedLocaleCharacterType characterType;
+  Session session{terminal};
   const InterruptStops interrupt;  // installed first: libedit passes the signal on to it
   EditLine* editor = el_init("zanvel-calc", stdin, stdout, stderr);
   History* history = history_init();
@@ -269,6 +269,7 @@ int RunInteractive() {
   const std::string historyPath = HistoryPath();
   if (!historyPath.empty()) ::history(history, &event, H_LOAD, historyPath.c_str());
 
+  el_set(editor, EL_CLIENTDATA, &session);
   el_set(editor, EL_EDITOR, "emacs");
   el_set(editor, EL_SIGNAL, 1);
   el_set(editor, EL_PROMPT, &Prompt);
@@ -281,7 +282,7 @@ int RunInteractive() {
     int count = 0;
     const char* got = el_gets(editor, &count);
     if (got == nullptr && count < 0 && errno == EINTR) {
-      Print("\n");  // Ctrl-C at the prompt: a new prompt on a fresh line
+      Print(terminal, "\n");  // Ctrl-C at the prompt: a new prompt on a fresh line
       continue;
     }
     if (got == nullptr || count <= 0) break;
@@ -292,9 +293,9 @@ int RunInteractive() {
     const std::string entry(line);
     ::history(history, &event, H_ENTER, entry.c_str());
     if (!historyPath.empty()) ::history(history, &event, H_SAVE, historyPath.c_str());
-    CalculateLine(entry);
+    CalculateLine(terminal, entry);
   }
-  Print("\n");  // the shell's prompt on a line of its own after Ctrl-D
+  Print(terminal, "\n");  // the shell's prompt on a line of its own after Ctrl-D
   history_end(history);
   el_end(editor);
   ClearStack();

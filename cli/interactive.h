@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/stack.h"
+#include "platform/cp932.h"
 
 namespace zanvel::cli {
 
@@ -30,6 +31,6 @@ std::string StackLine(std::span<const Extended> values, std::size_t columns);
 bool OnTerminal();
 
 // Runs the session until end of input (Ctrl-D); returns the exit status, 0.
-int RunInteractive();
+int RunInteractive(const Charset& terminal);
 
 }  // namespace zanvel::cli

@@ -44,7 +44,9 @@ void Fail(const std::string& message) {
 struct Options {
   std::vector<std::string> expressions;
   std::vector<std::string> files;  // "-" is standard input
-  bool cp932 = false;
+  // The character set of the files and standard input (--encoding, --cp932); none: the
+  // locale's. The -e texts are always in the locale's.
+  std::optional<zanvel::Charset> encoding;
   bool stack = false;
   bool eachLine = false;
   bool json = false;
@@ -62,9 +64,14 @@ std::string JsonString(std::string_view utf8) {
 // Runs calculations and writes their results.
 class Calculator {
  public:
-  // `flushEachRun`: every run's results go out as soon as they are complete.
-  Calculator(const Options& options, Output& out, bool flushEachRun)
-      : options_(options), out_(out), limit_(options.timeLimit), flushEachRun_(flushEachRun) {}
+  // `flushEachRun`: every run's results go out as soon as they are complete. `locale`: the
+  // character set of messages and of the text trace.
+  Calculator(const Options& options, Output& out, bool flushEachRun, const zanvel::Charset& locale)
+      : options_(options),
+        out_(out),
+        limit_(options.timeLimit),
+        flushEachRun_(flushEachRun),
+        locale_(locale) {}
 
   // One calculation run over CP932 text without line breaks; returns its exit status. Throws
   // Interrupted when a stop signal came before or during the run, once what is finished of
@@ -72,7 +79,7 @@ class Calculator {
   int Run(std::string_view text) {
     std::vector<std::string> messages;  // for --json
     bool shown = false;                 // a message was shown
-    TraceWriter trace(out_, options_.json, out_.ToTerminal());
+    TraceWriter trace(out_, options_.json, out_.ToTerminal(), locale_);
     const zanvel::ScopedEvaluationObserver observer(options_.trace ? &trace : nullptr);
     const zanvel::ScopedMessageSink sink([&](std::string_view cp932) {
       if (options_.trace) trace.NoteMessage(cp932);
@@ -131,9 +138,9 @@ class Calculator {
  private:
   // A line on standard error, after what standard output holds so far, so that a terminal
   // shows both in the order they happened.
-  void Report(const std::string& line) {
+  void Report(const std::string& utf8) {
     out_.Flush();
-    ReportError(line);
+    ReportError(locale_.FromUtf8(utf8));
   }
 
   // The object (its end, behind the trace) as one text. `withStack`: the stack's values, or
@@ -175,6 +182,7 @@ class Calculator {
   Output& out_;
   TimeLimit limit_;
   bool flushEachRun_;
+  const zanvel::Charset& locale_;
 };
 
 // How the input is taken in.
@@ -220,31 +228,37 @@ void ReadInput(Source& source, const std::string& name, Block& block, bool join)
   if (fd != STDIN_FILENO) ::close(fd);
 }
 
-int RunJoined(const Options& options, Calculator& calculator, Source& source) {
+int RunJoined(const Options& options, const zanvel::Charset& charset, Calculator& calculator,
+              Source& source) {
   Block block;
-  AppendExpressions(options, source, block, true);
-  if (options.expressions.empty() && options.files.empty()) ReadInput(source, "-", block, true);
+  // The line breaks are dropped from the bytes as they arrive where no character holds a CR or
+  // LF byte, and from the CP932 text otherwise (a UTF-16 character may).
+  const bool dropAsRead = charset.IsUtf8() || charset.IsCp932();
+  AppendExpressions(options, source, block, dropAsRead);
+  if (options.expressions.empty() && options.files.empty()) {
+    ReadInput(source, "-", block, dropAsRead);
+  }
   for (const std::string& name : options.files)
-    ReadInput(source, name, block, true);
-  // Converted where it stands: the CP932 text is never longer, and no second copy is made.
-  if (!options.cp932) block.Shrink(zanvel::Utf8ToCp932InPlace(block.Data(), block.Size()));
-  return calculator.Run(block.View());
+    ReadInput(source, name, block, dropAsRead);
+  if (charset.IsCp932()) return calculator.Run(block.View());
+  if (charset.IsUtf8()) {
+    // Converted where it stands: the CP932 text is never longer, and no second copy is made.
+    block.Shrink(zanvel::Utf8ToCp932InPlace(block.Data(), block.Size()));
+    return calculator.Run(block.View());
+  }
+  std::string text = charset.ToCp932(block.View());
+  block.Release();
+  text.resize(DropLineBreaks(text.data(), text.size()));
+  return calculator.Run(text);
 }
 
-// Runs the calculations of the lines in raw input text (the input encoding), fed piece by
-// piece; with `last`, the unfinished rest is a line too.
+// Runs the calculations of the lines in CP932 text, fed piece by piece; with `last`, the
+// unfinished rest is a line too.
 class LineRunner {
  public:
-  LineRunner(const Options& options, Calculator& calculator)
-      : options_(options), calculator_(calculator) {}
+  explicit LineRunner(Calculator& calculator) : calculator_(calculator) {}
 
-  void Run(std::string_view raw, bool last) {
-    std::string converted;
-    std::string_view text = raw;
-    if (!options_.cp932) {
-      converted = zanvel::Utf8ToCp932(raw);  // line breaks stay where they are
-      text = converted;
-    }
+  void Run(std::string_view text, bool last) {
     const auto line = [&](std::string_view l) {
       if (calculator_.Run(l) == kExitStopped) stopped_ = true;
     };
@@ -254,59 +268,70 @@ class LineRunner {
   int Status() const { return stopped_ ? kExitStopped : 0; }
 
  private:
-  const Options& options_;
   Calculator& calculator_;
   LineSplitter splitter_;
   bool stopped_ = false;
 };
 
-int RunEachLine(const Options& options, Calculator& calculator, Source& source) {
-  LineRunner runner(options, calculator);
+// `charset`: that of the -e texts, or of the files.
+int RunEachLine(const Options& options, const zanvel::Charset& charset, Calculator& calculator,
+                Source& source) {
+  LineRunner runner(calculator);
   if (!options.expressions.empty()) {
     Block block;
     AppendExpressions(options, source, block, false);
-    runner.Run(block.View(), true);
+    runner.Run(charset.ToCp932(block.View()), true);
   }
   for (const std::string& name : options.files) {
     Block block;
     ReadInput(source, name, block, false);
-    runner.Run(block.View(), true);  // the end of a file ends its last line
+    runner.Run(charset.ToCp932(block.View()), true);  // the end of a file ends its last line
   }
   return runner.Status();
 }
 
-int RunEachLineStream(const Options& options, Calculator& calculator, Source& source, Output& out) {
+int RunEachLineStream(const zanvel::Charset& charset, Calculator& calculator, Source& source,
+                      Output& out) {
   constexpr std::size_t kPiece = 64 * 1024;
-  LineRunner runner(options, calculator);
-  Block pending;  // what has arrived of lines not yet run
+  LineRunner runner(calculator);
+  zanvel::Cp932Decoder decoder(charset);
+  Block piece;
+  std::string pending;  // the CP932 text of lines not yet run
   const std::string name = Source::DisplayName("-");
   while (true) {
-    pending.Reserve(kPiece);
-    if (source.ReadSome(STDIN_FILENO, name, pending) == 0) break;
-    const std::string_view view = pending.View();
-    const std::size_t lastBreak = view.find_last_of("\r\n");
+    piece.Shrink(0);
+    piece.Reserve(kPiece);
+    if (source.ReadSome(STDIN_FILENO, name, piece) == 0) break;
+    const std::size_t searched = pending.size();
+    decoder.Feed(piece.View(), pending);
+    // Only the new text is searched, so that a long line costs no second look at its start.
+    const std::size_t lastBreak = std::string_view(pending).substr(searched).find_last_of("\r\n");
     if (lastBreak == std::string_view::npos) continue;
-    runner.Run(view.substr(0, lastBreak + 1), false);
+    const std::size_t end = searched + lastBreak + 1;
+    runner.Run(std::string_view(pending).substr(0, end), false);
     out.Flush();
-    pending.DropFront(lastBreak + 1);
+    pending.erase(0, end);
   }
-  runner.Run(pending.View(), true);
+  decoder.Finish(pending);
+  runner.Run(pending, true);
   return runner.Status();
 }
 
 // --explain and --strict: the whole input first, as it was written, then its reading; with
-// --strict and nothing unread, the calculations as without it.
-int RunRead(const Options& options, Calculator& calculator, Source& source, Output& out) {
+// --strict and nothing unread, the calculations as without it. `charset`: that of the -e
+// texts, or of the files; `locale`: that of what is written.
+int RunRead(const Options& options, const zanvel::Charset& charset, const zanvel::Charset& locale,
+            Calculator& calculator, Source& source, Output& out) {
   WrittenText text;
   const auto add = [&](const std::string& name, const std::string& shown) {
     Block block;
     ReadInput(source, name, block, false);
-    text.AddInput(shown, block.View(), options.cp932);
+    text.AddInput(shown, charset.ToCp932(block.View()));
   };
   if (!options.expressions.empty()) {
     Block block;
     AppendExpressions(options, source, block, false);
-    text.AddInput("", block.View(), options.cp932);
+    text.AddInput("", charset.ToCp932(block.View()));
   } else if (options.files.empty()) {
     add("-", "");
   }
@@ -314,14 +339,14 @@ int RunRead(const Options& options, Calculator& calculator, Source& source, Outp
     add(name, name);
   const bool eachLine = ChooseMode(options) != Mode::Joined;
   if (options.explain) {
-    WriteExplanation(text, eachLine, ColourWanted(), out);
+    WriteExplanation(text, eachLine, ColourWanted(), locale, out);
     return 0;
   }
   const std::vector<std::string> reports = UnreadReports(text, eachLine);
   if (!reports.empty()) {
     out.Flush();
     for (const std::string& report : reports)
-      ReportError("zanvel-calc: " + report + "\n");
+      ReportError(locale.FromUtf8("zanvel-calc: " + report + "\n"));
     return kExitMessage;
   }
   if (!eachLine) return calculator.Run(text.Joined());
@@ -332,25 +357,31 @@ int RunRead(const Options& options, Calculator& calculator, Source& source, Outp
   return status;
 }
 
-int Execute(const Options& options, Output& out) {
-  const bool plain = !options.eachLine && !options.json && !options.trace && !options.cp932 &&
+// `locale`: the character set of the user's locale.
+int Execute(const Options& options, Output& out, const zanvel::Charset& locale) {
+  const bool plain = !options.eachLine && !options.json && !options.trace && !options.encoding &&
                      !options.explain && !options.strict;
   if (plain && options.expressions.empty() && options.files.empty() && OnTerminal())
-    return RunInteractive();
+    return RunInteractive(locale);
   CatchStopSignals();
   const Mode mode = ChooseMode(options);
   // With --each-line, answers reach a pipe or a terminal as their lines finish; a file takes
   // them in large writes.
-  Calculator calculator(options, out, mode != Mode::Joined && !out.ToRegularFile());
+  Calculator calculator(options, out, mode != Mode::Joined && !out.ToRegularFile(), locale);
   Source source(options.maxInput);
-  if (options.explain || options.strict) return RunRead(options, calculator, source, out);
+  const zanvel::Charset& input = !options.expressions.empty() ? locale
+                                 : options.encoding           ? *options.encoding
+                                                              : locale;
+  if (options.explain || options.strict) {
+    return RunRead(options, input, locale, calculator, source, out);
+  }
   switch (mode) {
     case Mode::Joined:
-      return RunJoined(options, calculator, source);
+      return RunJoined(options, input, calculator, source);
     case Mode::EachLine:
-      return RunEachLine(options, calculator, source);
+      return RunEachLine(options, input, calculator, source);
     case Mode::EachLineStream:
-      return RunEachLineStream(options, calculator, source, out);
+      return RunEachLineStream(input, calculator, source, out);
   }
   return 0;
 }
@@ -394,6 +425,9 @@ constexpr const char* kFooter =
     "--strict reports each unread span as \"LINE:COLUMN: 読めない文字 \"+\" (hint)\" and then\n"
     "calculates nothing (exit status 1); input without unread text is calculated as usual.\n"
     "A line ends at LF, CR LF or a lone CR. FILE - is standard input.\n"
+    "Input, -e texts, messages and the text trace are in the locale's character set (LC_ALL,\n"
+    "LC_CTYPE, LANG; C and POSIX are UTF-8), files and standard input in the --encoding one;\n"
+    "JSON is UTF-8.\n"
     "Exit status: 0 no message, 1 a message was shown or --strict found unread text, 3 a\n"
     "floating-point fault, 4 the time limit was reached, 2 a usage, input, output or memory\n"
     "error; with --each-line 0 unless a line reached the time limit (4) or an error of status 2\n"
@@ -405,6 +439,8 @@ constexpr const char* kFooter =
     "標準エラー出力に \"Zanvel: <文>\" の形で出ます。--json は計算ごとに JSON を一行出します。\n"
     "--explain は計算せずに読み方を示します。--strict は読めない文字を行と桁とヒントで\n"
     "示し、そのときは計算しません。\n"
+    "文字はロケールの文字コードです（--encoding でファイルと標準入力のものを指定。JSON は "
+    "UTF-8）。\n"
     "終了コード: 0 メッセージなし、1 メッセージあり（--strict では読めない文字あり）、\n"
     "3 浮動小数点エラー、4 時間切れ、2 使い方・入力・出力・メモリの誤り、\n"
     "128 + N シグナル N で停止。";
@@ -413,9 +449,20 @@ constexpr const char* kFooter =
 struct CheckedValues {
   std::string timeLimit;
   std::string maxInput;
+  std::string encoding;
+  bool cp932 = false;
   CLI::Option* timeLimitOption = nullptr;
   CLI::Option* maxInputOption = nullptr;
+  CLI::Option* encodingOption = nullptr;
 };
+
+zanvel::Charset NamedCharset(std::string_view option, const std::string& name) {
+  try {
+    return zanvel::Charset(name);
+  } catch (const zanvel::UnknownCharset&) {
+    throw BadOptionValue{std::string(option), name, "not a character set that iconv knows"};
+  }
+}
 
 void CheckValues(const CheckedValues& values, Options& options) {
   if (values.timeLimitOption->count() > 0) {
@@ -424,6 +471,10 @@ void CheckValues(const CheckedValues& values, Options& options) {
   if (values.maxInputOption->count() > 0) {
     options.maxInput = ParseByteCount("--max-input", values.maxInput);
   }
+  if (values.encodingOption->count() > 0) {
+    options.encoding = NamedCharset("--encoding", values.encoding);
+  }
+  if (values.cp932) options.encoding = zanvel::Charset("CP932");
 }
 
 // The arguments as the parser gets them. "--name=" gives the option an empty value, where the
@@ -447,6 +498,8 @@ std::vector<std::string> Arguments(int argc, char** argv) {
       ParseSeconds(name, "");
     } else if (name == "--max-input") {
       ParseByteCount(name, "");
+    } else if (name == "--encoding") {
+      NamedCharset(name, "");
     } else {
       args.emplace_back(arg);
     }
@@ -455,8 +508,10 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 }
 
 // Fill `options` from the command line; a status when the program ends here instead (--help,
-// --version, --words, a usage error).
-std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, Output& out) {
+// --version, --words, a usage error). `locale`: the character set --help and --words are
+// written in.
+std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, Output& out,
+                                    const zanvel::Charset& locale) {
   CLI::App app(kDescription, "zanvel-calc");
   app.footer(kFooter);
   app.set_version_flag("--version", std::string("zanvel-calc ") + ZANVEL_VERSION,
@@ -473,7 +528,14 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, Out
                  "Files of sentence text, - for standard input; standard input when none / "
                  "入力ファイル（- は標準入力）")
       ->excludes(expression);
-  app.add_flag("--cp932", options.cp932, "Input is CP932 bytes, not UTF-8 / 入力は CP932");
+  CheckedValues values;
+  values.encodingOption =
+      app.add_option("--encoding", values.encoding,
+                     "The character set of the files and standard input, any name iconv knows "
+                     "(iconv -l); the locale's by default / 入力の文字コード")
+          ->type_name("NAME");
+  app.add_flag("--cp932", values.cp932, "The same as --encoding CP932 / 入力は CP932")
+      ->excludes(values.encodingOption);
   app.add_flag("--stack", options.stack, "Also print the stack, top first / スタックも表示");
   app.add_flag("--each-line", options.eachLine,
                "Every input line is its own calculation / 一行ごとに計算");
@@ -491,7 +553,6 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, Out
       ->excludes("--json")
       ->excludes("--trace")
       ->excludes("--stack");
-  CheckedValues values;
   values.timeLimitOption =
       app.add_option("--time-limit", values.timeLimit,
                      "End a calculation that runs longer than SECONDS, a positive number (exit "
@@ -508,7 +569,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, Out
     app.parse(args);
     CheckValues(values, options);
     if (words) {
-      out.Write(zanvel::cli::WordList());
+      out.Write(locale.FromUtf8(zanvel::cli::WordList()));
       return 0;
     }
   } catch (const CLI::ParseError& e) {
@@ -516,7 +577,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, Out
       std::ostringstream text;
       std::ostringstream errors;
       app.exit(e, text, errors);
-      out.Write(text.str());
+      out.Write(locale.FromUtf8(text.str()));
       return 0;
     }
     Fail(e.what());
@@ -534,11 +595,12 @@ int main(int argc, char** argv) {
   Output out(STDOUT_FILENO);
   // No exception leaves main: every failure is reported on one line and ends with status 2.
   try {
+    const zanvel::Charset locale = zanvel::Charset::OfLocale();
     Options options;
-    if (const std::optional<int> status = ParseCommandLine(argc, argv, options, out)) {
+    if (const std::optional<int> status = ParseCommandLine(argc, argv, options, out, locale)) {
       return Finish(out, *status);
     }
-    const int status = Execute(options, out);
+    const int status = Execute(options, out, locale);
     CheckInterrupted();  // one that came after the last calculation's end
     return Finish(out, status);
   } catch (const Interrupted& stop) {

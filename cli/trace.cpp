@@ -28,7 +28,7 @@ void TraceWriter::Write(const TraceStep& step) {
     if (!first_) out_.Put(',');
     out_.Write(StepJson(step));
   } else {
-    out_.Write(FormatStep(step));
+    out_.Write(text_.IsUtf8() ? FormatStep(step) : text_.FromUtf8(FormatStep(step)));
     out_.Put('\n');
   }
   first_ = false;

@@ -8,6 +8,7 @@
 
 #include "cli/output.h"
 #include "engine/observer.h"
+#include "platform/cp932.h"
 
 namespace zanvel::cli {
 
@@ -30,9 +31,9 @@ class TraceWriter : public EvaluationObserver {
   static constexpr std::size_t kShownValues = 8;
 
   // `flushSteps`: every step goes out at once (to a terminal), not only when the output's
-  // buffer is full.
-  TraceWriter(Output& out, bool json, bool flushSteps)
-      : out_(out), json_(json), flushSteps_(flushSteps) {}
+  // buffer is full. `text`: the character set of the text trace (JSON is UTF-8).
+  TraceWriter(Output& out, bool json, bool flushSteps, const Charset& text)
+      : out_(out), json_(json), flushSteps_(flushSteps), text_(text) {}
 
   // An engine message (CP932) shown during the current step.
   void NoteMessage(std::string_view cp932Text);
@@ -47,6 +48,7 @@ class TraceWriter : public EvaluationObserver {
   Output& out_;
   bool json_;
   bool flushSteps_;
+  const Charset& text_;
   bool first_ = true;
   std::optional<std::string> pendingMessage_;
 };

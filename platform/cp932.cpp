@@ -1,13 +1,18 @@
-// CP932 transcoding through glibc's iconv converter "CP932".
+// CP932 transcoding through glibc's iconv converter "CP932", and the user's locale's
+// character set through glibc's iconv and nl_langinfo.
 #include "platform/cp932.h"
 
 #include <iconv.h>
+#include <langinfo.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "stru2/stru2.h"
 
@@ -262,6 +267,322 @@ std::string Cp932ToUtf8(std::string_view cp932) {
       },
       false};
   return Convert(cp932, toUtf8, direction, cp932.size() * 2 + 16);
+}
+
+}  // namespace zanvel
+
+namespace zanvel {
+
+namespace {
+
+std::string Folded(std::string_view name) {
+  std::string folded;
+  for (const char c : name) {
+    if (c >= 'a' && c <= 'z') {
+      folded += static_cast<char>(c - 'a' + 'A');
+    } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+      folded += c;
+    }
+  }
+  return folded;
+}
+
+// The names under which glibc's iconv knows these two sets (glibc's own CP932 aliases).
+bool NamesUtf8(std::string_view name) {
+  return Folded(name) == "UTF8";
+}
+bool NamesCp932(std::string_view name) {
+  const std::string folded = Folded(name);
+  return folded == "CP932" || folded == "WINDOWS31J" || folded == "MS932";
+}
+
+// What the C and POSIX locales' nl_langinfo(CODESET) gives.
+constexpr std::string_view kAsciiCodeset = "ANSI_X3.4-1968";
+
+iconv_t Open(const std::string& to, const std::string& from) {
+  return iconv_open(to.c_str(), from.c_str());
+}
+bool Opened(iconv_t cd) {
+  return cd != reinterpret_cast<iconv_t>(-1);
+}
+
+// How a conversion goes on after input it cannot convert: one "?" (in the output's set) for
+// `skip` bytes of the input.
+struct FailRule {
+  std::size_t (*skip)(std::string_view rest, std::size_t unit);
+  std::size_t unit;  // the input's code unit: 2 for UTF-16, 4 for UTF-32, else 1
+};
+
+std::size_t SkipUnit(std::string_view, std::size_t unit) {
+  return unit;
+}
+std::size_t SkipUtf8(std::string_view rest, std::size_t) {
+  return Utf8BadLength(rest);
+}
+
+// Convert `input` through cd, in its present shift state, appending to `out`. With `final`,
+// the input ends here: an unfinished character becomes "?" and the output's shift state is
+// closed. Otherwise the bytes of an unfinished character at the end are left over; returns
+// how many. The input goes to iconv in pieces for the reason given at Direction.
+std::size_t ConvertStateful(iconv_t cd, std::string_view input, std::string& out, FailRule rule,
+                            bool final) {
+  std::size_t used = out.size();
+  out.resize(used + input.size() + 16);
+  char* in = const_cast<char*>(input.data());
+  std::size_t inLeft = input.size();
+  char* outPtr = out.data() + used;
+  std::size_t outLeft = out.size() - used;
+  const auto grow = [&] {
+    used = out.size() - outLeft;
+    out.resize(out.size() * 2 + 16);
+    outPtr = out.data() + used;
+    outLeft = out.size() - used;
+  };
+  const auto put = [&](char c) {
+    if (outLeft == 0) grow();
+    *outPtr++ = c;
+    --outLeft;
+  };
+  std::size_t pieceSize = kLargestPiece;
+  std::size_t left = 0;
+  while (inLeft > 0) {
+    const std::size_t piece = rule.skip == &SkipUtf8
+                                  ? Piece(std::string_view(in, inLeft), pieceSize)
+                                  : std::min(pieceSize, inLeft);
+    const bool more = piece < inLeft;  // input beyond this piece
+    std::size_t pieceLeft = piece;
+    const std::size_t result = iconv(cd, &in, &pieceLeft, &outPtr, &outLeft);
+    inLeft -= piece - pieceLeft;
+    if (result != static_cast<std::size_t>(-1)) {
+      pieceSize = std::min(pieceSize * 2, kLargestPiece);
+      continue;
+    }
+    if (errno == E2BIG) {
+      grow();
+      continue;
+    }
+    // A character cut by the piece's end is taken whole with the next piece.
+    if (errno == EINVAL && more) continue;
+    if (errno == EINVAL && !final) {
+      left = inLeft;
+      break;
+    }
+    // Invalid, unmappable, or unfinished at the end of the text.
+    pieceSize = kSmallestPiece;
+    put(kUnmappable);
+    const std::size_t skip = std::min(rule.skip(std::string_view(in, inLeft), rule.unit), inLeft);
+    in += skip;
+    inLeft -= skip;
+  }
+  if (final) {
+    while (iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1) &&
+           errno == E2BIG)
+      grow();
+  }
+  out.resize(out.size() - outLeft);
+  return left;
+}
+
+// A whole text through cd, from its initial state.
+std::string ConvertWhole(iconv_t cd, std::string_view input, FailRule rule) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::string out;
+  ConvertStateful(cd, input, out, rule, true);
+  return out;
+}
+
+// The length of the text without the bytes at its end that begin a UTF-8 character that is
+// not finished yet but may still be.
+std::size_t FinishedUtf8(std::string_view text) {
+  for (std::size_t back = 1; back <= std::min<std::size_t>(4, text.size()); ++back) {
+    const std::size_t k = text.size() - back;
+    const auto b = static_cast<unsigned char>(text[k]);
+    if ((b & 0xC0) == 0x80) continue;
+    const bool unfinished = Utf8SequenceLength(b) > back && Utf8BadLength(text.substr(k)) == back;
+    return unfinished ? k : text.size();
+  }
+  return text.size();
+}
+
+// The name of the locale's character set, when the locale's name tells it without loading
+// the locale: the C and POSIX locales, and names such as "ja_JP.UTF-8". Loading one costs
+// some 100 microseconds, a good part of a short run.
+std::optional<std::string> CodesetByName() {
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    name = std::getenv(variable);
+    if (name != nullptr && name[0] != '\0') break;
+    name = nullptr;
+  }
+  if (name == nullptr) return std::string(kAsciiCodeset);
+  const std::string_view locale(name);
+  if (locale == "C" || locale == "POSIX") return std::string(kAsciiCodeset);
+  const std::size_t dot = locale.find('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  const std::string_view codeset = locale.substr(dot + 1, locale.find('@', dot) - dot - 1);
+  if (NamesUtf8(codeset)) return std::string("UTF-8");
+  return std::nullopt;
+}
+
+// The user's locale's character type, or none when it cannot be loaded.
+locale_t UserCharacterType() {
+  return newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+}
+
+}  // namespace
+
+// Another set goes to CP932 through UTF-8: iconv then reports only what is invalid in the
+// set (skipped one code unit at a time), and the conversion from UTF-8 makes each character
+// that CP932 lacks one "?" whatever its length.
+struct Charset::Converters {
+  iconv_t toUtf8 = reinterpret_cast<iconv_t>(-1);
+  iconv_t fromUtf8 = reinterpret_cast<iconv_t>(-1);
+  std::size_t unit = 0;  // 0: not yet known
+
+  ~Converters() {
+    for (const iconv_t cd : {toUtf8, fromUtf8})
+      if (Opened(cd)) iconv_close(cd);
+  }
+  static iconv_t Get(iconv_t& cd, const std::string& to, const std::string& from,
+                     const std::string& name) {
+    if (!Opened(cd)) cd = Open(to, from);
+    if (!Opened(cd)) throw UnknownCharset{name};
+    return cd;
+  }
+  // The set's code unit: how much longer a second line break makes its text.
+  std::size_t Unit(const std::string& name) {
+    if (unit != 0) return unit;
+    unit = 1;
+    if (!Opened(fromUtf8)) fromUtf8 = Open(name, "UTF-8");
+    if (!Opened(fromUtf8)) return unit;
+    const std::string one = ConvertWhole(fromUtf8, "\n", {&SkipUtf8, 1});
+    const std::string two = ConvertWhole(fromUtf8, "\n\n", {&SkipUtf8, 1});
+    if (two.size() > one.size()) unit = two.size() - one.size();
+    return unit;
+  }
+};
+
+Charset::Charset(std::string_view name)
+    : name_(name),
+      kind_(NamesUtf8(name)    ? Kind::Utf8
+            : NamesCp932(name) ? Kind::Cp932
+                               : Kind::Other) {
+  if (kind_ != Kind::Other) return;
+  if (name_.empty()) throw UnknownCharset{name_};  // iconv would take the locale's
+  converters_ = std::make_unique<Converters>();
+  Converters::Get(converters_->toUtf8, "UTF-8", name_, name_);
+}
+
+Charset::~Charset() = default;
+Charset::Charset(Charset&&) noexcept = default;
+Charset& Charset::operator=(Charset&&) noexcept = default;
+
+Charset Charset::OfLocale() {
+  std::optional<std::string> codeset = CodesetByName();
+  if (!codeset) {
+    codeset = std::string(kAsciiCodeset);
+    if (const locale_t locale = UserCharacterType(); locale != static_cast<locale_t>(nullptr)) {
+      codeset = nl_langinfo_l(CODESET, locale);
+      freelocale(locale);
+    }
+  }
+  if (*codeset == kAsciiCodeset) return Charset("UTF-8");
+  try {
+    return Charset(*codeset);
+  } catch (const UnknownCharset&) {
+    return Charset("UTF-8");
+  }
+}
+
+std::string Charset::ToCp932(std::string_view text) const {
+  if (kind_ == Kind::Utf8) return Utf8ToCp932(text);
+  if (kind_ == Kind::Cp932) return std::string(text);
+  return Utf8ToCp932(ToUtf8(text));
+}
+
+std::string Charset::FromUtf8(std::string_view utf8) const {
+  if (kind_ == Kind::Utf8) return std::string(utf8);
+  if (kind_ == Kind::Cp932) return Utf8ToCp932(utf8);
+  return ConvertWhole(Converters::Get(converters_->fromUtf8, name_, "UTF-8", name_), utf8,
+                      {&SkipUtf8, 1});
+}
+
+std::string Charset::ToUtf8(std::string_view text) const {
+  if (kind_ == Kind::Utf8) return std::string(text);
+  if (kind_ == Kind::Cp932) return Cp932ToUtf8(text);
+  return ConvertWhole(converters_->toUtf8, text, {&SkipUnit, converters_->Unit(name_)});
+}
+
+// The decoder's own converter to UTF-8, whose shift state runs on from piece to piece.
+struct Cp932Decoder::State {
+  iconv_t toUtf8;
+  std::size_t unit;
+  std::string utf8;  // the present piece's text in UTF-8
+  ~State() { iconv_close(toUtf8); }
+};
+
+Cp932Decoder::Cp932Decoder(const Charset& charset) : kind_(charset.kind_) {
+  if (kind_ != Charset::Kind::Other) return;
+  const iconv_t cd = Open("UTF-8", charset.name_);
+  if (!Opened(cd)) throw UnknownCharset{charset.name_};
+  state_.reset(new State{cd, charset.converters_->Unit(charset.name_), {}});
+}
+
+Cp932Decoder::~Cp932Decoder() = default;
+
+void Cp932Decoder::Feed(std::string_view piece, std::string& out) {
+  switch (kind_) {
+    case Charset::Kind::Cp932:
+      out.append(piece);
+      return;
+    case Charset::Kind::Utf8: {
+      std::string text = std::exchange(kept_, std::string()) + std::string(piece);
+      const std::size_t finished = FinishedUtf8(text);
+      kept_ = text.substr(finished);
+      text.resize(finished);
+      out += Utf8ToCp932(text);
+      return;
+    }
+    case Charset::Kind::Other:
+      break;
+  }
+  const std::string text = std::exchange(kept_, std::string()) + std::string(piece);
+  state_->utf8.clear();
+  const std::size_t left =
+      ConvertStateful(state_->toUtf8, text, state_->utf8, {&SkipUnit, state_->unit}, false);
+  kept_ = text.substr(text.size() - left);
+  out += Utf8ToCp932(state_->utf8);
+}
+
+void Cp932Decoder::Finish(std::string& out) {
+  if (kind_ == Charset::Kind::Other) {
+    state_->utf8.clear();
+    ConvertStateful(state_->toUtf8, kept_, state_->utf8, {&SkipUnit, state_->unit}, true);
+    out += Utf8ToCp932(state_->utf8);
+  } else if (kind_ == Charset::Kind::Utf8) {
+    out += Utf8ToCp932(kept_);
+  } else {
+    out += kept_;
+  }
+  kept_.clear();
+}
+
+ScopedLocaleCharacterType::ScopedLocaleCharacterType() : locale_(UserCharacterType()) {
+  if (locale_ != static_cast<locale_t>(nullptr) &&
+      nl_langinfo_l(CODESET, locale_) == kAsciiCodeset) {
+    freelocale(locale_);
+    locale_ = static_cast<locale_t>(nullptr);
+  }
+  if (locale_ == static_cast<locale_t>(nullptr)) {
+    locale_ = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  }
+  if (locale_ != static_cast<locale_t>(nullptr)) previous_ = uselocale(locale_);
+}
+
+ScopedLocaleCharacterType::~ScopedLocaleCharacterType() {
+  if (locale_ == static_cast<locale_t>(nullptr)) return;
+  uselocale(previous_);
+  freelocale(locale_);
 }
 
 }  // namespace zanvel

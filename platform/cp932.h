@@ -1,6 +1,11 @@
-// CP932 transcoding: the one place where outside text (UTF-8) meets the engine's CP932 bytes.
+// CP932 transcoding: the one place where outside text (UTF-8, the user's locale's character
+// set, a set named by the user) meets the engine's CP932 bytes, and the one place that reads
+// the locale.
 #pragma once
 
+#include <locale.h>
+
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,5 +39,84 @@ std::string Utf8ToCp932ByIconv(std::string_view utf8);
 
 // CP932 to UTF-8. Bytes that are no valid CP932 character become "?".
 std::string Cp932ToUtf8(std::string_view cp932);
+
+// A character set that iconv does not know, or cannot convert to and from.
+struct UnknownCharset {
+  std::string name;
+};
+
+// A character set of text from and for the outside world: the user's locale's, or one the
+// user names (any name iconv knows: "EUC-JP", "SHIFT_JIS", "UTF-16", "ISO-2022-JP").
+class Charset {
+ public:
+  // Throws UnknownCharset.
+  explicit Charset(std::string_view name);
+  ~Charset();
+  Charset(Charset&&) noexcept;
+  Charset& operator=(Charset&&) noexcept;
+
+  // The character set of the user's locale (LC_ALL, LC_CTYPE, LANG) as nl_langinfo(CODESET)
+  // names it, read without changing the process locale. The C and POSIX locales, and a locale
+  // that is not installed (which leaves a program in the C locale), count as UTF-8.
+  static Charset OfLocale();
+
+  const std::string& Name() const { return name_; }
+  bool IsUtf8() const { return kind_ == Kind::Utf8; }
+  bool IsCp932() const { return kind_ == Kind::Cp932; }
+
+  // Text in this set to CP932, by the same rule as Utf8ToCp932: what is invalid or has no
+  // CP932 form becomes "?"; line breaks stay where they are.
+  std::string ToCp932(std::string_view text) const;
+  // UTF-8 text in this set; a character it cannot hold becomes "?". The set must hold ASCII
+  // as ASCII (every locale's does).
+  std::string FromUtf8(std::string_view utf8) const;
+  // Text in this set as UTF-8; what is invalid becomes "?".
+  std::string ToUtf8(std::string_view text) const;
+
+ private:
+  friend class Cp932Decoder;
+  enum class Kind { Utf8, Cp932, Other };
+  struct Converters;
+  std::string name_;
+  Kind kind_;
+  std::unique_ptr<Converters> converters_;  // Other only
+};
+
+// Text in a character set to CP932 as it arrives in pieces, a character possibly cut between
+// two of them: the result is that of the whole text. It keeps no reference to the set.
+class Cp932Decoder {
+ public:
+  explicit Cp932Decoder(const Charset& charset);
+  ~Cp932Decoder();
+  Cp932Decoder(const Cp932Decoder&) = delete;
+  Cp932Decoder& operator=(const Cp932Decoder&) = delete;
+
+  // Append the CP932 of `piece` to `out`, keeping back the bytes at its end that begin a
+  // character the next piece may complete.
+  void Feed(std::string_view piece, std::string& out);
+  // The end of the text: what was kept back becomes "?".
+  void Finish(std::string& out);
+
+ private:
+  Charset::Kind kind_;
+  std::string kept_;
+  struct State;
+  std::unique_ptr<State> state_;  // Other only: the converter and its shift state
+};
+
+// While it lives, the calling thread's character type (how the C library reads and writes
+// multibyte characters, as a line editor does) is the user's locale's, or UTF-8 where that is
+// the C or POSIX locale; the process locale is left alone.
+class ScopedLocaleCharacterType {
+ public:
+  ScopedLocaleCharacterType();
+  ~ScopedLocaleCharacterType();
+  ScopedLocaleCharacterType(const ScopedLocaleCharacterType&) = delete;
+  ScopedLocaleCharacterType& operator=(const ScopedLocaleCharacterType&) = delete;
+
+ private:
+  locale_t locale_;
+  locale_t previous_ = LC_GLOBAL_LOCALE;
+};
 
 }  // namespace zanvel

@@ -16,24 +16,16 @@
 #include <thread>
 #include <vector>
 
+#include "tests/cli_support.h"
+
 namespace {
 
 using namespace std::chrono_literals;
+using zanvel::test::Slurp;
+using zanvel::test::TestFile;
 
 // 2147483647 複写 組合せ runs for many seconds; the lines before it take microseconds.
 constexpr const char* kLong = "2147483647 複写 組合せ";
-
-std::string Scratch(const std::string& suffix) {
-  return ::testing::TempDir() + "/zanvel_signal_" + std::to_string(getpid()) + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name() + suffix;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // zanvel-calc with its standard output on a pipe or a pseudo-terminal that the test reads,
 // standard input from a file or from a pipe that the test holds open, standard error a file.
@@ -47,7 +39,7 @@ class Running {
     std::vector<int> ignored = {};  // signals ignored when the program starts
   };
 
-  explicit Running(const Setup& setup) : err_(Scratch(".err")) {
+  explicit Running(const Setup& setup) : err_(TestFile(".err")) {
     int input = -1;
     int feed[2] = {-1, -1};
     if (setup.inputPipe) {
@@ -55,7 +47,7 @@ class Running {
       input = feed[0];
       feed_ = feed[1];
     } else {
-      const std::string in = Scratch(".in");
+      const std::string in = TestFile(".in");
       std::ofstream(in, std::ios::binary) << setup.input;
       input = open(in.c_str(), O_RDONLY);
     }
@@ -82,6 +74,7 @@ class Running {
       close(out_);
       for (const int signal : setup.ignored)
         ::signal(signal, SIG_IGN);
+      setenv("LC_ALL", "C.UTF-8", 1);
       std::vector<char*> argv{const_cast<char*>(ZANVEL_CALC)};
       for (const std::string& a : setup.args)
         argv.push_back(const_cast<char*>(a.c_str()));

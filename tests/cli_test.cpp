@@ -5,58 +5,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/cli_support.h"
+
 namespace {
 
-struct Result {
-  std::string out;
-  std::string err;
-  int status;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string TestFile(const std::string& suffix) {
-  // CTest runs the tests in parallel: each gets files of its own.
-  return ::testing::TempDir() + "/zanvel_cli_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name() + suffix;
-}
-
-// Run zanvel-calc with shell-quoted arguments and the given standard input. `redirect` is
-// added to the command's redirections; `prefix` comes before the command in the shell. The
-// input is standard input unless `redirect` begins with "<" or `prefix` ends in a pipe;
-// standard error is `err` unless `redirect` sends it elsewhere.
-Result Calc(const std::string& args, const std::string& input = "",
-            const std::string& redirect = "", const std::string& prefix = "") {
-  const std::string in = TestFile(".in");
-  const std::string err = TestFile(".err");
-  std::ofstream(in, std::ios::binary) << input;
-  const bool ownInput = redirect.starts_with("<") || prefix.ends_with("|");
-  const bool ownErrors = redirect.find("2>") != std::string::npos;
-  const std::string command = prefix + " exec " + ZANVEL_CALC + " " + args +
-                              (ownInput ? "" : " <" + in) + " " + redirect +
-                              (ownErrors ? "" : " 2>" + err);
-  FILE* pipe = popen(command.c_str(), "r");
-  if (ownErrors) std::ofstream{err};
-  Result r;
-  char buf[4096];
-  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
-    r.out.append(buf, n);
-  const int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.err = Slurp(err);
-  return r;
-}
+using zanvel::test::Calc;
+using zanvel::test::Result;
+using zanvel::test::Slurp;
+using zanvel::test::TestFile;
 
 // Run zanvel-calc writing into a pipe whose reading end is already closed; returns the wait
 // status and standard error.

@@ -15,13 +15,15 @@ import time
 import unittest
 
 CALC = sys.argv.pop(1)
+LOCALES = sys.argv.pop(1)  # the locales the build made (LOCPATH)
 ESCAPES = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b[=>]|[\x07\x08]")
 
 
 class Session:
     """zanvel-calc started on a pseudo-terminal of the given width."""
 
-    def __init__(self, env, columns=80):
+    def __init__(self, env, columns=80, encoding="utf-8"):
+        self.encoding = encoding  # the terminal's character set
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.execve(CALC, [CALC], env)
@@ -34,7 +36,7 @@ class Session:
         the text `pattern`."""
         deadline = time.monotonic() + timeout
         while True:
-            text = ESCAPES.sub(b"", self.raw).replace(b"\r", b"").decode(errors="replace")
+            text = self.text()
             at = text.find(pattern, self.consumed)
             if at >= 0:
                 start, self.consumed = self.consumed, at + len(pattern)
@@ -57,7 +59,7 @@ class Session:
             if time.monotonic() > deadline:
                 raise AssertionError(f"the line editor never took the terminal: {self.rest()!r}")
             time.sleep(0.005)
-        os.write(self.fd, keys.encode())
+        os.write(self.fd, keys.encode(self.encoding))
 
     def line(self, text):
         """Types a line and returns what is shown up to the next prompt."""
@@ -83,9 +85,12 @@ class Session:
             except OSError:
                 pass
 
+    def text(self):
+        """Everything the terminal was sent, as it shows it."""
+        return ESCAPES.sub(b"", self.raw).replace(b"\r", b"").decode(self.encoding, errors="replace")
+
     def rest(self):
-        text = ESCAPES.sub(b"", self.raw).replace(b"\r", b"").decode(errors="replace")
-        return text[self.consumed :]
+        return self.text()[self.consumed :]
 
 
 class InteractiveTest(unittest.TestCase):
@@ -93,7 +98,7 @@ class InteractiveTest(unittest.TestCase):
         self.home = tempfile.TemporaryDirectory()
         self.state = os.path.join(self.home.name, "state")
         self.env = {"HOME": self.home.name, "XDG_STATE_HOME": self.state, "TERM": "xterm",
-                    "PATH": "/usr/bin:/bin"}
+                    "PATH": "/usr/bin:/bin", "LC_ALL": "C.UTF-8"}
 
     def tearDown(self):
         self.home.cleanup()
@@ -166,6 +171,20 @@ class InteractiveTest(unittest.TestCase):
         shown = s.line("1 + 2 + 3 + 4 + 5 + 6")
         self.assertIn('読めない文字 "+" (足し算は「たす」), "+" (足し算は「たす」), '
                       '"+" (足し算は「たす」), "+" (足し算は「たす」) ほか 1 か所\n', shown)
+        self.assertEqual(s.end(), 0)
+
+    def test_terminal_in_the_locales_character_set(self):
+        """An EUC-JP terminal: what is typed, the messages, the stack line and completion."""
+        self.env.update(LC_ALL="ja_JP.eucJP", LOCPATH=LOCALES)
+        s = self.start(encoding="euc-jp", columns=24)
+        self.assertIn("7\n[7]\n", s.line("3 と 4 を たす"))
+        self.assertIn("Zanvel: 0 では割れません。", s.line("5 0 割る"))
+        self.assertIn("[12 11 10 9 8 7 6 5 …]\n", s.line("1 2 3 4 5 6 7 8 9 10 11 12"))
+        s.type("御破算 9 の 平\t")
+        self.assertIn("\n平方根  平方  平均\n", s.read_until("平均\n"))
+        s.read_until("zanvel> 御破算 9 の 平")
+        self.assertIn("3\n[3]\n", s.line("方根"))
+        self.assertIn("4\n[4]\n", s.line("1 tasu\t"))
         self.assertEqual(s.end(), 0)
 
     def test_stack_line_fits_the_terminal(self):

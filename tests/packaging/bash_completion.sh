@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The completion for zanvel-calc, through bash-completion itself: options from --help after
-# "-", files otherwise, nothing after an option that takes text.
+# "-", files otherwise, nothing after an option that takes text, iconv's character sets after
+# --encoding.
 set -euo pipefail
 calc_dir=$1
 completion=$2
@@ -34,7 +35,8 @@ expect() {
     status=1
   fi
 }
-expect $'--each-line\n--explain\n--expression' zanvel-calc --e
+expect $'--each-line\n--encoding\n--explain\n--expression' zanvel-calc --e
+expect $'EUC-JP\nEUC-JP-MS' zanvel-calc --encoding EUC-JP
 expect '--json' zanvel-calc --stack --js
 expect $'sums-cp932.txt\nsums.txt' zanvel-calc --cp932 su
 expect '' zanvel-calc -e su
