@@ -129,9 +129,26 @@ void Pass(std::string_view& text) {
   }
 }
 
+// How far the latest loop got into its working text, in bytes.
+std::size_t consumedByLastRun = 0;
+
+// Records how far the loop got when it leaves, also by an exception (a fault, a stop).
+class ConsumedRecorder {
+ public:
+  explicit ConsumedRecorder(const std::string_view& text) : text_(text), start_(text.data()) {}
+  ~ConsumedRecorder() { consumedByLastRun = static_cast<std::size_t>(text_.data() - start_); }
+  ConsumedRecorder(const ConsumedRecorder&) = delete;
+  ConsumedRecorder& operator=(const ConsumedRecorder&) = delete;
+
+ private:
+  const std::string_view& text_;
+  const char* start_;
+};
+
 // The loop itself, over a working text that is already the caller's own copy.
 void EvaluateWorkingText(std::string_view text) {
   FillKeywordTable();  // once here, so that the passes need no first-use test
+  const ConsumedRecorder recorder(text);
   while (!text.empty() && !ErrorFlag) {
     CheckStop();
     Pass(text);
@@ -179,6 +196,10 @@ CalculationResult CalculationRunJoined(std::string_view joined) {
 void EvaluateText(std::string_view source) {
   const std::string copy(source);  // the working text is the loop's own
   EvaluateWorkingText(copy);
+}
+
+std::size_t ConsumedByLastRun() {
+  return consumedByLastRun;
 }
 
 bool SkipComment(std::string_view& text) {

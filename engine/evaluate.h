@@ -1,6 +1,7 @@
 // The evaluation loop over a sentence text, and the calculation run that the window requests.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,5 +26,10 @@ CalculationResult CalculationRunJoined(std::string_view joined);
 
 // Evaluate one CP932 sentence text against the current stack, while no failure is flagged.
 void EvaluateText(std::string_view text);
+
+// How many bytes of its text (the joined lines) the latest run or EvaluateText took, also
+// when it ended by a floating-point fault or a stop: after a failure or a fault, the end of
+// the number or word at which it stopped.
+std::size_t ConsumedByLastRun();
 
 }  // namespace zanvel

@@ -5,6 +5,7 @@
 #include "engine/internal/evaluate.h"
 #include "engine/number.h"
 #include "engine/stack.h"
+#include "platform/cp932.h"
 #include "platform/numtext.h"
 #include "tests/support.h"
 
@@ -42,6 +43,29 @@ INSTANTIATE_TEST_SUITE_P(
                       SentenceCase{"LoneLeadByteAtEnd", "7 \x82", "7", {"7"}},
                       SentenceCase{"PlusIsDropped", "+5", "5", {"5"}}),
     RowName);
+
+// Where a run stopped: the end of the number or word that failed or faulted, or the whole text.
+TEST(ConsumedByLastRun, IsTheEndOfTheStepThatStopped) {
+  const struct {
+    std::string sentence;
+    std::string taken;  // what the run took
+  } cases[] = {
+      {"3 と 4 を たす", "3 と 4 を たす"},
+      {"3 と たす 4 5", "3 と たす"},                // empty stack
+      {"1 2 - 3 たす", "1 2 -"},                     // malformed number
+      {"5 0 割って 7", "5 0 割"},                    // division by zero
+      {"1 破棄 平均 3", "1 破棄 平均"},              // floating-point fault
+      {"{ 注 } 1 0 の 逆数", "{ 注 } 1 0 の 逆数"},  // out of range, at the end
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    Calculate(c.sentence);
+    EXPECT_EQ(ConsumedByLastRun(), Utf8ToCp932(c.taken).size()) << c.sentence;
+  }
+  // Over lines, in bytes of the joined text.
+  test::Calculate(std::vector<std::string>{"1 2", "たす たす 3"});
+  EXPECT_EQ(ConsumedByLastRun(), Utf8ToCp932("1 2たす たす").size());
+}
 
 // The preconditions that callers keep are checked in the sanitizer and fuzz builds.
 #ifdef ZANVEL_ASSERTIONS
