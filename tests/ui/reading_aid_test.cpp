@@ -1,0 +1,260 @@
+// The input box's reading aid on its own: any part of a text read where it is asked agrees with
+// the engine's reading of the whole text, the tooltips say what the reader found, and the
+// mark of a stopped run lands on the word where the run stopped.
+#include <QPalette>
+#include <QRandomGenerator>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "engine/evaluate.h"
+#include "engine/keywords.h"
+#include "engine/reading.h"
+#include "engine/stack.h"
+#include "platform/cp932.h"
+#include "platform/fpfault.h"
+#include "platform/message.h"
+#include "stru2/stru2.h"
+#include "ui/readingaid.h"
+
+using zanvel::ui::TReadingAid;
+
+namespace {
+
+// What the reading of the whole text says of each of its characters: kind, hint, and the
+// value or code of the span it belongs to, with the span's bounds.
+struct Reading {
+  zanvel::SpanKind kind;
+  QString hint;
+  qsizetype begin, end;
+  zanvel::OperationCode code;
+};
+
+// The engine's reading of the box's whole text, character by character.
+std::vector<Reading> WholeReading(const QString& text) {
+  std::vector<Reading> perUnit(static_cast<std::size_t>(text.size()));
+  QString joined;
+  std::vector<qsizetype> origin;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\n') continue;
+    joined += text[i];
+    origin.push_back(i);
+  }
+  const std::string cp932 = zanvel::Utf8ToCp932(joined.toStdString());
+  // Where each character starts, and where the one that ends at a byte ends.
+  std::vector<qsizetype> startOf(cp932.size() + 1, text.size());
+  std::vector<qsizetype> endOf(cp932.size() + 1, 0);
+  for (std::size_t byte = 0, unit = 0; byte < cp932.size();) {
+    const std::size_t width = zanvel::IsLeadByte(cp932[byte]) && byte + 1 < cp932.size() ? 2 : 1;
+    const std::size_t units = joined[static_cast<qsizetype>(unit)].isHighSurrogate() ? 2 : 1;
+    startOf[byte] = origin[unit];
+    if (width == 2) startOf[byte + 1] = origin[unit];
+    byte += width;
+    endOf[byte] = origin[unit] + static_cast<qsizetype>(units);
+    unit += units;
+  }
+  for (const zanvel::Span& s : zanvel::ReadSentence(cp932)) {
+    for (qsizetype p = startOf[s.begin]; p < endOf[s.end]; ++p) {
+      perUnit[static_cast<std::size_t>(p)] = {s.kind, QString::fromStdString(s.hint),
+                                              startOf[s.begin], endOf[s.end], s.code};
+    }
+  }
+  return perUnit;
+}
+
+QString Describe(const Reading& r) {
+  return QString::fromLatin1(zanvel::SpanKindName(r.kind).data()) + QStringLiteral(" [") +
+         QString::number(r.begin) + QStringLiteral(",") + QString::number(r.end) +
+         QStringLiteral(") #") + QString::number(r.code) + QStringLiteral(" ") + r.hint;
+}
+
+}  // namespace
+
+class ReadingAidTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // Pieces of random texts over several lines, asked for in any order, as a view asks for
+  // what it shows.
+  void anyPartAgreesWithTheWholeReading() {
+    const QStringList tokens = {
+        QStringLiteral("3"),    QStringLiteral("42"),   QStringLiteral("-"),
+        QStringLiteral("－"),   QStringLiteral("."),    QStringLiteral("、"),
+        QStringLiteral("E+"),   QStringLiteral("1E"),   QStringLiteral(" "),
+        QStringLiteral(" "),    QStringLiteral("　"),   QStringLiteral("\n"),
+        QStringLiteral("\n"),   QStringLiteral("{"),    QStringLiteral("}"),
+        QStringLiteral("｛"),   QStringLiteral("｝"),   QStringLiteral("と"),
+        QStringLiteral("を"),   QStringLiteral("たす"), QStringLiteral("た"),
+        QStringLiteral("す"),   QStringLiteral("かけ"), QStringLiteral("て"),
+        QStringLiteral("引"),   QStringLiteral("いて"), QStringLiteral("乗"),
+        QStringLiteral("じる"), QStringLiteral("平方"), QStringLiteral("根"),
+        QStringLiteral("+"),    QStringLiteral("×"),    QStringLiteral("プラス"),
+        QStringLiteral("tasu"), QStringLiteral("三"),   QStringLiteral("じょう"),
+        QStringLiteral("「"),   QStringLiteral("」"),   QStringLiteral("!"),
+        QStringLiteral("😀"),    QStringLiteral("ｱ"),    QStringLiteral("自然対数の底")};
+    QRandomGenerator random(19);
+    for (int n = 0; n < 500; ++n) {
+      QString text;
+      for (int i = random.bounded(60); i > 0; --i)
+        text += tokens[random.bounded(tokens.size())];
+      const std::vector<Reading> whole = WholeReading(text);
+      TReadingAid aid([&text] { return text; });
+      // From every position, each asked afresh (and once more with what was read before).
+      for (qsizetype from = 0; from < text.size(); ++from) {
+        const qsizetype to = from + 1 + random.bounded(text.size() - from);
+        if (random.bounded(2) == 0) aid.TextChanged();
+        const std::vector<TReadingAid::TextSpan> spans = aid.SpansOf(from, to);
+        for (qsizetype p = from; p < to; ++p) {
+          if (text[p] == u'\n') continue;
+          const auto it = std::find_if(spans.begin(), spans.end(),
+                                       [p](const auto& s) { return s.begin <= p && p < s.end; });
+          QVERIFY2(it != spans.end(), qPrintable(QStringLiteral("%1 at %2").arg(text).arg(p)));
+          const Reading& want = whole[static_cast<std::size_t>(p)];
+          const Reading got{it->kind, it->hint,
+                            want.kind == zanvel::SpanKind::Quiet ? want.begin : it->begin,
+                            want.kind == zanvel::SpanKind::Quiet ? want.end : it->end, it->code};
+          // Quiet text may be cut where the reading started; everything else is the same span.
+          QVERIFY2(Describe(got) == Describe(want),
+                   qPrintable(QStringLiteral("%1 at %2: %3, want %4")
+                                  .arg(text)
+                                  .arg(p)
+                                  .arg(Describe(got), Describe(want))));
+        }
+      }
+    }
+  }
+
+  // The first tries of a new user: the tooltip over each says what to write instead.
+  void tooltipsGiveHints_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("over");
+    QTest::addColumn<QString>("tip");
+    const QString unread = QStringLiteral("読めない文字（読み飛ばします）\n");
+    QTest::newRow("+") << "3 + 4"
+                       << "+" << unread + QStringLiteral("足し算は「たす」");
+    QTest::newRow("×") << "3×4"
+                       << "×" << unread + QStringLiteral("掛け算は「かける」");
+    QTest::newRow("*") << "3*4"
+                       << "*" << unread + QStringLiteral("掛け算は「かける」");
+    QTest::newRow("/") << "1/2"
+                       << "/" << unread + QStringLiteral("割り算は「わる」");
+    QTest::newRow("プラス") << "3 と 4 を プラス"
+                            << "プラス" << unread + QStringLiteral("足し算は「たす」");
+    QTest::newRow("ルート") << "100 の ルート"
+                            << "ルート" << unread + QStringLiteral("平方根は「平方根」");
+    QTest::newRow("じょう") << "5 の 2 じょう"
+                            << "じょう" << unread + QStringLiteral("「乗」と書きます");
+    QTest::newRow("乗じる") << "3 と 4 を 乗じる"
+                            << "じる"
+                            << unread + QStringLiteral("「乗」は累乗です。掛け算は「かける」");
+    QTest::newRow("三") << "三 と 四 を たす"
+                        << "三" << unread + QStringLiteral("漢数字は読めません: 3 のように数字で");
+    QTest::newRow("tasu") << "3 to 4 wo tasu"
+                          << "tasu" << unread + QStringLiteral("「たす」と書きます");
+    QTest::newRow("word") << "3 と 4 を たす"
+                          << "たす" << QStringLiteral("たす: 2 つの値を取り出し、その和を積む");
+    QTest::newRow("kanji verb") << "10 から 3 を 引いて"
+                                << "引"
+                                << QStringLiteral("引: 2 つの値を取り出し、その差 y − x を積む");
+    QTest::newRow("number") << "１，２３４．５ と"
+                            << "２" << QStringLiteral("数 1234.5");
+    QTest::newRow("number over lines") << "1\n2 と"
+                                       << "2" << QStringLiteral("数 12");
+    QTest::newRow("malformed") << "- 5"
+                               << "-"
+                               << QStringLiteral(
+                                      "数値表現が正しくありません\n引き算は「ひく」。"
+                                      "負の数は -3 のように数字を続けて");
+    QTest::newRow("comment") << "{ 注 } 5"
+                             << "注" << QStringLiteral("コメント（計算には使いません）");
+    QTest::newRow("quiet") << "3 と 4"
+                           << "と" << QString();
+    QTest::newRow("ending") << "かけて"
+                            << "て" << QString();
+  }
+  void tooltipsGiveHints() {
+    QFETCH(QString, text);
+    QFETCH(QString, over);
+    QFETCH(QString, tip);
+    TReadingAid aid([&text] { return text; });
+    QCOMPARE(aid.ToolTipAt(text.indexOf(over)), tip);
+    QCOMPARE(aid.ToolTipAt(text.indexOf(over) + over.size() - 1), tip);
+  }
+
+  void colourRangesFollowTheKinds() {
+    const QString text = QStringLiteral("{注}3 + たす");
+    TReadingAid aid([&text] { return text; });
+    QPalette palette;
+    palette.setColor(QPalette::Link, Qt::blue);
+    palette.setColor(QPalette::LinkVisited, Qt::darkGreen);
+    palette.setColor(QPalette::PlaceholderText, Qt::gray);
+    palette.setColor(QPalette::Text, Qt::black);
+    const QList<QTextLayout::FormatRange> ranges = aid.Colours(0, text.size(), palette);
+    QCOMPARE(ranges.size(), 4);
+    QCOMPARE(ranges[0].start, 0);  // {注}
+    QCOMPARE(ranges[0].length, 3);
+    QCOMPARE(ranges[0].format.foreground().color(), QColor(Qt::gray));
+    QCOMPARE(ranges[1].start, 3);  // 3
+    QCOMPARE(ranges[1].format.foreground().color(), QColor(Qt::blue));
+    QCOMPARE(ranges[2].start, 5);  // +
+    QCOMPARE(ranges[2].format.underlineStyle(), QTextCharFormat::WaveUnderline);
+    QCOMPARE(ranges[3].start, 7);  // たす
+    QCOMPARE(ranges[3].length, 2);
+    QCOMPARE(ranges[3].format.foreground().color(), QColor(Qt::darkGreen));
+    // Only what is asked for: the ranges are cut to it.
+    const QList<QTextLayout::FormatRange> part = aid.Colours(4, 8, palette);
+    QCOMPARE(part.size(), 2);
+    QCOMPARE(part[0].start, 5);
+    QCOMPARE(part[1].start, 7);
+    QCOMPARE(part[1].length, 1);
+  }
+
+  // Where a run stopped, from the engine's count of what it took, over lines as the window
+  // gives them.
+  void markLandsOnTheWordWhereTheRunStopped_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("marked");
+    QTest::newRow("empty stack") << "3 と\nたす 4 5"
+                                 << "たす";
+    QTest::newRow("malformed") << "1 2 - 3"
+                               << "-";
+    QTest::newRow("over lines") << "5 0 割\nって"
+                                << "割";
+    QTest::newRow("fault") << "1 破棄\n\n平均 3"
+                           << "平均";
+    QTest::newRow("wide") << "😀１ ０ で 割る"
+                          << "割";
+  }
+  void markLandsOnTheWordWhereTheRunStopped() {
+    QFETCH(QString, text);
+    QFETCH(QString, marked);
+    std::vector<std::string> lines;
+    for (const QString& line : text.split(u'\n'))
+      lines.push_back(zanvel::Utf8ToCp932(line.toStdString()));
+    const zanvel::ScopedMessageSink sink([](std::string_view) {});
+    try {
+      zanvel::CalculationRun(lines);
+    } catch (const zanvel::FloatingPointFault&) {
+    }
+    zanvel::ClearStack();
+    TReadingAid aid([&text] { return text; });
+    aid.MarkStop(TReadingAid::PositionOf(text, lines, zanvel::ConsumedByLastRun()));
+    QVERIFY(aid.Mark().has_value());
+    QCOMPARE(text.mid(aid.Mark()->first, aid.Mark()->second - aid.Mark()->first), marked);
+    QVERIFY(aid.ToolTipAt(aid.Mark()->first).endsWith(QStringLiteral("計算はここで止まりました")));
+    aid.TextChanged();
+    QVERIFY(!aid.Mark().has_value());
+  }
+
+  void noteNamesTheUnreadTextOfARange() {
+    const QString text = QStringLiteral("1 2 たす\n3 + 4 × 5\n答えは");
+    TReadingAid aid([&text] { return text; });
+    QCOMPARE(aid.UnreadNote(0, 7), QString());
+    QCOMPARE(aid.UnreadNote(7, 17),
+             QStringLiteral("読めない文字 「+」 足し算は「たす」、「×」 掛け算は「かける」"));
+    QCOMPARE(aid.UnreadNote(17, text.size()), QStringLiteral("読めない文字 「答えは」"));
+  }
+};
+
+QTEST_MAIN(ReadingAidTest)
+#include "reading_aid_test.moc"

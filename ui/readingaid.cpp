@@ -1,0 +1,313 @@
+// The reading aid: the sentence reader over parts of the input box's text.
+#include "ui/readingaid.h"
+
+#include <QTextCharFormat>
+#include <algorithm>
+
+#include "engine/keywords.h"
+#include "engine/messages.h"
+#include "platform/cp932.h"
+#include "platform/numtext.h"
+#include "stru2/stru2.h"
+
+namespace zanvel::ui {
+
+namespace {
+
+// How far the reading goes past what is asked, so that a word or a number that begins there
+// is read whole, and so that the next pieces of the same line are read already.
+constexpr qsizetype kReadAhead = 2048;
+// Within this distance of the end of what was read, spans may be cut short by the end.
+constexpr qsizetype kUnsure = 256;
+// How far back a restart point is looked for. A text with no space, no punctuation and no
+// comment over this length is read from this far back: what the engine reads there can then
+// differ from the colours for the first few characters.
+constexpr qsizetype kLookBack = 65536;
+
+bool OpensComment(QChar c) {
+  return c == u'{' || c == u'｛';
+}
+bool ClosesComment(QChar c) {
+  return c == u'}' || c == u'｝';
+}
+
+// Characters that the engine always drops one by one as quiet text and that belong to no
+// number and no word: right after one, a reading from there agrees with one from the start.
+bool Separates(QChar c) {
+  switch (c.unicode()) {
+    case u' ':
+    case u'\t':
+    case u'\u3000':  // full-width space
+    case u'!':
+    case u'?':
+    case u'(':
+    case u')':
+    case u'"':
+    case u'\'':
+    case u'「':
+    case u'」':
+    case u'（':
+    case u'）':
+    case u'！':
+    case u'？':
+    case u'・':
+      return true;
+    default:
+      return false;
+  }
+}
+
+QString Utf8(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QString Quoted(const QString& text) {
+  return QStringLiteral("「") + text + QStringLiteral("」");
+}
+
+}  // namespace
+
+TReadingAid::TReadingAid(TextSource text) : source_(std::move(text)) {}
+
+void TReadingAid::TextChanged() {
+  comments_.reset();
+  cached_.clear();
+  cachedTo_ = -1;
+  mark_.reset();
+}
+
+const std::vector<std::pair<qsizetype, qsizetype>>& TReadingAid::Comments() {
+  if (comments_) return *comments_;
+  comments_.emplace();
+  const QString text = source_();
+  qsizetype open = -1;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (open < 0) {
+      if (OpensComment(c)) open = i;
+    } else if (ClosesComment(c)) {
+      comments_->emplace_back(open, i + 1);
+      open = -1;
+    }
+  }
+  if (open >= 0) {
+    // An unclosed comment takes the rest, up to its last character.
+    qsizetype end = text.size();
+    while (end > open + 1 && text[end - 1] == u'\n')
+      --end;
+    comments_->emplace_back(open, end);
+  }
+  return *comments_;
+}
+
+qsizetype TReadingAid::RestartBefore(qsizetype position) {
+  const QString text = source_();
+  const auto& comments = Comments();
+  // The end of the last comment before the position is a restart point.
+  const auto after = std::upper_bound(
+      comments.begin(), comments.end(), position,
+      [](qsizetype p, const std::pair<qsizetype, qsizetype>& c) { return p < c.second; });
+  const qsizetype lastCommentEnd = after == comments.begin() ? 0 : std::prev(after)->second;
+  const qsizetype limit = std::max(lastCommentEnd, position - kLookBack);
+  for (qsizetype i = position - 1; i >= limit; --i) {
+    if (Separates(text[i])) return i + 1;
+  }
+  return limit;
+}
+
+std::vector<TReadingAid::TextSpan> TReadingAid::Read(const QString& text, qsizetype start,
+                                                     qsizetype end) {
+  // The part as the engine sees it: CP932, the lines joined with nothing between them, and
+  // where in the box's text each byte comes from.
+  QString joined;
+  std::vector<qsizetype> origin;  // for each UTF-16 unit of `joined`
+  joined.reserve(end - start);
+  origin.reserve(static_cast<std::size_t>(end - start));
+  for (qsizetype i = start; i < end; ++i) {
+    if (text[i] == u'\n') continue;
+    joined += text[i];
+    origin.push_back(i);
+  }
+  const QByteArray utf8 = joined.toUtf8();
+  const std::string cp932 = Utf8ToCp932(std::string_view(utf8.constData(), utf8.size()));
+  // Every character becomes one CP932 character of one or two bytes. A span starts where its
+  // first character is and ends right after its last one (a line break behind it is not in it).
+  std::vector<qsizetype> startOf(cp932.size() + 1, end);
+  std::vector<qsizetype> endOf(cp932.size() + 1, start);
+  std::size_t byte = 0;
+  for (qsizetype unit = 0; unit < joined.size();) {
+    if (byte >= cp932.size()) return {};
+    const std::size_t width = IsLeadByte(cp932[byte]) && byte + 1 < cp932.size() ? 2 : 1;
+    const qsizetype units = joined[unit].isHighSurrogate() && unit + 1 < joined.size() ? 2 : 1;
+    const qsizetype at = origin[static_cast<std::size_t>(unit)];
+    startOf[byte] = at;
+    if (width == 2) startOf[byte + 1] = at;
+    byte += width;
+    endOf[byte] = at + units;
+    unit += units;
+  }
+  if (byte != cp932.size()) return {};  // not one character for one: show nothing
+
+  std::vector<TextSpan> spans;
+  SentenceReader reader(cp932);
+  for (Span s; reader.Next(s);) {
+    spans.push_back(
+        {s.kind, startOf[s.begin], endOf[s.end], s.value, s.code, QString::fromStdString(s.hint)});
+  }
+  return spans;
+}
+
+std::vector<TReadingAid::TextSpan> TReadingAid::SpansOf(qsizetype from, qsizetype to) {
+  if (from >= cachedFrom_ && to <= cachedTo_) return cached_;
+  const QString text = source_();
+  from = std::clamp<qsizetype>(from, 0, text.size());
+  to = std::clamp<qsizetype>(to, from, text.size());
+  std::vector<TextSpan> spans;
+  qsizetype start = from;
+  // Inside a comment: it is known whole from the braces, and the reading starts behind it.
+  const auto& comments = Comments();
+  const auto holding = std::upper_bound(
+      comments.begin(), comments.end(), from,
+      [](qsizetype p, const std::pair<qsizetype, qsizetype>& c) { return p < c.second; });
+  if (holding != comments.end() && holding->first <= from) {
+    spans.push_back({SpanKind::Comment, holding->first, holding->second, {}, 0, {}});
+    start = holding->second;
+  } else {
+    start = RestartBefore(from);
+  }
+  const qsizetype end = std::min(text.size(), std::max(to, start) + kReadAhead);
+  if (start < end) {
+    std::vector<TextSpan> read = Read(text, start, end);
+    spans.insert(spans.end(), read.begin(), read.end());
+  }
+  cached_ = spans;
+  cachedFrom_ = spans.empty() ? from : std::min(from, spans.front().begin);
+  cachedTo_ = end == text.size() ? end : std::max(to, end - kUnsure);
+  return spans;
+}
+
+QList<QTextLayout::FormatRange> TReadingAid::Colours(qsizetype from, qsizetype to,
+                                                     const QPalette& palette) {
+  QList<QTextLayout::FormatRange> ranges;
+  const auto add = [&](qsizetype begin, qsizetype end, const QTextCharFormat& format) {
+    begin = std::max(begin, from);
+    end = std::min(end, to);
+    if (begin < end)
+      ranges.append({static_cast<int>(begin), static_cast<int>(end - begin), format});
+  };
+  QTextCharFormat number;
+  number.setForeground(palette.color(QPalette::Link));
+  QTextCharFormat word;
+  word.setForeground(palette.color(QPalette::LinkVisited));
+  QTextCharFormat comment;
+  comment.setForeground(palette.color(QPalette::PlaceholderText));
+  QTextCharFormat unread;
+  unread.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+  unread.setUnderlineColor(palette.color(QPalette::Text));
+  for (const TextSpan& s : SpansOf(from, to)) {
+    switch (s.kind) {
+      case SpanKind::Number:
+        add(s.begin, s.end, number);
+        break;
+      case SpanKind::Word:
+        add(s.begin, s.end, word);
+        break;
+      case SpanKind::Comment:
+        add(s.begin, s.end, comment);
+        break;
+      case SpanKind::Unread:
+        add(s.begin, s.end, unread);
+        break;
+      case SpanKind::Quiet:
+        break;
+    }
+  }
+  if (mark_) {
+    // Later ranges are merged over earlier ones.
+    QTextCharFormat stopped;
+    stopped.setBackground(palette.color(QPalette::Highlight));
+    stopped.setForeground(palette.color(QPalette::HighlightedText));
+    add(mark_->first, mark_->second, stopped);
+  }
+  return ranges;
+}
+
+QString TReadingAid::ToolTipAt(qsizetype position) {
+  for (const TextSpan& s : SpansOf(position, position + 1)) {
+    if (s.begin > position || position >= s.end) continue;
+    QString tip;
+    switch (s.kind) {
+      case SpanKind::Number:
+        tip =
+            s.value
+                ? QStringLiteral("数 ") + QString::fromStdString(FloatToStr(*s.value))
+                : QString::fromStdString(Cp932ToUtf8(MessageText(EngineMessage::MalformedNumber)));
+        if (!s.hint.isEmpty()) tip += QStringLiteral("\n") + s.hint;
+        break;
+      case SpanKind::Word:
+        tip = Utf8(KeywordUtf8(s.code)) + QStringLiteral(": ") +
+              QString::fromStdString(WordDescription(s.code));
+        break;
+      case SpanKind::Comment:
+        tip = QStringLiteral("コメント（計算には使いません）");
+        break;
+      case SpanKind::Unread:
+        tip = QStringLiteral("読めない文字（読み飛ばします）");
+        if (!s.hint.isEmpty()) tip += QStringLiteral("\n") + s.hint;
+        break;
+      case SpanKind::Quiet:
+        break;
+    }
+    if (mark_ && mark_->first == s.begin && mark_->second == s.end) {
+      tip += QStringLiteral("\n計算はここで止まりました");
+    }
+    return tip;
+  }
+  return {};
+}
+
+QString TReadingAid::UnreadNote(qsizetype from, qsizetype to) {
+  const QString text = source_();
+  QStringList parts;
+  for (const TextSpan& s : SpansOf(from, to)) {
+    if (s.kind != SpanKind::Unread || s.end <= from || s.begin >= to) continue;
+    QString part = Quoted(text.mid(s.begin, s.end - s.begin).remove(u'\n'));
+    if (!s.hint.isEmpty()) part += QStringLiteral(" ") + s.hint;
+    parts << part;
+  }
+  if (parts.isEmpty()) return {};
+  return QStringLiteral("読めない文字 ") + parts.join(QStringLiteral("、"));
+}
+
+void TReadingAid::MarkStop(qsizetype end) {
+  mark_.reset();
+  for (const TextSpan& s : SpansOf(std::max<qsizetype>(0, end - 1), end)) {
+    if (s.end == end && (s.kind == SpanKind::Word || s.kind == SpanKind::Number)) {
+      mark_.emplace(s.begin, s.end);
+    }
+  }
+}
+
+qsizetype TReadingAid::PositionOf(const QString& text, const std::vector<std::string>& cp932Lines,
+                                  std::size_t offset) {
+  qsizetype lineStart = 0;
+  for (std::size_t i = 0; i < cp932Lines.size(); ++i) {
+    const std::string& line = cp932Lines[i];
+    const qsizetype next = text.indexOf(u'\n', lineStart);
+    const qsizetype lineEnd = next < 0 ? text.size() : next;
+    // An end at a line's end is that line's: the step's last byte is there.
+    if (offset <= line.size()) {
+      qsizetype position = lineStart;
+      for (std::size_t byte = 0; byte < offset && position < lineEnd;) {
+        byte += IsLeadByte(line[byte]) && byte + 1 < line.size() ? 2 : 1;
+        position += text[position].isHighSurrogate() ? 2 : 1;
+      }
+      return position;
+    }
+    offset -= line.size();
+    lineStart = lineEnd + 1;
+  }
+  return text.size();
+}
+
+}  // namespace zanvel::ui

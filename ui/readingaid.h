@@ -1,0 +1,82 @@
+// What the engine will read in the input box, for the box's colours, its tooltips and the
+// screen reader: the engine's sentence reader over the text the box holds, read only where it
+// is asked for (what is shown, what the pointer is over, the caret's line).
+#pragma once
+
+#include <QList>
+#include <QPalette>
+#include <QString>
+#include <QTextLayout>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/reading.h"
+
+namespace zanvel::ui {
+
+class TReadingAid {
+ public:
+  // The box's text, its lines joined by "\n" (the engine joins them with nothing between).
+  using TextSource = std::function<QString()>;
+  explicit TReadingAid(TextSource text);
+
+  // A span of the reading, in positions of the box's text.
+  struct TextSpan {
+    SpanKind kind = SpanKind::Quiet;
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    std::optional<Extended> value;  // a number's; none for a malformed number
+    OperationCode code = 0;         // a word's
+    QString hint;
+  };
+
+  // The text changed: what was read is forgotten, and so is the mark of a stopped run.
+  void TextChanged();
+
+  // The spans that hold [from, to), in order; they may reach beyond it on either side.
+  std::vector<TextSpan> SpansOf(qsizetype from, qsizetype to);
+
+  // The formats of [from, to): numbers, words and comments in colours of the palette, unread
+  // text with a wavy underline, and the mark of a stopped run.
+  QList<QTextLayout::FormatRange> Colours(qsizetype from, qsizetype to, const QPalette& palette);
+
+  // What the pointer's tooltip says over a position: a number's value as read, what a word
+  // does and takes, the hint for unread text; empty over quiet text.
+  QString ToolTipAt(qsizetype position);
+
+  // The unread text in [from, to) with its hints, as one text for a screen reader; empty
+  // when the engine reads everything there.
+  QString UnreadNote(qsizetype from, qsizetype to);
+
+  // Mark the number or word that ends at `end`, where a run stopped, until the text changes.
+  void MarkStop(qsizetype end);
+  // The marked range, if any.
+  std::optional<std::pair<qsizetype, qsizetype>> Mark() const { return mark_; }
+
+  // The position in `text` where the joined CP932 lines (`cp932Lines`, as the run was given
+  // them) reach `offset` bytes.
+  static qsizetype PositionOf(const QString& text, const std::vector<std::string>& cp932Lines,
+                              std::size_t offset);
+
+ private:
+  // Brace comments of the whole text, [open, after the close), found once per text.
+  const std::vector<std::pair<qsizetype, qsizetype>>& Comments();
+  // A position at or before `position`, outside comments, where the engine's reading can
+  // start afresh and agree with a reading from the start of the text.
+  qsizetype RestartBefore(qsizetype position);
+  // The reading of [start, end) of the text; `start` must be a restart point.
+  std::vector<TextSpan> Read(const QString& text, qsizetype start, qsizetype end);
+
+  TextSource source_;
+  std::optional<std::vector<std::pair<qsizetype, qsizetype>>> comments_;
+  // The last reading, kept for the pieces of one line that are asked for one after another.
+  std::vector<TextSpan> cached_;
+  qsizetype cachedFrom_ = 0;
+  qsizetype cachedTo_ = -1;  // reliable up to here
+  std::optional<std::pair<qsizetype, qsizetype>> mark_;
+};
+
+}  // namespace zanvel::ui
