@@ -30,6 +30,7 @@ DEVELOPER_PACKAGES=(
   weston qt6-wayland                    # the window as a Wayland client of a headless compositor
   dbus at-spi2-core python3-pyatspi     # accessibility tests: the bus a screen reader reads
   orca xdotool                          # the window under the real screen reader, real keys
+  fcitx5 fcitx5-mozc fcitx5-frontend-qt6  # the window with the real Japanese input method
   librsvg2-bin                          # renders the icons (scripts/icons.sh, with python3)
   bash-completion                       # tests the shell completion
   debhelper dpkg-dev fakeroot lintian   # Debian packages (scripts/package.sh)
