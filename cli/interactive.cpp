@@ -1,21 +1,26 @@
 // The interactive zanvel-calc.
 #include "cli/interactive.h"
 
+#include <fcntl.h>
 #include <histedit.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "cli/explain.h"
+#include "cli/stopping.h"
 #include "engine/evaluate.h"
 #include "engine/keywords.h"
-#include "engine/romaji.h"
 #include "engine/stop.h"
 #include "platform/cp932.h"
 #include "platform/fpfault.h"
@@ -58,11 +63,32 @@ std::string_view CommonPrefix(const std::vector<std::string_view>& texts) {
   return prefix;
 }
 
+// A reading in romaji as an input method takes it, and with ん before a vowel or "y" written
+// "n" as Hepburn writes it ("sennyo" and "senyo").
+std::vector<std::string> Spellings(const std::string& romaji) {
+  std::vector<std::string> spellings{romaji};
+  std::string hepburn;
+  for (std::size_t i = 0; i < romaji.size(); ++i) {
+    hepburn += romaji[i];
+    const bool syllabic = romaji.compare(i, 2, "nn") == 0 && i + 2 < romaji.size() &&
+                          std::string_view("aiueoy").find(romaji[i + 2]) != std::string_view::npos;
+    if (syllabic) ++i;
+  }
+  if (hepburn != romaji) spellings.push_back(std::move(hepburn));
+  return spellings;
+}
+
 constexpr const char* kPrompt = "zanvel> ";
 
+// Where the history is kept, or why it cannot be.
+struct HistoryFile {
+  std::string path;     // empty: not kept
+  std::string problem;  // why not
+};
+
 // $XDG_STATE_HOME/zanvel/history, by default ~/.local/state/zanvel/history, with its
-// directories made; empty when there is no home to put it in.
-std::string HistoryPath() {
+// directories made, and writable. A relative XDG_STATE_HOME counts as unset.
+HistoryFile FindHistory() {
   std::string state;
   const char* xdg = std::getenv("XDG_STATE_HOME");
   const char* home = std::getenv("HOME");
@@ -71,13 +97,49 @@ std::string HistoryPath() {
   } else if (home != nullptr && home[0] == '/') {
     state = std::string(home) + "/.local/state";
   } else {
-    return {};
+    return {{}, "neither XDG_STATE_HOME nor HOME names a folder"};
   }
   const std::string dir = state + "/zanvel";
   for (std::size_t slash = 1; slash != std::string::npos; slash = dir.find('/', slash + 1))
     ::mkdir(dir.substr(0, slash).c_str(), 0700);
-  ::mkdir(dir.c_str(), 0700);
-  return dir + "/history";
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    return {{}, "cannot make " + dir + ": " + std::strerror(errno)};
+  }
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return {{}, "cannot make " + dir + ": " + std::strerror(ENOTDIR)};
+  }
+  const std::string path = dir + "/history";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return {{}, "cannot write " + path + ": " + std::strerror(errno)};
+  ::close(fd);
+  return {path, {}};
+}
+
+// FindHistory, with the history read from it. A file that is not libedit's history is left
+// as it is, not written over.
+HistoryFile LoadHistory(History* history) {
+  HistoryFile file = FindHistory();
+  if (file.path.empty()) return file;
+  const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    return {{}, "cannot read " + file.path + ": " + std::strerror(error)};
+  }
+  ::close(fd);
+  HistEvent event;
+  if (st.st_size > 0 && ::history(history, &event, H_LOAD, file.path.c_str()) == -1) {
+    return {{}, "cannot read " + file.path + ": not a history file"};
+  }
+  return file;
+}
+
+// The one line that says why the history is not kept.
+void HistoryNotKept(const std::string& problem) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "zanvel-calc: history not kept: %s\n", problem.c_str());
 }
 
 std::size_t TerminalColumns() {
@@ -115,37 +177,34 @@ char* Prompt(EditLine*) {
   return const_cast<char*>(kPrompt);
 }
 
-// Tab: the one keyword in place of what was typed, or the longest common beginning and a list.
+// Tab: the word in place of what was typed, or the longest common beginning and a list.
 unsigned char CompleteCommand(EditLine* editor, int) {
   const Charset& terminal = TerminalOf(editor);
   const LineInfo* line = el_line(editor);
   const std::string before = terminal.ToUtf8(
       std::string_view(line->buffer, static_cast<std::size_t>(line->cursor - line->buffer)));
   const Completion completion = CompleteKeyword(before);
-  if (completion.keywords.empty()) return CC_REFRESH_BEEP;
+  if (completion.choices.empty()) return CC_REFRESH_BEEP;
   const std::string_view typed =
       std::string_view(before).substr(before.size() - completion.replaced);
-  std::string insert;
-  if (completion.keywords.size() == 1) {
-    insert = std::string(completion.keywords.front()) + " ";
-  } else if (!completion.byReading) {
-    insert = CommonPrefix(completion.keywords);
-  }
-  if (!insert.empty() && insert != typed) {
+  if (!completion.insert.empty() && completion.insert != typed) {
     el_deletestr(editor, static_cast<int>(CharacterCount(typed)));
-    el_insertstr(editor, terminal.FromUtf8(insert).c_str());
+    el_insertstr(editor, terminal.FromUtf8(completion.insert).c_str());
   }
-  if (completion.keywords.size() == 1) return CC_REFRESH;
+  if (!completion.Listed()) return CC_REFRESH;
   std::string list;
-  for (const std::string_view keyword : completion.keywords) {
+  for (const std::string& choice : completion.choices) {
     list += list.empty() ? "\n" : "  ";
-    list += keyword;
+    list += choice;
   }
   Print(terminal, list + "\n");
   return CC_REDISPLAY;
 }
 
+volatile sig_atomic_t interrupted = 0;  // Ctrl-C came since the line editor was entered
+
 void OnInterrupt(int) {
+  interrupted = 1;
   RequestStop();
 }
 
@@ -206,26 +265,50 @@ Completion CompleteKeyword(std::string_view before) {
     std::string typed(before.substr(before.size() - letters));
     for (char& c : typed)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    for (OperationCode code = 1; code <= kKeywordCount; ++code) {
-      if (HiraganaToRomaji(Word(code).reading).starts_with(typed)) {
-        completion.keywords.push_back(KeywordUtf8(code));
-      }
-    }
     completion.replaced = letters;
-    completion.byReading = true;
+    // Each word once: the form that the letters spell whole, or else the keyword when they
+    // begin the reading of one of its forms.
+    std::vector<OperationCode> codes;
+    std::optional<std::size_t> whole;  // the first choice spelled whole
+    for (OperationCode code = 1; code <= kKeywordCount; ++code) {
+      std::optional<std::string> choice;
+      bool spelled = false;
+      for (const WordForm& form : WordForms(code)) {
+        for (const std::string& romaji : Spellings(form.romaji)) {
+          if (romaji == typed && !spelled) {
+            choice = form.text;
+            spelled = true;
+          } else if (romaji.starts_with(typed) && !choice) {
+            choice = std::string(KeywordUtf8(code));
+          }
+        }
+      }
+      if (!choice) continue;
+      if (spelled && !whole) whole = completion.choices.size();
+      completion.choices.push_back(std::move(*choice));
+      codes.push_back(code);
+    }
+    // Words that all do the same (たす and 足す) leave nothing to choose.
+    const bool one = !codes.empty() && std::all_of(codes.begin(), codes.end(), [&](auto code) {
+      return OperationName(code) == OperationName(codes.front());
+    });
+    if (one) completion.insert = completion.choices[whole.value_or(0)] + " ";
     return completion;
   }
   // Japanese: the longest end of the text that some keyword starts with.
   for (std::size_t length = std::min(before.size(), kLongestKeyword); length > 0; --length) {
     const std::string_view typed = before.substr(before.size() - length);
     if (IsContinuationByte(typed.front())) continue;
+    std::vector<std::string_view> keywords;
     for (OperationCode code = 1; code <= kKeywordCount; ++code) {
-      if (KeywordUtf8(code).starts_with(typed)) completion.keywords.push_back(KeywordUtf8(code));
+      if (KeywordUtf8(code).starts_with(typed)) keywords.push_back(KeywordUtf8(code));
     }
-    if (!completion.keywords.empty()) {
-      completion.replaced = length;
-      return completion;
-    }
+    if (keywords.empty()) continue;
+    completion.replaced = length;
+    completion.choices.assign(keywords.begin(), keywords.end());
+    completion.insert = keywords.size() == 1 ? std::string(keywords.front()) + " "
+                                             : std::string(CommonPrefix(keywords));
+    return completion;
   }
   return completion;
 }
@@ -260,14 +343,17 @@ int RunInteractive(const Charset& terminal) {
   // them; the process locale (and number text) is left alone.
   const ScopedLocaleCharacterType characterType;
   Session session{terminal};
-  const InterruptStops interrupt;  // installed first: libedit passes the signal on to it
+  // Installed first: libedit passes the signals on to them. SIGTERM and SIGHUP end the
+  // session, after stopping the line's calculation.
+  const InterruptStops interrupt;
+  CatchStopSignals(std::array{SIGTERM, SIGHUP});
   EditLine* editor = el_init("zanvel-calc", stdin, stdout, stderr);
   History* history = history_init();
   HistEvent event;
   ::history(history, &event, H_SETSIZE, 1000);
   ::history(history, &event, H_SETUNIQUE, 1);
-  const std::string historyPath = HistoryPath();
-  if (!historyPath.empty()) ::history(history, &event, H_LOAD, historyPath.c_str());
+  HistoryFile historyFile = LoadHistory(history);
+  if (historyFile.path.empty()) HistoryNotKept(historyFile.problem);
 
   el_set(editor, EL_CLIENTDATA, &session);
   el_set(editor, EL_EDITOR, "emacs");
@@ -279,10 +365,19 @@ int RunInteractive(const Charset& terminal) {
   el_source(editor, nullptr);  // the user's ~/.editrc
 
   for (;;) {
+    interrupted = 0;
     int count = 0;
     const char* got = el_gets(editor, &count);
     if (got == nullptr && count < 0 && errno == EINTR) {
-      Print(terminal, "\n");  // Ctrl-C at the prompt: a new prompt on a fresh line
+      if (StopSignal() != 0) break;
+      // A new prompt on a fresh line: Ctrl-C drops what was typed; any other signal that
+      // ended the reading (a Ctrl-Z that could not stop the program, with no shell to come
+      // back to) leaves it to be typed on.
+      const LineInfo* typed = el_line(editor);
+      const std::string keep =
+          interrupted ? std::string() : std::string(typed->buffer, typed->lastchar);
+      Print(terminal, "\n");
+      if (!keep.empty()) el_push(editor, keep.c_str());
       continue;
     }
     if (got == nullptr || count <= 0) break;
@@ -292,8 +387,13 @@ int RunInteractive(const Charset& terminal) {
     if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
     const std::string entry(line);
     ::history(history, &event, H_ENTER, entry.c_str());
-    if (!historyPath.empty()) ::history(history, &event, H_SAVE, historyPath.c_str());
+    if (!historyFile.path.empty() &&
+        ::history(history, &event, H_SAVE, historyFile.path.c_str()) == -1) {
+      HistoryNotKept("cannot write " + historyFile.path + ": " + std::strerror(errno));
+      historyFile.path.clear();
+    }
     CalculateLine(terminal, entry);
+    if (StopSignal() != 0) break;  // the session ends (main says so and gives the status)
   }
   Print(terminal, "\n");  // the shell's prompt on a line of its own after Ctrl-D
   history_end(history);

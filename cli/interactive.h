@@ -13,13 +13,17 @@
 
 namespace zanvel::cli {
 
-// What Tab offers for the text before the cursor: how many bytes at its end the completion
-// replaces, and the keywords they may become (Japanese, or romaji of their readings), in the
-// vocabulary's order.
+// What Tab offers for the text before the cursor. Japanese text is the beginning of keywords;
+// romaji (ASCII letters) is the beginning of the reading of a word's form: the keyword alone
+// or with one of its endings ("kakeru" is かける, "watte" 割って), long vowels and ん spelled
+// as an input method takes them ("heihou", "sennyo") or as Hepburn writes ん ("senyo").
 struct Completion {
-  std::size_t replaced = 0;
-  std::vector<std::string_view> keywords;
-  bool byReading = false;  // the replaced text is romaji
+  std::size_t replaced = 0;          // how many bytes at the end of the text are completed
+  std::string insert;                // what they become; empty: they stay as typed
+  std::vector<std::string> choices;  // the words they may become, in the vocabulary's order
+  // Whether the choices are listed under the line: there are several, and none was taken (one
+  // is taken when it is the only one, or when all of them do the same operation).
+  bool Listed() const { return choices.size() > 1 && !insert.ends_with(' '); }
 };
 Completion CompleteKeyword(std::string_view before);
 

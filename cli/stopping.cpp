@@ -16,7 +16,6 @@ namespace zanvel::cli {
 namespace {
 
 constexpr suseconds_t kRepeatMicroseconds = 5000;
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile sig_atomic_t stopSignal = 0;
 
@@ -53,7 +52,7 @@ void CatchAlarm() {
 
 }  // namespace
 
-void CatchStopSignals() {
+void CatchStopSignals(std::span<const int> signals) {
   CatchAlarm();
   struct sigaction action = {};
   action.sa_handler = OnStopSignal;
@@ -62,7 +61,7 @@ void CatchStopSignals() {
   sigemptyset(&action.sa_mask);
   for (const int signal : kStopSignals)
     sigaddset(&action.sa_mask, signal);
-  for (const int signal : kStopSignals) {
+  for (const int signal : signals) {
     // One that was ignored when the program started stays ignored (nohup, a shell's
     // background job).
     struct sigaction previous = {};

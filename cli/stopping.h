@@ -2,12 +2,17 @@
 // SIGINT, SIGTERM and SIGHUP. Both go through the engine's cooperative stop (engine/stop.h).
 #pragma once
 
+#include <csignal>
+#include <span>
+
 namespace zanvel::cli {
 
-// From now on SIGINT, SIGTERM and SIGHUP ask the running calculation to stop, and the first of
-// them is remembered (StopSignal); reading is interrupted too. A second one ends the process
-// at once, by that signal. A signal that is ignored stays ignored.
-void CatchStopSignals();
+inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// From now on these signals ask the running calculation to stop, and the first of them is
+// remembered (StopSignal); reading is interrupted too. A second one ends the process at once,
+// by that signal. A signal that is ignored stays ignored.
+void CatchStopSignals(std::span<const int> signals = kStopSignals);
 
 // The signal that asked the program to stop, or 0.
 int StopSignal();

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """The interactive zanvel-calc on a real pseudo-terminal: typing, Tab completion, the stack
-carried from line to line, messages and faults, Ctrl-C, history across two runs, Ctrl-D."""
+carried from line to line, messages and faults, Ctrl-C, Ctrl-Z under a shell's job control,
+SIGTERM and SIGHUP, history across two runs and where it cannot be kept, Ctrl-D."""
 
 import fcntl
 import os
 import pty
 import re
 import select
+import signal
 import struct
 import sys
 import tempfile
@@ -20,13 +22,13 @@ ESCAPES = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b[=>]|[\x07\x08]")
 
 
 class Session:
-    """zanvel-calc started on a pseudo-terminal of the given width."""
+    """zanvel-calc (or another program) started on a pseudo-terminal of the given width."""
 
-    def __init__(self, env, columns=80, encoding="utf-8"):
+    def __init__(self, env, columns=80, encoding="utf-8", argv=(CALC,)):
         self.encoding = encoding  # the terminal's character set
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
-            os.execve(CALC, [CALC], env)
+            os.execve(argv[0], list(argv), env)
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
         self.raw = b""  # everything the terminal was sent
         self.consumed = 0  # how much of its text read_until has returned
@@ -69,6 +71,10 @@ class Session:
     def end(self, timeout=10):
         """Ctrl-D; returns the exit status."""
         self.type("\x04")
+        return self.wait(timeout)
+
+    def wait(self, timeout=10):
+        """Waits for the program's end; returns the exit status."""
         deadline = time.monotonic() + timeout
         while True:
             pid, status = os.waitpid(self.pid, os.WNOHANG)
@@ -78,7 +84,7 @@ class Session:
             if time.monotonic() > deadline:
                 os.kill(self.pid, 9)
                 os.waitpid(self.pid, 0)
-                raise AssertionError(f"still running after Ctrl-D; it shows {self.rest()!r}")
+                raise AssertionError(f"still running; it shows {self.rest()!r}")
             try:  # keep the terminal drained, so that the program can write
                 if select.select([self.fd], [], [], 0.05)[0]:
                     self.raw += os.read(self.fd, 4096)
@@ -156,6 +162,9 @@ class InteractiveTest(unittest.TestCase):
         # A reading in romaji becomes its word.
         self.assertIn("3\n[3 2]\n", s.line("9 の heihoukon\t"))
         self.assertIn("5\n[5]\n", s.line("tasu\t"))
+        # A verb's form: the word with its ending, as a sentence says it.
+        self.assertIn("15\n[15]\n", s.line("3 kakeru\t"))
+        self.assertIn("3\n[3]\n", s.line("5 watte\t"))
         self.assertEqual(s.end(), 0)
 
     def test_unread_text_is_named_after_the_answer(self):
@@ -186,6 +195,88 @@ class InteractiveTest(unittest.TestCase):
         self.assertIn("3\n[3]\n", s.line("方根"))
         self.assertIn("4\n[4]\n", s.line("1 tasu\t"))
         self.assertEqual(s.end(), 0)
+
+    def test_ctrl_z_and_fg_keep_the_typed_line(self):
+        """Ctrl-Z under a shell with job control stops the session; fg brings it back with the
+        half-typed line, which goes on being edited."""
+        self.env["PS1"] = "$ "
+        shell = Session(self.env, argv=("/bin/bash", "--norc", "--noprofile", "-i"))
+        shell.read_until("$ ")
+        shell.type(CALC + "\r")
+        shell.read_until("zanvel> ")
+        shell.type("1 2 た")
+        shell.read_until("1 2 た")
+        shell.type("\x1a")
+        shell.read_until("Stopped")
+        shell.read_until("$ ")
+        shell.type("fg\r")
+        shell.read_until("zanvel> 1 2 た")
+        self.assertIn("3\n[3]\n", shell.line("す"))
+        shell.type("\x04")
+        shell.read_until("$ ")
+        shell.type("exit\r")
+        self.assertEqual(shell.wait(), 0)
+
+    def test_a_stop_that_cannot_stop_keeps_the_line(self):
+        """Without a shell to come back to (no job control), Ctrl-Z cannot stop the program:
+        the line typed so far stays."""
+        s = self.start()
+        s.type("1 2 た")
+        s.read_until("1 2 た")
+        s.type("\x1a")
+        s.read_until("zanvel> 1 2 た")
+        self.assertIn("3\n[3]\n", s.line("す"))
+        self.assertEqual(s.end(), 0)
+
+    def test_term_and_hangup_end_the_session(self):
+        for signal_number, status in ((signal.SIGTERM, 143), (signal.SIGHUP, 129)):
+            s = self.start()
+            s.line("6 7 かける")
+            s.type("1 2")  # typed, not entered
+            s.read_until("1 2")
+            os.kill(s.pid, signal_number)
+            s.read_until("zanvel-calc: interrupted\n")
+            self.assertEqual(s.wait(), status)
+            # During a calculation: it is stopped first.
+            s = self.start()
+            s.type("2147483647 複写 組合せ\r")
+            s.read_until("組合せ\n")
+            time.sleep(0.3)
+            os.kill(s.pid, signal_number)
+            self.assertIn("Zanvel: 計算を中止しました。", s.read_until("zanvel-calc: interrupted\n"))
+            self.assertEqual(s.wait(), status)
+        with open(os.path.join(self.state, "zanvel", "history")) as history:
+            self.assertIn("かける", history.read())  # the lines entered are kept
+
+    def test_history_not_kept_says_why(self):
+        a_file = os.path.join(self.home.name, "a-file")
+        open(a_file, "w").close()
+        os.makedirs(os.path.join(self.home.name, "dir", "zanvel", "history"))
+        cases = (
+            ({"XDG_STATE_HOME": a_file}, f"cannot make {a_file}/zanvel: Not a directory"),
+            ({"XDG_STATE_HOME": "/proc/self/none"},
+             "cannot make /proc/self/none/zanvel: No such file or directory"),
+            ({"XDG_STATE_HOME": os.path.join(self.home.name, "dir")},
+             f"cannot write {self.home.name}/dir/zanvel/history: Is a directory"),
+            ({"XDG_STATE_HOME": "relative", "HOME": "relative"},
+             "neither XDG_STATE_HOME nor HOME names a folder"),
+            ({"XDG_STATE_HOME": os.path.join(self.home.name, "text")},
+             f"cannot read {self.home.name}/text/zanvel/history: not a history file"),
+        )
+        os.makedirs(os.path.join(self.home.name, "text", "zanvel"))
+        with open(os.path.join(self.home.name, "text", "zanvel", "history"), "w") as text:
+            text.write("notes that are not a history\n")
+        for variables, reason in cases:
+            self.env.update(variables)
+            s = Session(self.env)
+            shown = s.read_until("zanvel> ")
+            self.assertEqual(shown.count("history not kept"), 1, shown)
+            self.assertIn(f"zanvel-calc: history not kept: {reason}\n", shown)
+            self.assertIn("3\n[3]\n", s.line("1 2 たす"))  # the session works without it
+            self.assertNotIn("history not kept", s.rest())
+            self.assertEqual(s.end(), 0)
+        with open(os.path.join(self.home.name, "text", "zanvel", "history")) as text:
+            self.assertEqual(text.read(), "notes that are not a history\n")  # not written over
 
     def test_stack_line_fits_the_terminal(self):
         s = self.start(columns=20)

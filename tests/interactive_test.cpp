@@ -1,12 +1,10 @@
 // The interactive zanvel-calc's completion and display: what Tab offers, and the stack line.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "cli/interactive.h"
-#include "engine/keywords.h"
 #include "engine/stack.h"
 
 namespace zanvel::cli {
@@ -15,34 +13,60 @@ namespace {
 struct CompletionCase {
   std::string before;
   std::size_t replaced;
-  std::vector<std::string_view> keywords;
-  bool byReading;
+  std::string insert;
+  std::vector<std::string> choices;
+  bool listed;
 };
+
+void ExpectCompletions(const std::vector<CompletionCase>& cases) {
+  for (const CompletionCase& c : cases) {
+    const Completion got = CompleteKeyword(c.before);
+    EXPECT_EQ(got.choices, c.choices) << c.before;
+    EXPECT_EQ(got.replaced, c.replaced) << c.before;
+    EXPECT_EQ(got.insert, c.insert) << c.before;
+    EXPECT_EQ(got.Listed(), c.listed) << c.before;
+  }
+}
 
 TEST(CompleteKeyword, OffersTheWordsThatTheEndOfTheLineBegins) {
   const std::vector<CompletionCase> cases = {
-      {"平", 3, {"平方根", "平方", "平均"}, false},
-      {"4 の 平方", 6, {"平方根", "平方"}, false},
-      {"3と4をた", 3, {"たす", "たし"}, false},  // nothing starts with をた
-      {"1 逆双曲線正", 15, {"逆双曲線正弦", "逆双曲線正接", "逆双曲線正割"}, false},
-      {"5 重複組み合わ", 18, {"重複組み合わせ"}, false},
-      {"重複組み合わせ", 21, {"重複組み合わせ"}, false},  // the longest keyword whole
-      {"2 3 ２", 3, {"２乗"}, false},
-      {"heihoukon", 9, {"平方根"}, true},
-      {"9 の HeiHou", 6, {"平方根", "平方"}, true},
-      {"kumiawase", 9, {"組み合わせ", "組合せ"}, true},
-      {"3 と 4 を ", 0, {}, false},
-      {"2 xyz", 3, {}, true},
-      {"", 0, {}, false},
+      {"平", 3, "平", {"平方根", "平方", "平均"}, true},
+      {"4 の 平方", 6, "平方", {"平方根", "平方"}, true},
+      {"3と4をた", 3, "た", {"たす", "たし"}, true},  // nothing starts with をた
+      {"1 逆双曲線正", 15, "逆双曲線正", {"逆双曲線正弦", "逆双曲線正接", "逆双曲線正割"}, true},
+      {"5 重複組み合わ", 18, "重複組み合わせ ", {"重複組み合わせ"}, false},
+      {"重複組み合わせ", 21, "重複組み合わせ ", {"重複組み合わせ"}, false},  // the longest whole
+      {"2 3 ２", 3, "２乗 ", {"２乗"}, false},
+      {"3 と 4 を ", 0, "", {}, false},
+      {"", 0, "", {}, false},
   };
-  for (const CompletionCase& c : cases) {
-    const Completion got = CompleteKeyword(c.before);
-    EXPECT_EQ(got.keywords, c.keywords) << c.before;
-    if (!c.keywords.empty()) {
-      EXPECT_EQ(got.replaced, c.replaced) << c.before;
-    }
-    EXPECT_EQ(got.byReading, c.byReading) << c.before;
-  }
+  ExpectCompletions(cases);
+}
+
+// Romaji spells a word's reading, or the reading of one of its forms: a verb with its usual
+// endings. Letters spelled whole give the form; words that all do the same leave no choice.
+TEST(CompleteKeyword, RomajiSpellsTheFormsOfWords) {
+  const std::vector<CompletionCase> cases = {
+      {"heihoukon", 9, "平方根 ", {"平方根"}, false},
+      {"9 の HeiHou", 6, "", {"平方根", "平方"}, true},  // square root or square
+      {"kakeru", 6, "かける ", {"かける", "掛ける"}, false},
+      {"kakete", 6, "かけて ", {"かけて", "掛けて"}, false},
+      {"kakemasu", 8, "かけます ", {"かけます", "掛けます"}, false},
+      {"kak", 3, "かけ ", {"かけ", "掛"}, false},
+      {"tasu", 4, "たす ", {"たす", "足す"}, false},
+      {"3 4 tashite", 7, "たして ", {"たして", "足して"}, false},
+      {"waru", 4, "わる ", {"わる", "割る"}, false},
+      {"watte", 5, "わって ", {"わって", "割って"}, false},
+      {"hiite", 5, "ひいて ", {"ひいて", "引いて"}, false},
+      {"kasanshite", 10, "加算して ", {"加算して"}, false},
+      {"wa", 2, "", {"わる", "わっ", "割", "和"}, true},  // division or addition
+      {"kumiawase", 9, "組み合わせ ", {"組み合わせ", "組合せ"}, false},
+      // ん before y: as an input method takes it, and as Hepburn writes it.
+      {"soukyokusennyogen", 17, "双曲線余弦 ", {"双曲線余弦"}, false},
+      {"soukyokusenyogen", 16, "双曲線余弦 ", {"双曲線余弦"}, false},
+      {"2 xyz", 3, "", {}, false},
+  };
+  ExpectCompletions(cases);
 }
 
 struct StackLineCase {
