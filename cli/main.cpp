@@ -365,9 +365,9 @@ int Execute(const Options& options, Output& out, const zanvel::Charset& locale) 
     return RunInteractive(locale);
   CatchStopSignals();
   const Mode mode = ChooseMode(options);
-  // With --each-line, answers reach a pipe or a terminal as their lines finish; a file takes
-  // them in large writes.
-  Calculator calculator(options, out, mode != Mode::Joined && !out.ToRegularFile(), locale);
+  // With --each-line, answers reach a pipe or a terminal as their lines finish; a file (or
+  // /dev/null) takes them in large writes.
+  Calculator calculator(options, out, mode != Mode::Joined && out.Live(), locale);
   Source source(options.maxInput);
   const zanvel::Charset& input = !options.expressions.empty() ? locale
                                  : options.encoding           ? *options.encoding

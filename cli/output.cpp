@@ -25,14 +25,15 @@ int WriteAll(int fd, std::string_view text) {
   return 0;
 }
 
-bool IsRegularFile(int fd) {
+bool IsPipeOrSocket(int fd) {
   struct stat st;
-  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  return ::fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
 }
 
 }  // namespace
 
-Output::Output(int fd) : fd_(fd), regularFile_(IsRegularFile(fd)), terminal_(::isatty(fd) == 1) {
+Output::Output(int fd)
+    : fd_(fd), live_(IsPipeOrSocket(fd) || ::isatty(fd) == 1), terminal_(::isatty(fd) == 1) {
   buffer_.reserve(kBufferSize);
 }
 

@@ -17,8 +17,9 @@ class Output {
  public:
   explicit Output(int fd);
 
-  // What the descriptor is, as it was when the output was made.
-  bool ToRegularFile() const { return regularFile_; }
+  // What the descriptor is, as it was when the output was made: a pipe, a socket or a
+  // terminal, whose reader may be waiting for each result; a terminal.
+  bool Live() const { return live_; }
   bool ToTerminal() const { return terminal_; }
 
   void Write(std::string_view text);
@@ -33,7 +34,7 @@ class Output {
 
  private:
   int fd_;
-  bool regularFile_;
+  bool live_;
   bool terminal_;
   std::string buffer_;
   std::size_t committed_ = 0;
