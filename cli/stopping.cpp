@@ -42,10 +42,12 @@ void OnStopSignal(int number) {
   errno = savedErrno;
 }
 
+// No SA_RESTART: after a stop signal the alarm repeats, and a read that began just after the
+// signal's handler (too late to be interrupted by it) is interrupted by the next alarm. Every
+// other call that the alarm may interrupt is repeated on EINTR.
 void CatchAlarm() {
   struct sigaction action = {};
   action.sa_handler = OnAlarm;
-  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   sigaction(SIGALRM, &action, nullptr);
 }

@@ -210,8 +210,12 @@ class InteractiveTest(unittest.TestCase):
         shell.read_until("Stopped")
         shell.read_until("$ ")
         shell.type("fg\r")
-        shell.read_until("zanvel> 1 2 た")
-        self.assertIn("3\n[3]\n", shell.line("す"))
+        shell.read_until(CALC + "\n")  # the shell names the job it brings back
+        # The editor redraws what it needs of the line; typing goes on when it has the
+        # terminal again.
+        shell.type("す\r")
+        shell.read_until("3\n[3]\n")
+        shell.read_until("zanvel> ")
         shell.type("\x04")
         shell.read_until("$ ")
         shell.type("exit\r")
@@ -219,13 +223,17 @@ class InteractiveTest(unittest.TestCase):
 
     def test_a_stop_that_cannot_stop_keeps_the_line(self):
         """Without a shell to come back to (no job control), Ctrl-Z cannot stop the program:
-        the line typed so far stays."""
+        the line typed so far stays. Whether libedit was reading or between two reads when
+        the signal came, it may leave the terminal in canonical mode until the line ends, so
+        the rest is typed without waiting for the line editor."""
         s = self.start()
         s.type("1 2 た")
         s.read_until("1 2 た")
         s.type("\x1a")
-        s.read_until("zanvel> 1 2 た")
-        self.assertIn("3\n[3]\n", s.line("す"))
+        s.type("す\r", editing=False)
+        s.read_until("3\n[3]\n")  # the line 1 2 たす, after a new prompt or on the same one
+        s.read_until("zanvel> ")
+        self.assertIn("5\n[5 3]\n", s.line("5"))  # and the session goes on
         self.assertEqual(s.end(), 0)
 
     def test_term_and_hangup_end_the_session(self):
