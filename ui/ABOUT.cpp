@@ -74,20 +74,22 @@ TFAbout::TFAbout(QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint) {
   setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
   setFont(WindowFont());
-  setFixedSize(kClientWidth, kClientHeight);
+  setFixedSize(Scaled(kClientWidth), Scaled(kClientHeight));
   setSizeGripEnabled(false);
   ShowFocusAlways(this);
 
   Image1 = new QLabel(this);
-  Image1->setGeometry(8, 8, 33, 33);
+  Image1->setGeometry(Scaled(QRect(8, 8, 33, 33)));
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Image1->setPixmap(ProgramIcon());
+  // The 32-pixel icon at the text's size.
+  const QPixmap icon = ProgramIcon();
+  Image1->setPixmap(TextScale() > 1 ? icon.scaled(icon.size() * TextScale()) : icon);
   Image1->setAccessibleName(QStringLiteral("Zanvel のアイコン"));
   Label2 = PlaceLabel(QStringLiteral("Zanvel for Win32  ver. 1.00"), 56, 8, this);
   Label3 = PlaceLabel(kCreditLine, 56, 29, this);
   LMessage = new QLabel(this);
   LMessage->setTextFormat(Qt::PlainText);
-  LMessage->setGeometry(0, 64, kClientWidth, 17);
+  LMessage->setGeometry(Scaled(QRect(0, 64, kClientWidth, 17)));
   LMessage->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   SetTag(LMessage, 0);
   Label1 = PlaceLabel(kContactLine, 58, 80, this);
@@ -95,7 +97,7 @@ TFAbout::TFAbout(QWidget* parent)
   for (QLabel* line : {Label2, Label3, LMessage, Label1})
     ExposeAsParagraph(line);
   BOK = new TButton(QStringLiteral("OK"), this);
-  BOK->setGeometry(103, 99, 75, 25);
+  BOK->setGeometry(Scaled(QRect(103, 99, 75, 25)));
   BOK->setFocus();
 
   OnEvent(BOK, &QPushButton::clicked, this, &TFAbout::BOKClick);

@@ -78,7 +78,7 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent) {
   CreatePopupMenu();
   ConnectHandlers();
 
-  resize(kClientWidth, kClientHeight);
+  resize(Scaled(kClientWidth), Scaled(kClientHeight));
   MCalcText->setFocus();
   FormCreate();
 }
@@ -86,7 +86,7 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent) {
 void TFMain::CreatePanels() {
   // Top edge, full width: the headings over the list and the input box.
   Panel2 = Named(new QWidget(this), "Panel2");
-  Panel2->setFixedHeight(17);
+  Panel2->setFixedHeight(Scaled(17));
   Label1 = Named(PlaceLabel(QStringLiteral("スタック状態表示"), 0, 2, Panel2), "Label1");
   Label2 = Named(PlaceLabel(QStringLiteral("計算文入力"), 128, 3, Panel2), "Label2");
 
@@ -95,7 +95,7 @@ void TFMain::CreatePanels() {
   LBStack = Named(new QListView(this), "LBStack");
   LBStack->setModel(StackRows);
   LBStack->setUniformItemSizes(true);
-  LBStack->setFixedWidth(129);
+  LBStack->setFixedWidth(Scaled(129));
   LBStack->setFocusPolicy(Qt::ClickFocus);
   LBStack->setEditTriggers(QAbstractItemView::NoEditTriggers);
   // A value too long for the list can be scrolled to and shows whole in its tooltip.
@@ -126,10 +126,10 @@ void TFMain::CreatePanels() {
 
   // Bottom edge, full width: the answer and the buttons, kept at the left.
   Panel1 = Named(new QWidget(this), "Panel1");
-  Panel1->setFixedHeight(35);
+  Panel1->setFixedHeight(Scaled(35));
   Label3 = Named(PlaceLabel(QStringLiteral("答え"), 8, 12, Panel1), "Label3");
   EAnswer = Named(new QLineEdit(Panel1), "EAnswer");
-  EAnswer->setGeometry(40, 8, 161, 20);
+  EAnswer->setGeometry(Scaled(QRect(40, 8, 161, 20)));
   EAnswer->setReadOnly(true);
   ExposeAsReadOnlyText(EAnswer);
   EAnswer->setFocusPolicy(Qt::ClickFocus);
@@ -137,13 +137,13 @@ void TFMain::CreatePanels() {
   EAnswer->setAccessibleName(Label3->text());
   EAnswer->setAccessibleDescription(QStringLiteral("計算の答え、スタックの先頭の値です。"));
   BClear = Named(new TButton(QStringLiteral("御破算"), Panel1), "BClear");
-  BClear->setGeometry(216, 5, 75, 25);
+  BClear->setGeometry(Scaled(QRect(216, 5, 75, 25)));
   BClear->setAccessibleDescription(QStringLiteral("計算文、答え、スタックをすべて消します。"));
   BCalc = Named(new TButton(QStringLiteral("計算"), Panel1), "BCalc");
-  BCalc->setGeometry(296, 5, 75, 25);
+  BCalc->setGeometry(Scaled(QRect(296, 5, 75, 25)));
   BCalc->setAccessibleDescription(QStringLiteral("計算文を計算し、答えとスタックを表示します。"));
   BExit = Named(new TButton(QStringLiteral("終了"), Panel1), "BExit");
-  BExit->setGeometry(376, 5, 75, 25);
+  BExit->setGeometry(Scaled(QRect(376, 5, 75, 25)));
   BExit->setAccessibleDescription(QStringLiteral("Zanvel を終了します。"));
   // The window never gets so narrow that the bottom row is cut: the row, and the margin at its
   // left once more at its right.

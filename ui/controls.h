@@ -6,12 +6,22 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRect>
 
 namespace zanvel::ui {
 
 // "ＭＳ Ｐゴシック", 12 pixels high, falling back to the Japanese families a Linux machine
 // has. Qt fonts carry no character set; the families chosen hold the Japanese glyphs.
 QFont WindowFont();
+
+// How much larger than the design the desktop draws its text: the size of the desktop's own
+// font (the platform theme's) over the toolkit's plain 9 points, never below 1. The design's
+// 12-pixel font at 96 pixels per inch is that plain size. The font resolution (Xft.dpi,
+// QT_FONT_DPI) needs nothing here: the toolkit scales whole windows by it.
+double TextScale();
+// A length or a rectangle of the design (pixels at 96 per inch) at the desktop's text size.
+int Scaled(int designPixels);
+QRect Scaled(const QRect& design);
 
 // The program icon, 32 x 32 pixels in 16 colours, transparent around the slate.
 QPixmap ProgramIcon();
@@ -32,7 +42,7 @@ class TButton : public QPushButton {
 int Tag(const QObject* component);
 void SetTag(QObject* component, int tag);
 
-// A label at (left, top) of its parent, sized to its text.
+// A label at (left, top) of the design in its parent, sized to its text.
 QLabel* PlaceLabel(const QString& text, int left, int top, QWidget* parent);
 
 }  // namespace zanvel::ui

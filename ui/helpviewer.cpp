@@ -30,7 +30,7 @@ THelpViewer::THelpViewer(QWidget* parent)
   // The viewer is a window of its own; closing it never ends the program.
   setAttribute(Qt::WA_QuitOnClose, false);
   ShowFocusAlways(this);
-  resize(640, 480);
+  resize(Scaled(640), Scaled(480));
 
   browser_->setOpenLinks(true);
   browser_->setOpenExternalLinks(false);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/numtext.h"
+#include "ui/controls.h"
 
 namespace zanvel::ui {
 
@@ -144,7 +145,7 @@ QVariant TStackListModel::data(const QModelIndex& index, int role) const {
       return ValueText(value);
     }
     case Qt::SizeHintRole:
-      return QSize(rowWidth_, kLineHeight);
+      return QSize(rowWidth_, Scaled(kLineHeight));
     default:
       return {};
   }

@@ -17,7 +17,7 @@ class TStackListModel : public QAbstractListModel {
   Q_OBJECT
 
  public:
-  // Height of one line of the list, in pixels.
+  // Height of one line of the list, in pixels of the design (ui/controls.h scales them).
   static constexpr int kLineHeight = 12;
 
   using QAbstractListModel::QAbstractListModel;

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -17,7 +18,9 @@
 #include <QStyle>
 #include <QTextBrowser>
 #include <QWindow>
+#include <QtMath>
 #include <climits>
+#include <utility>
 
 #include "tests/ui/uitest.h"
 #include "ui/ABOUT.h"
@@ -158,6 +161,12 @@ class AccessibilityTest : public QObject {
   void initTestCase() {
     // The accessibility bridge switches on once it has found the bus.
     QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
+    // A desktop font larger than the toolkit's plain 9 points, as a platform theme sets it.
+    if (qEnvironmentVariableIsSet("ZANVEL_TEST_DESKTOP_POINTS")) {
+      QFont desktop = QApplication::font();
+      desktop.setPointSizeF(qEnvironmentVariable("ZANVEL_TEST_DESKTOP_POINTS").toDouble());
+      QApplication::setFont(desktop);
+    }
   }
   void init() {
     QGuiApplication::clipboard()->clear();
@@ -594,7 +603,37 @@ class AccessibilityTest : public QObject {
     QCOMPARE(QColor(window.pixel(answer)), dark.color(QPalette::Base));
   }
 
-  // These two also run with QT_SCALE_FACTOR=2 and a larger font for the system's own texts.
+  // The whole window at the desktop's text size: on the screen, its design pixels are
+  // ZANVEL_TEST_SCREEN_SCALE times larger (1 by default: the design itself), whether the
+  // toolkit scales the window (QT_SCALE_FACTOR, the font resolution Xft.dpi or QT_FONT_DPI)
+  // or the window follows the desktop's font size.
+  void scalesWithTheDesktopText() {
+    const double expected = qEnvironmentVariableIsSet("ZANVEL_TEST_SCREEN_SCALE")
+                                ? qEnvironmentVariable("ZANVEL_TEST_SCREEN_SCALE").toDouble()
+                                : 1.0;
+    const double onScreen = FMain->devicePixelRatioF();
+    auto device = [onScreen](int logical) { return qRound(logical * onScreen); };
+    auto design = [expected](int pixels) { return qRound(pixels * expected); };
+    // The font, 12 pixels at the design.
+    QVERIFY2(qAbs(device(QFontInfo(FMain->font()).pixelSize()) - design(12)) <= 1,
+             qPrintable(QString::number(QFontInfo(FMain->font()).pixelSize())));
+    // The layout: a button, the list's width, the bottom panel, the client area.
+    const QRect calc = FMain->BCalc->geometry();
+    for (const auto& [at, want] : {std::pair{calc.left(), 296},
+                                   {calc.width(), 75},
+                                   {calc.height(), 25},
+                                   {FMain->LBStack->width(), 129},
+                                   {FMain->Panel1->height(), 35},
+                                   {FMain->width(), zanvel::ui::TFMain::kClientWidth},
+                                   {zanvel::ui::FAbout->width(), zanvel::ui::TFAbout::kClientWidth},
+                                   {zanvel::ui::FAbout->LMessage->y(), 64}}) {
+      QVERIFY2(qAbs(device(at) - design(want)) <= qCeil(expected),
+               qPrintable(QStringLiteral("%1 for %2").arg(device(at)).arg(design(want))));
+    }
+  }
+
+  // These also run with QT_SCALE_FACTOR=2 and a larger font resolution, with Xft.dpi set, and
+  // with a larger desktop font.
   void nothingCutAtTheSmallestSize() {
     FMain->resize(FMain->minimumSize());
     QTRY_COMPARE(FMain->size(), FMain->minimumSize().expandedTo(QSize(1, 1)));

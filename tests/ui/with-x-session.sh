@@ -6,7 +6,8 @@
 #
 # CMD sees DISPLAY and XAUTHORITY of the session and QT_QPA_PLATFORM=xcb. The session is
 # stopped and its files removed when CMD ends, also when this script is interrupted; the exit
-# status is CMD's. ZANVEL_X_SCREEN overrides the screen (default 1024x768x24).
+# status is CMD's. ZANVEL_X_SCREEN overrides the screen (default 1024x768x24); ZANVEL_X_FONT_DPI
+# sets the desktop's font resolution (Xft.dpi).
 set -euo pipefail
 
 if [ $# -eq 0 ]; then
@@ -106,6 +107,12 @@ if [ -z "$ready" ]; then
   echo "$0: the window manager did not start:" >&2
   cat "$session/wm.log" >&2
   exit 1
+fi
+
+# A font resolution of the desktop's, as a desktop session sets it (Xft.dpi), when asked for.
+if [ -n "${ZANVEL_X_FONT_DPI:-}" ]; then
+  xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	${ZANVEL_X_FONT_DPI}
+"
 fi
 
 # In the background, so that an interrupt reaches the traps at once and stops CMD too.
