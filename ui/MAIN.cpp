@@ -225,6 +225,9 @@ void TFMain::ActivateFirstEntry() {
   for (QAction* entry : PopupMenu1->actions()) {
     if (entry->isEnabled() && !entry->isSeparator()) {
       PopupMenu1->setActiveAction(entry);
+      // A screen reader says the entry that has the focus, not that a menu opened: said
+      // together, after it.
+      Announce(this, QStringLiteral("メニュー ") + entry->text());
       return;
     }
   }

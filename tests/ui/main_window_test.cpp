@@ -24,6 +24,7 @@
 #include "tests/ui/uitest.h"
 #include "ui/ABOUT.h"
 #include "ui/MAIN.h"
+#include "ui/announce.h"
 #include "ui/controls.h"
 #include "ui/helpviewer.h"
 #include "ui/ime.h"
@@ -592,6 +593,8 @@ class MainWindowTest : public QObject {
     // Active once the menu has the keyboard.
     QTRY_VERIFY_WITH_TIMEOUT(menu->activeAction() != nullptr, 30000);
     QCOMPARE(menu->activeAction()->objectName(), active);
+    QCOMPARE(zanvel::ui::LastAnnouncement(FMain),
+             QStringLiteral("メニュー ") + menu->activeAction()->text());
     // A right click opens it with nothing active, as menus of the mouse do.
     CloseMenu(menu);
     QVERIFY(OpenPopup(FMain->MCalcText));

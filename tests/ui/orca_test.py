@@ -35,6 +35,7 @@ LONG = "300000000 複写 組合せ"
 # The menu's first enabled entry once text is on the clipboard and no answer was there at an
 # opening: the entries that copy are enabled only by an opening that finds something to copy.
 FIRST_ENTRY = "計算文貼り付け."
+MENU = ["答えコピー", "計算文コピー", "計算文貼り付け", "ﾍﾙﾌﾟ", "ﾊﾞｰｼﾞｮﾝ情報"]
 
 
 def run_orca_line_buffered():
@@ -283,14 +284,20 @@ class OrcaTest(unittest.TestCase):
 
     def open_menu(self):
         start = self.press("shift+F10")
-        self.wait_said(start, "the menu at its first enabled entry", FIRST_ENTRY)
+        self.wait_said(
+            start, "the menu at its first enabled entry", FIRST_ENTRY, "メニュー " + FIRST_ENTRY
+        )
 
     def choose(self, entry):
         """Walk up the open menu to the entry and choose it."""
-        for _ in range(6):
+        entries = {name + "." for name in MENU}
+        for _ in range(len(MENU)):
             start = self.press("Up")
-            if entry + "." in self.wait(f"an entry to be said on the way to {entry}",
-                                        lambda: self.said(start)):
+            said = self.wait(
+                f"an entry to be said on the way to {entry}",
+                lambda: [line for line in self.said(start) if line in entries],
+            )
+            if said[0] == entry + ".":
                 return self.press("Return")
         raise AssertionError(f"{entry} was never said on the way up the menu")
 
@@ -340,7 +347,11 @@ class OrcaTest(unittest.TestCase):
 
     def test_5_menu_opens_at_its_first_enabled_entry(self):
         self.wait("the focus in the input box", lambda: self.focused(self.input))
-        self.open_menu()
+        start = self.press("shift+F10")
+        lines = self.wait_said(
+            start, "the menu and its active entry", FIRST_ENTRY, "メニュー " + FIRST_ENTRY
+        )
+        self.assertGreater(lines.index("メニュー " + FIRST_ENTRY), lines.index(FIRST_ENTRY))
         start = self.press("Escape")
         self.wait("the focus back in the input box", lambda: self.focused(self.input))
 
