@@ -11,10 +11,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QShortcut>
 #include <QStyle>
-#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -34,6 +32,7 @@
 #include "ui/calculation.h"
 #include "ui/controls.h"
 #include "ui/ime.h"
+#include "ui/memo.h"
 #include "ui/stacklist.h"
 
 namespace zanvel::ui {
@@ -41,15 +40,6 @@ namespace zanvel::ui {
 TFMain* FMain = nullptr;
 
 namespace {
-
-// The whole text of the input box, each line ended by "\n" (also a line that Shift+Enter
-// ended within a paragraph), with every other character as typed.
-QString MemoText(const QPlainTextEdit* memo) {
-  QString text = memo->document()->toRawText();
-  text.replace(QChar::ParagraphSeparator, QChar('\n'));
-  text.replace(QChar::LineSeparator, QChar('\n'));
-  return text;
-}
 
 // Gives a component the name of its field. The field names (Panel1, Label1, N2, ...) are the
 // component names the window is described by, so they stay as they are.
@@ -113,8 +103,7 @@ void TFMain::CreatePanels() {
       QStringLiteral("スタックの値です。一行に一つ、先頭の値から並びます。"));
 
   // The rest of the client area.
-  MCalcText = Named(new QPlainTextEdit(this), "MCalcText");
-  MCalcText->setLineWrapMode(QPlainTextEdit::NoWrap);
+  MCalcText = Named(new TMemo(this), "MCalcText");
   MCalcText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   MCalcText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   MCalcText->setTabChangesFocus(true);
@@ -322,7 +311,7 @@ void TFMain::BCalcClick() {
   StackRows->Clear();
   ShowAnswer(QString());
   std::vector<std::string> lines;
-  for (const QString& line : MemoText(MCalcText).split(QChar('\n'))) {
+  for (const QString& line : MCalcText->toPlainText().split(QChar('\n'))) {
     lines.push_back(Utf8ToCp932(line.toStdString()));
   }
   // The run serves the window's events until it ends; the engine is the run's meanwhile. Its
@@ -400,7 +389,7 @@ void TFMain::PopupMenu1Popup() {
   // Entries are enabled when their condition holds, and never disabled again.
   if (!QGuiApplication::clipboard()->text().isEmpty()) MPaste->setEnabled(true);
   if (!answer_.isEmpty()) MACopy->setEnabled(true);
-  if (!MCalcText->document()->isEmpty()) MSCopy->setEnabled(true);
+  if (!MCalcText->isEmpty()) MSCopy->setEnabled(true);
 }
 
 void TFMain::MACopyClick() {
@@ -409,7 +398,7 @@ void TFMain::MACopyClick() {
 }
 
 void TFMain::MSCopyClick() {
-  QGuiApplication::clipboard()->setText(MemoText(MCalcText));
+  QGuiApplication::clipboard()->setText(MCalcText->toPlainText());
 }
 
 void TFMain::MPasteClick() {

@@ -6,13 +6,13 @@
 
 #include "platform/message.h"
 #include "ui/calculation.h"
+#include "ui/memo.h"  // MCalcText is used through the window by its callers
 
 class QAction;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QMenu;
-class QPlainTextEdit;
 class QTimer;
 
 namespace zanvel::ui {
@@ -36,7 +36,7 @@ class TFMain : public QWidget {
   QLabel* Label1;
   QLabel* Label2;
   QListView* LBStack;
-  QPlainTextEdit* MCalcText;
+  TMemo* MCalcText;
   QWidget* Panel1;
   QLabel* Label3;
   QLineEdit* EAnswer;

@@ -1,5 +1,4 @@
 // Renders the main window after a calculation into a PNG file: zanvel-screenshot FILE.
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
@@ -8,6 +7,7 @@
 #include "ui/MAIN.h"
 #include "ui/application.h"
 #include "ui/controls.h"
+#include "ui/memo.h"
 
 using zanvel::ui::FAbout;
 using zanvel::ui::FMain;

@@ -180,7 +180,7 @@ class MainWindowTest : public QObject {
   }
 
   void inputBoxSettings() {
-    QPlainTextEdit* memo = FMain->MCalcText;
+    zanvel::ui::TMemo* memo = FMain->MCalcText;
     QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QVERIFY(memo->testAttribute(Qt::WA_InputMethodEnabled));
@@ -451,9 +451,7 @@ class MainWindowTest : public QObject {
     Type(FMain->MCalcText, "7 8");
     ClickButton(FMain->BCalc);
     FMain->MCalcText->setFocus();
-    QTextCursor cursor = FMain->MCalcText->textCursor();
-    cursor.setPosition(1);
-    FMain->MCalcText->setTextCursor(cursor);
+    FMain->MCalcText->setCursorPosition(1);
     QGuiApplication::clipboard()->setText(QStringLiteral("1 と\n2 を たす"));
     QMenu* menu = OpenPopup(FMain->LBStack->viewport());
     QVERIFY(menu);

@@ -1,0 +1,1397 @@
+// The input box.
+#include "ui/memo.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "ui/memoaccessible.h"
+
+namespace zanvel::ui {
+
+namespace {
+
+// Between the frame and the text, as the stock plain-text box leaves it.
+constexpr qreal kMargin = 4;
+constexpr int kCaretWidth = 1;
+// How many changes can be undone.
+constexpr std::size_t kUndoSteps = 1000;
+// How long a text taken aside is waited for before the window shows the busy pointer, and
+// when the box says that it is pasting.
+constexpr std::chrono::milliseconds kQuietWait{50};
+constexpr int kNoticeAfterMs = 500;
+// How far around a position word and character boundaries are looked for: a line of megabytes
+// is never handed whole to the boundary finder.
+constexpr qsizetype kBoundaryWindow = 1024;
+// How many pieces keep their layout between paints, at the least.
+constexpr std::size_t kShapedKept = 1024;
+
+int ClampInt(qsizetype value) {
+  return static_cast<int>(std::clamp<qsizetype>(value, INT_MIN, INT_MAX));
+}
+
+bool IsMark(char16_t c) {
+  return QChar(c).isMark();
+}
+
+// The font of a text taken aside, with no cache shared with the window's thread.
+QFont DetachedFont(QFont font) {
+  if (font.pixelSize() > 0) {
+    font.setPixelSize(font.pixelSize());
+  } else {
+    font.setPointSizeF(font.pointSizeF());
+  }
+  return font;
+}
+
+// The change of the keys that move the caret: the key, the move, and whether it selects.
+struct MoveKey {
+  QKeySequence::StandardKey key;
+  QTextCursor::MoveOperation operation;
+  bool select;
+};
+constexpr MoveKey kMoveKeys[] = {
+    {QKeySequence::MoveToNextChar, QTextCursor::NextCharacter, false},
+    {QKeySequence::MoveToPreviousChar, QTextCursor::PreviousCharacter, false},
+    {QKeySequence::SelectNextChar, QTextCursor::NextCharacter, true},
+    {QKeySequence::SelectPreviousChar, QTextCursor::PreviousCharacter, true},
+    {QKeySequence::MoveToNextWord, QTextCursor::NextWord, false},
+    {QKeySequence::MoveToPreviousWord, QTextCursor::PreviousWord, false},
+    {QKeySequence::SelectNextWord, QTextCursor::NextWord, true},
+    {QKeySequence::SelectPreviousWord, QTextCursor::PreviousWord, true},
+    {QKeySequence::MoveToNextLine, QTextCursor::Down, false},
+    {QKeySequence::MoveToPreviousLine, QTextCursor::Up, false},
+    {QKeySequence::SelectNextLine, QTextCursor::Down, true},
+    {QKeySequence::SelectPreviousLine, QTextCursor::Up, true},
+    {QKeySequence::MoveToStartOfLine, QTextCursor::StartOfLine, false},
+    {QKeySequence::MoveToEndOfLine, QTextCursor::EndOfLine, false},
+    {QKeySequence::SelectStartOfLine, QTextCursor::StartOfLine, true},
+    {QKeySequence::SelectEndOfLine, QTextCursor::EndOfLine, true},
+    {QKeySequence::MoveToStartOfBlock, QTextCursor::StartOfBlock, false},
+    {QKeySequence::MoveToEndOfBlock, QTextCursor::EndOfBlock, false},
+    {QKeySequence::SelectStartOfBlock, QTextCursor::StartOfBlock, true},
+    {QKeySequence::SelectEndOfBlock, QTextCursor::EndOfBlock, true},
+    {QKeySequence::MoveToStartOfDocument, QTextCursor::Start, false},
+    {QKeySequence::MoveToEndOfDocument, QTextCursor::End, false},
+    {QKeySequence::SelectStartOfDocument, QTextCursor::Start, true},
+    {QKeySequence::SelectEndOfDocument, QTextCursor::End, true},
+};
+constexpr QKeySequence::StandardKey kPageKeys[] = {
+    QKeySequence::MoveToNextPage, QKeySequence::MoveToPreviousPage, QKeySequence::SelectNextPage,
+    QKeySequence::SelectPreviousPage};
+constexpr QKeySequence::StandardKey kEditKeys[] = {QKeySequence::Undo,
+                                                   QKeySequence::Redo,
+                                                   QKeySequence::Cut,
+                                                   QKeySequence::Copy,
+                                                   QKeySequence::Paste,
+                                                   QKeySequence::SelectAll,
+                                                   QKeySequence::Delete,
+                                                   QKeySequence::Backspace,
+                                                   QKeySequence::DeleteEndOfWord,
+                                                   QKeySequence::DeleteStartOfWord,
+                                                   QKeySequence::DeleteEndOfLine,
+                                                   QKeySequence::InsertParagraphSeparator,
+                                                   QKeySequence::InsertLineSeparator};
+
+}  // namespace
+
+TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent) {
+  InstallMemoAccessible();
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_InputMethodEnabled);
+  setInputMethodHints(Qt::ImhMultiLine);
+  setAcceptDrops(true);
+  viewport()->setCursor(Qt::IBeamCursor);
+  viewport()->setBackgroundRole(QPalette::Base);
+  viewport()->setAutoFillBackground(true);
+  FontChanged();
+}
+
+TMemo::~TMemo() = default;
+
+int TMemo::blockCount() const {
+  return ClampInt(text_.Lines());
+}
+
+void TMemo::setPlainText(const QString& text) {
+  if (takingAside_) return;
+  Edit(0, text_.Size(), text, Record::No);
+  SetHistoryEmpty();
+  MoveTo(0, false);
+}
+
+void TMemo::clear() {
+  setPlainText(QString());
+}
+
+void TMemo::insertPlainText(const QString& text) {
+  Edit(std::min(cursor_, anchor_), std::max(cursor_, anchor_), text, Record::Yes);
+}
+
+QString TMemo::selectedText() const {
+  const qsizetype from = std::min(cursor_, anchor_);
+  return text_.Text().mid(from, std::max(cursor_, anchor_) - from);
+}
+
+void TMemo::selectAll() {
+  if (takingAside_) return;
+  anchor_ = 0;
+  MoveTo(text_.Size(), true);
+  SetClipboardSelection();
+}
+
+void TMemo::copy() {
+  if (hasSelection()) QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void TMemo::cut() {
+  if (!hasSelection()) return;
+  copy();
+  Edit(std::min(cursor_, anchor_), std::max(cursor_, anchor_), QString(), Record::Yes);
+}
+
+void TMemo::paste() {
+  InsertFromMimeData(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard), cursor_, true);
+}
+
+void TMemo::InsertFromMimeData(const QMimeData* data, qsizetype at, bool replaceSelection) {
+  if (takingAside_ || data == nullptr || !data->hasText()) return;
+  // Another program's text travels through the X server first: that wait is the box's too.
+  const bool foreign = !QGuiApplication::clipboard()->ownsClipboard();
+  if (foreign) QApplication::setOverrideCursor(Qt::BusyCursor);
+  const QString text = data->text();
+  if (foreign) QApplication::restoreOverrideCursor();
+  if (text.isEmpty()) return;
+  if (replaceSelection && hasSelection()) {
+    Edit(std::min(cursor_, anchor_), std::max(cursor_, anchor_), text, Record::Yes);
+  } else {
+    Edit(at, at, text, Record::Yes);
+  }
+}
+
+// ---- Changes and the undo history ----
+
+void TMemo::Edit(qsizetype from, qsizetype to, const QString& text, Record record) {
+  if (takingAside_) return;
+  from = std::clamp<qsizetype>(from, 0, text_.Size());
+  to = std::clamp<qsizetype>(to, from, text_.Size());
+  if (from == to && text.isEmpty()) return;
+  const bool hadSelection = hasSelection();
+  Step step;
+  step.at = from;
+  step.removed = text_.Text().mid(from, to - from);
+  step.cursorBefore = cursor_;
+  step.anchorBefore = anchor_;
+  step.typing = record == Record::Typing;
+  step.insertedLength = Apply(from, to, text);
+  cursor_ = anchor_ = from + step.insertedLength;
+  if (record != Record::No) Remember(std::move(step));
+  Changed(hadSelection);
+}
+
+qsizetype TMemo::Apply(qsizetype from, qsizetype to, const QString& text) {
+  const QString removed = QAccessible::isActive() ? text_.Text().mid(from, to - from) : QString();
+  const qsizetype kept = text_.Size() - (to - from);
+  const qsizetype firstLine = text_.LineOf(from);
+  if (text.size() >= kTakenAside) {
+    // Line breaks, line starts and widths of the whole new text, away from the window's
+    // thread; the window serves its other events meanwhile and shows that it is busy.
+    QString before = text_.Text();
+    TAdvances advances(DetachedFont(font()));
+    TMemoText taken = TakeAside([&before, from, to, &text, &advances] {
+      QString normalised = TMemoText::Normalised(text);
+      if (from == 0 && to == before.size()) return TMemoText::Of(std::move(normalised), advances);
+      QString whole;
+      whole.reserve(before.size() - (to - from) + normalised.size());
+      whole.append(QStringView(before).left(from));
+      whole.append(normalised);
+      whole.append(QStringView(before).mid(to));
+      return TMemoText::Of(std::move(whole), advances);
+    });
+    before.clear();
+    text_ = std::move(taken);
+    layouts_.clear();
+    shaped_ = 0;
+  } else {
+    const QString normalised = TMemoText::Normalised(text);
+    const qsizetype lastLine = text_.LineOf(to);
+    const qsizetype column = from - text_.LineStart(firstLine);
+    text_.Replace(from, to, normalised, advances_);
+    Invalidate(firstLine, lastLine, column, firstLine != lastLine || normalised.contains(u'\n'));
+  }
+  const qsizetype inserted = text_.Size() - kept;
+  Announce(from, removed, inserted);
+  return inserted;
+}
+
+void TMemo::Changed(bool hadSelection) {
+  wantedX_ = -1;
+  UpdateScrollBars();
+  ensureCursorVisible();
+  RestartBlink();
+  viewport()->update();
+  emit textChanged();
+  emit cursorPositionChanged();
+  if (hadSelection) {
+    emit selectionChanged();
+    emit copyAvailable(false);
+  }
+  AnnounceCursor(hadSelection);
+}
+
+void TMemo::Remember(Step step) {
+  const bool wasEmpty = undo_.empty();
+  if (!redo_.empty()) {
+    redo_.clear();
+    emit redoAvailable(false);
+  }
+  if (!undo_.empty() && step.typing && undo_.back().typing) {
+    Step& last = undo_.back();
+    // Typing on: one step for the run of characters.
+    if (step.removed.isEmpty() && last.removed.isEmpty() &&
+        last.at + last.insertedLength == step.at) {
+      last.insertedLength += step.insertedLength;
+      return;
+    }
+    // Deleting on, backwards or forwards.
+    if (step.insertedLength == 0 && last.insertedLength == 0) {
+      if (step.at + step.removed.size() == last.at) {
+        last.removed.prepend(step.removed);
+        last.at = step.at;
+        return;
+      }
+      if (step.at == last.at) {
+        last.removed.append(step.removed);
+        return;
+      }
+    }
+  }
+  undo_.push_back(std::move(step));
+  if (undo_.size() > kUndoSteps) undo_.pop_front();
+  if (wasEmpty) emit undoAvailable(true);
+}
+
+void TMemo::SetHistoryEmpty() {
+  if (!undo_.empty()) {
+    undo_.clear();
+    emit undoAvailable(false);
+  }
+  if (!redo_.empty()) {
+    redo_.clear();
+    emit redoAvailable(false);
+  }
+}
+
+void TMemo::undo() {
+  if (takingAside_ || undo_.empty()) return;
+  Step step = std::move(undo_.back());
+  undo_.pop_back();
+  const bool hadSelection = hasSelection();
+  step.inserted = text_.Text().mid(step.at, step.insertedLength);
+  Apply(step.at, step.at + step.insertedLength, step.removed);
+  cursor_ = std::min(step.cursorBefore, text_.Size());
+  anchor_ = std::min(step.anchorBefore, text_.Size());
+  redo_.push_back(std::move(step));
+  if (undo_.empty()) emit undoAvailable(false);
+  if (redo_.size() == 1) emit redoAvailable(true);
+  Changed(hadSelection || hasSelection());
+}
+
+void TMemo::redo() {
+  if (takingAside_ || redo_.empty()) return;
+  Step step = std::move(redo_.back());
+  redo_.pop_back();
+  const bool hadSelection = hasSelection();
+  Apply(step.at, step.at + step.removed.size(), step.inserted);
+  cursor_ = anchor_ = step.at + step.inserted.size();
+  step.inserted.clear();
+  undo_.push_back(std::move(step));
+  if (undo_.size() == 1) emit undoAvailable(true);
+  if (redo_.empty()) emit redoAvailable(false);
+  Changed(hadSelection);
+}
+
+TMemoText TMemo::TakeAside(std::function<TMemoText()> work) {
+  TMemoText result;
+  std::exception_ptr failure;
+  std::mutex mutex;
+  std::condition_variable doneChanged;
+  bool done = false;
+  QEventLoop loop;
+  std::thread thread([&] {
+    try {
+      TMemoText taken = work();
+      const std::lock_guard lock(mutex);
+      result = std::move(taken);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    {
+      const std::lock_guard lock(mutex);
+      done = true;
+    }
+    doneChanged.notify_all();
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  bool quick;
+  {
+    std::unique_lock lock(mutex);
+    quick = doneChanged.wait_for(lock, kQuietWait, [&] { return done; });
+  }
+  if (!quick) {
+    // Busy from here on: the pointer at once, the box's notice after half a second. Input
+    // waits until the text is in; the window still repaints.
+    takingAside_ = true;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    QTimer notice;
+    notice.setSingleShot(true);
+    connect(&notice, &QTimer::timeout, this, [this] {
+      noticeShown_ = true;
+      viewport()->update();
+    });
+    notice.start(kNoticeAfterMs - static_cast<int>(kQuietWait.count()));
+    const QPointer<TMemo> self(this);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QApplication::restoreOverrideCursor();
+    if (self != nullptr) {
+      takingAside_ = false;
+      noticeShown_ = false;
+    }
+  }
+  thread.join();
+  if (failure) std::rethrow_exception(failure);
+  return result;
+}
+
+// ---- The caret and the selection ----
+
+void TMemo::setCursorPosition(qsizetype position, QTextCursor::MoveMode mode) {
+  MoveTo(position, mode == QTextCursor::KeepAnchor);
+}
+
+void TMemo::MoveTo(qsizetype position, bool keepAnchor, bool keepColumn) {
+  position = std::clamp<qsizetype>(position, 0, text_.Size());
+  const qsizetype oldCursor = cursor_;
+  const qsizetype oldAnchor = anchor_;
+  const bool hadSelection = hasSelection();
+  cursor_ = position;
+  if (!keepAnchor) anchor_ = position;
+  if (!keepColumn) wantedX_ = -1;
+  if (cursor_ == oldCursor && anchor_ == oldAnchor) return;
+  ensureCursorVisible();
+  RestartBlink();
+  viewport()->update();
+  if (cursor_ != oldCursor) emit cursorPositionChanged();
+  const bool selectionMoved = hadSelection || hasSelection();
+  if (selectionMoved) {
+    emit selectionChanged();
+    if (hadSelection != hasSelection()) emit copyAvailable(hasSelection());
+  }
+  AnnounceCursor(selectionMoved);
+}
+
+qsizetype TMemo::PreviousCharacter(qsizetype position) const {
+  if (position <= 0) return 0;
+  const qsizetype line = text_.LineOf(position);
+  const qsizetype lineStart = text_.LineStart(line);
+  if (position == lineStart) return position - 1;  // over the line break
+  const qsizetype from = std::max(lineStart, position - 64);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme,
+                             QStringView(text_.Text()).mid(from, position - from).toString());
+  finder.toEnd();
+  const qsizetype previous = finder.toPreviousBoundary();
+  return previous < 0 ? position - 1 : from + previous;
+}
+
+qsizetype TMemo::NextCharacter(qsizetype position) const {
+  if (position >= text_.Size()) return text_.Size();
+  const qsizetype line = text_.LineOf(position);
+  const qsizetype lineEnd = text_.LineEnd(line);
+  if (position == lineEnd) return position + 1;  // over the line break
+  const qsizetype to = std::min(lineEnd, position + 64);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme,
+                             QStringView(text_.Text()).mid(position, to - position).toString());
+  const qsizetype next = finder.toNextBoundary();
+  return next <= 0 ? position + 1 : position + next;
+}
+
+qsizetype TMemo::WordBoundary(qsizetype position, bool forward) const {
+  const qsizetype line = text_.LineOf(position);
+  const qsizetype lineStart = text_.LineStart(line);
+  const qsizetype lineEnd = text_.LineEnd(line);
+  if (forward && position == lineEnd) return std::min(position + 1, text_.Size());
+  if (!forward && position == lineStart) return std::max<qsizetype>(position - 1, 0);
+  const qsizetype from = std::max(lineStart, position - kBoundaryWindow);
+  const qsizetype to = std::min(lineEnd, position + kBoundaryWindow);
+  const QString window = QStringView(text_.Text()).mid(from, to - from).toString();
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, window);
+  finder.setPosition(position - from);
+  // Forward to the start of the next word (or the line's end), backward to the start of this
+  // or the previous word: white space between words is passed over.
+  for (;;) {
+    const qsizetype at = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
+    if (at < 0) return forward ? to : from;
+    if (at == 0 || at == window.size()) return from + at;
+    if (!window.at(at).isSpace() &&
+        finder.boundaryReasons().testFlag(QTextBoundaryFinder::StartOfItem)) {
+      return from + at;
+    }
+  }
+}
+
+void TMemo::SelectWordAt(qsizetype position) {
+  const qsizetype line = text_.LineOf(position);
+  const qsizetype lineStart = text_.LineStart(line);
+  const qsizetype lineEnd = text_.LineEnd(line);
+  const qsizetype from = std::max(lineStart, position - kBoundaryWindow);
+  const qsizetype to = std::min(lineEnd, position + kBoundaryWindow);
+  const QString window = QStringView(text_.Text()).mid(from, to - from).toString();
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, window);
+  finder.setPosition(position - from);
+  qsizetype start = position - from;
+  if (!finder.isAtBoundary() ||
+      !finder.boundaryReasons().testFlag(QTextBoundaryFinder::StartOfItem)) {
+    start = std::max<qsizetype>(finder.toPreviousBoundary(), 0);
+  }
+  finder.setPosition(start);
+  qsizetype end = finder.toNextBoundary();
+  if (end < 0) end = window.size();
+  anchor_ = from + start;
+  MoveTo(from + end, true);
+}
+
+bool TMemo::moveCursor(QTextCursor::MoveOperation operation, QTextCursor::MoveMode mode) {
+  const bool keep = mode == QTextCursor::KeepAnchor;
+  const qsizetype line = text_.LineOf(cursor_);
+  qsizetype target = cursor_;
+  bool keepColumn = false;
+  switch (operation) {
+    case QTextCursor::NoMove:
+      return true;
+    case QTextCursor::Start:
+      target = 0;
+      break;
+    case QTextCursor::End:
+      target = text_.Size();
+      break;
+    case QTextCursor::StartOfLine:
+    case QTextCursor::StartOfBlock:
+      target = text_.LineStart(line);
+      break;
+    case QTextCursor::EndOfLine:
+    case QTextCursor::EndOfBlock:
+      target = text_.LineEnd(line);
+      break;
+    case QTextCursor::PreviousBlock:
+      if (line == 0) return false;
+      target = text_.LineStart(line - 1);
+      break;
+    case QTextCursor::NextBlock:
+      if (line + 1 >= text_.Lines()) return false;
+      target = text_.LineStart(line + 1);
+      break;
+    case QTextCursor::PreviousCharacter:
+    case QTextCursor::Left:
+      // A selection collapses to its start first.
+      target = !keep && hasSelection() ? std::min(cursor_, anchor_) : PreviousCharacter(cursor_);
+      break;
+    case QTextCursor::NextCharacter:
+    case QTextCursor::Right:
+      target = !keep && hasSelection() ? std::max(cursor_, anchor_) : NextCharacter(cursor_);
+      break;
+    case QTextCursor::PreviousWord:
+    case QTextCursor::WordLeft:
+    case QTextCursor::StartOfWord:
+      target = WordBoundary(cursor_, false);
+      break;
+    case QTextCursor::NextWord:
+    case QTextCursor::WordRight:
+    case QTextCursor::EndOfWord:
+      target = WordBoundary(cursor_, true);
+      break;
+    case QTextCursor::Up:
+    case QTextCursor::Down: {
+      const qsizetype next = operation == QTextCursor::Up ? line - 1 : line + 1;
+      if (next < 0 || next >= text_.Lines()) return false;
+      if (wantedX_ < 0) wantedX_ = ColumnX(line, cursor_ - text_.LineStart(line));
+      target = text_.LineStart(next) + ColumnAt(next, wantedX_);
+      keepColumn = true;
+      break;
+    }
+    default:
+      return false;
+  }
+  if (target == cursor_ && (keep || !hasSelection())) return false;
+  MoveTo(target, keep, keepColumn);
+  return true;
+}
+
+void TMemo::SetClipboardSelection() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (hasSelection() && clipboard->supportsSelection()) {
+    clipboard->setText(selectedText(), QClipboard::Selection);
+  }
+}
+
+void TMemo::DeleteSelectionOr(QTextCursor::MoveOperation operation) {
+  if (hasSelection()) {
+    Edit(std::min(cursor_, anchor_), std::max(cursor_, anchor_), QString(), Record::Yes);
+    return;
+  }
+  qsizetype from = cursor_;
+  qsizetype to = cursor_;
+  switch (operation) {
+    case QTextCursor::PreviousCharacter:
+      // Backspace takes one character, a surrogate pair whole, so that an accent typed after
+      // its letter can be taken back alone.
+      from = cursor_ - 1;
+      if (from > 0 && QChar::isLowSurrogate(text_.Text().at(from).unicode()) &&
+          QChar::isHighSurrogate(text_.Text().at(from - 1).unicode())) {
+        --from;
+      }
+      break;
+    case QTextCursor::NextCharacter:
+      to = NextCharacter(cursor_);
+      break;
+    case QTextCursor::PreviousWord:
+      from = WordBoundary(cursor_, false);
+      break;
+    case QTextCursor::NextWord:
+      to = WordBoundary(cursor_, true);
+      break;
+    case QTextCursor::EndOfLine:
+      to = text_.LineEnd(text_.LineOf(cursor_));
+      if (to == cursor_) to = std::min(cursor_ + 1, text_.Size());
+      break;
+    default:
+      return;
+  }
+  if (from < 0 || from == to) return;
+  Edit(from, to, QString(), Record::Typing);
+}
+
+// ---- Keys ----
+
+bool TMemo::IsEditingKey(QKeyEvent* event) {
+  for (const MoveKey& move : kMoveKeys) {
+    if (event->matches(move.key)) return true;
+  }
+  for (const QKeySequence::StandardKey key : kPageKeys) {
+    if (event->matches(key)) return true;
+  }
+  for (const QKeySequence::StandardKey key : kEditKeys) {
+    if (event->matches(key)) return true;
+  }
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier) {
+    switch (event->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Delete:
+      case Qt::Key_Backspace:
+      case Qt::Key_Home:
+      case Qt::Key_End:
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_Tab:
+        return true;
+      default:
+        return event->key() < Qt::Key_Escape;  // the printable keys
+    }
+  }
+  return false;
+}
+
+bool TMemo::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    // The box's own keys are the box's, not the window's shortcuts'.
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (IsEditingKey(key)) {
+      key->accept();
+      return true;
+    }
+  }
+  return QAbstractScrollArea::event(event);
+}
+
+bool TMemo::HandleEditKey(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Undo)) {
+    undo();
+  } else if (event->matches(QKeySequence::Redo)) {
+    redo();
+  } else if (event->matches(QKeySequence::Cut)) {
+    cut();
+  } else if (event->matches(QKeySequence::Copy)) {
+    copy();
+  } else if (event->matches(QKeySequence::Paste)) {
+    paste();
+  } else if (event->matches(QKeySequence::SelectAll)) {
+    selectAll();
+  } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
+    DeleteSelectionOr(QTextCursor::PreviousWord);
+  } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
+    DeleteSelectionOr(QTextCursor::NextWord);
+  } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
+    DeleteSelectionOr(QTextCursor::EndOfLine);
+  } else if (event->matches(QKeySequence::Delete)) {
+    DeleteSelectionOr(QTextCursor::NextCharacter);
+  } else if (event->key() == Qt::Key_Backspace &&
+             (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0) {
+    DeleteSelectionOr(QTextCursor::PreviousCharacter);
+  } else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
+             event->matches(QKeySequence::InsertLineSeparator)) {
+    // Enter and Shift+Enter both begin a new line.
+    Edit(std::min(cursor_, anchor_), std::max(cursor_, anchor_), QStringLiteral("\n"), Record::Yes);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool TMemo::HandleMoveKey(QKeyEvent* event) {
+  for (const MoveKey& move : kMoveKeys) {
+    if (event->matches(move.key)) {
+      moveCursor(move.operation, move.select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+      return true;
+    }
+  }
+  const bool down =
+      event->matches(QKeySequence::MoveToNextPage) || event->matches(QKeySequence::SelectNextPage);
+  const bool up = event->matches(QKeySequence::MoveToPreviousPage) ||
+                  event->matches(QKeySequence::SelectPreviousPage);
+  if (!down && !up) return false;
+  const bool select = event->matches(QKeySequence::SelectNextPage) ||
+                      event->matches(QKeySequence::SelectPreviousPage);
+  const qsizetype page = std::max(1, ShownLines() - 1);
+  const qsizetype line = text_.LineOf(cursor_);
+  const qsizetype next = std::clamp<qsizetype>(line + (down ? page : -page), 0, text_.Lines() - 1);
+  if (wantedX_ < 0) wantedX_ = ColumnX(line, cursor_ - text_.LineStart(line));
+  verticalScrollBar()->setValue(verticalScrollBar()->value() + ClampInt(next - line));
+  MoveTo(text_.LineStart(next) + ColumnAt(next, wantedX_), select, true);
+  return true;
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event) {
+  if (takingAside_) {
+    event->ignore();
+    return;
+  }
+  if (HandleEditKey(event) || HandleMoveKey(event)) {
+    event->accept();
+    return;
+  }
+  const QString text = event->text();
+  const Qt::KeyboardModifiers modifiers = event->modifiers();
+  // Printable text, also with AltGr (Ctrl+Alt); Ctrl alone makes control characters.
+  if (!text.isEmpty() && (text.at(0).isPrint() || text.at(0) == u'\t') &&
+      (modifiers & (Qt::ControlModifier | Qt::AltModifier)) != Qt::ControlModifier) {
+    Edit(std::min(cursor_, anchor_), std::max(cursor_, anchor_), text, Record::Typing);
+    event->accept();
+    return;
+  }
+  event->ignore();
+}
+
+bool TMemo::focusNextPrevChild(bool next) {
+  if (!tabChangesFocus_) return false;
+  return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+// ---- The input method ----
+
+void TMemo::inputMethodEvent(QInputMethodEvent* event) {
+  if (takingAside_) {
+    event->ignore();
+    return;
+  }
+  const QString commit = event->commitString();
+  if (hasSelection() &&
+      (!commit.isEmpty() || !event->preeditString().isEmpty() || event->replacementLength() > 0)) {
+    Edit(std::min(cursor_, anchor_), std::max(cursor_, anchor_), QString(), Record::Typing);
+  }
+  if (!commit.isEmpty() || event->replacementLength() > 0) {
+    const qsizetype from = cursor_ + event->replacementStart();
+    Edit(from, from + event->replacementLength(), commit, Record::Typing);
+  }
+  const qsizetype lineStart = text_.LineStart(text_.LineOf(cursor_));
+  preedit_ = event->preeditString();
+  preeditFormats_.clear();
+  preeditCursor_ = ClampInt(preedit_.size());
+  preeditCursorShown_ = true;
+  for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+    switch (attribute.type) {
+      case QInputMethodEvent::TextFormat: {
+        const QTextCharFormat format = attribute.value.value<QTextFormat>().toCharFormat();
+        if (format.isValid()) preeditFormats_.append({attribute.start, attribute.length, format});
+        break;
+      }
+      case QInputMethodEvent::Cursor:
+        preeditCursor_ = attribute.start;
+        preeditCursorShown_ = attribute.length != 0;
+        break;
+      case QInputMethodEvent::Selection:
+        anchor_ = lineStart + attribute.start;
+        MoveTo(lineStart + attribute.start + attribute.length, true);
+        break;
+      default:
+        break;
+    }
+  }
+  preeditLayout_.reset();
+  if (!preedit_.isEmpty()) {
+    if (preeditFormats_.isEmpty()) {
+      QTextCharFormat underline;
+      underline.setFontUnderline(true);
+      preeditFormats_.append({0, ClampInt(preedit_.size()), underline});
+    }
+    preeditLayout_ = std::make_unique<QTextLayout>(preedit_, font(), viewport());
+    preeditLayout_->setFormats(preeditFormats_);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    preeditLayout_->setTextOption(option);
+    preeditLayout_->beginLayout();
+    preeditLayout_->createLine().setPosition(QPointF(0, 0));
+    preeditLayout_->endLayout();
+  }
+  ensureCursorVisible();
+  RestartBlink();
+  viewport()->update();
+  event->accept();
+}
+
+QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
+  // Around the caret, at most kBoundaryWindow characters each side: an input method asks on
+  // every key, and a line may hold megabytes.
+  const qsizetype line = text_.LineOf(cursor_);
+  const qsizetype lineStart = text_.LineStart(line);
+  const qsizetype lineEnd = text_.LineEnd(line);
+  const qsizetype from = std::max(lineStart, cursor_ - kBoundaryWindow);
+  const qsizetype to = std::min(lineEnd, cursor_ + kBoundaryWindow);
+  const QPoint offset = viewport()->geometry().topLeft();
+  switch (query) {
+    case Qt::ImEnabled:
+      return true;
+    case Qt::ImCursorRectangle:
+      return QRectF(cursorRect().translated(offset));
+    case Qt::ImAnchorRectangle:
+      return QRectF(characterRect(anchor_).translated(offset)).adjusted(0, 0, 0, 0);
+    case Qt::ImFont:
+      return font();
+    case Qt::ImCursorPosition:
+      return ClampInt(cursor_ - from);
+    case Qt::ImAnchorPosition:
+      return ClampInt(std::clamp(anchor_, from, to) - from);
+    case Qt::ImSurroundingText:
+      return QStringView(text_.Text()).mid(from, to - from).toString();
+    case Qt::ImTextBeforeCursor:
+      return QStringView(text_.Text()).mid(from, cursor_ - from).toString();
+    case Qt::ImTextAfterCursor:
+      return QStringView(text_.Text()).mid(cursor_, to - cursor_).toString();
+    case Qt::ImCurrentSelection:
+      return selectedText();
+    case Qt::ImAbsolutePosition:
+      return ClampInt(cursor_);
+    case Qt::ImMaximumTextLength:
+      return QVariant();
+    case Qt::ImHints:
+      return static_cast<int>(inputMethodHints());
+    case Qt::ImReadOnly:
+      return false;
+    case Qt::ImInputItemClipRectangle:
+      return QRectF(viewport()->geometry());
+    default:
+      return QAbstractScrollArea::inputMethodQuery(query);
+  }
+}
+
+qreal TMemo::PreeditWidth() const {
+  return preeditLayout_ ? preeditLayout_->lineAt(0).naturalTextWidth() : 0;
+}
+
+// ---- The mouse and drops ----
+
+qsizetype TMemo::positionAt(QPoint point) const {
+  const qsizetype line = std::clamp<qsizetype>(
+      FirstShownLine() + static_cast<qsizetype>(std::floor((point.y() - kMargin) / lineHeight_)), 0,
+      text_.Lines() - 1);
+  const qreal x = point.x() - kMargin + horizontalScrollBar()->value();
+  return text_.LineStart(line) + ColumnAt(line, x);
+}
+
+void TMemo::mousePressEvent(QMouseEvent* event) {
+  if (takingAside_) return;
+  if (!preedit_.isEmpty()) QGuiApplication::inputMethod()->commit();
+  const QPoint point = event->position().toPoint();
+  if (event->button() == Qt::LeftButton) {
+    if (tripleClick_.isActive() &&
+        (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
+      const qsizetype line = text_.LineOf(positionAt(point));
+      anchor_ = text_.LineStart(line);
+      MoveTo(text_.LineEnd(line), true);
+    } else {
+      MoveTo(positionAt(point), event->modifiers() & Qt::ShiftModifier);
+    }
+    tripleClick_.stop();
+    selecting_ = true;
+    dragPoint_ = point;
+    event->accept();
+    return;
+  }
+  if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+    // The X11 habit: the middle button pastes the selection where it is clicked.
+    const qsizetype at = positionAt(point);
+    MoveTo(at, false);
+    InsertFromMimeData(QGuiApplication::clipboard()->mimeData(QClipboard::Selection), at, false);
+    event->accept();
+    return;
+  }
+  event->ignore();
+}
+
+void TMemo::mouseMoveEvent(QMouseEvent* event) {
+  if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
+  dragPoint_ = event->position().toPoint();
+  MoveTo(positionAt(dragPoint_), true);
+  if (viewport()->rect().contains(dragPoint_)) {
+    autoScroll_.stop();
+  } else if (!autoScroll_.isActive()) {
+    autoScroll_.start(50, this);
+  }
+}
+
+void TMemo::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  selecting_ = false;
+  autoScroll_.stop();
+  SetClipboardSelection();
+}
+
+void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (takingAside_ || event->button() != Qt::LeftButton) return;
+  const QPoint point = event->position().toPoint();
+  SelectWordAt(positionAt(point));
+  tripleClick_.start(QApplication::doubleClickInterval(), this);
+  tripleClickPoint_ = point;
+  selecting_ = false;
+  SetClipboardSelection();
+}
+
+void TMemo::dragEnterEvent(QDragEnterEvent* event) {
+  if (!takingAside_ && event->mimeData()->hasText()) event->acceptProposedAction();
+}
+
+void TMemo::dragMoveEvent(QDragMoveEvent* event) {
+  if (takingAside_ || !event->mimeData()->hasText()) return;
+  MoveTo(positionAt(event->position().toPoint()), false);
+  event->acceptProposedAction();
+}
+
+void TMemo::dropEvent(QDropEvent* event) {
+  if (takingAside_ || !event->mimeData()->hasText()) return;
+  const qsizetype at = positionAt(event->position().toPoint());
+  MoveTo(at, false);
+  InsertFromMimeData(event->mimeData(), at, false);
+  setFocus();
+  event->acceptProposedAction();
+}
+
+// ---- Focus, blinking, timers ----
+
+void TMemo::focusInEvent(QFocusEvent* event) {
+  RestartBlink();
+  viewport()->update();
+  QAbstractScrollArea::focusInEvent(event);
+}
+
+void TMemo::focusOutEvent(QFocusEvent* event) {
+  blink_.stop();
+  caretShown_ = false;
+  viewport()->update();
+  QAbstractScrollArea::focusOutEvent(event);
+}
+
+void TMemo::RestartBlink() {
+  caretShown_ = hasFocus();
+  const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+  if (hasFocus() && flash > 0) {
+    blink_.start(flash / 2, this);
+  } else {
+    blink_.stop();
+  }
+  viewport()->update(cursorRect().adjusted(-1, 0, 1, 0));
+}
+
+void TMemo::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == blink_.timerId()) {
+    caretShown_ = !caretShown_;
+    // Only the caret is drawn again.
+    viewport()->update(cursorRect().adjusted(-1, 0, 1, 0));
+  } else if (event->timerId() == tripleClick_.timerId()) {
+    tripleClick_.stop();
+  } else if (event->timerId() == autoScroll_.timerId()) {
+    const QRect shown = viewport()->rect();
+    if (dragPoint_.y() < shown.top())
+      verticalScrollBar()->triggerAction(QScrollBar::SliderSingleStepSub);
+    if (dragPoint_.y() > shown.bottom())
+      verticalScrollBar()->triggerAction(QScrollBar::SliderSingleStepAdd);
+    if (dragPoint_.x() < shown.left())
+      horizontalScrollBar()->triggerAction(QScrollBar::SliderSingleStepSub);
+    if (dragPoint_.x() > shown.right())
+      horizontalScrollBar()->triggerAction(QScrollBar::SliderSingleStepAdd);
+    MoveTo(positionAt(dragPoint_), true);
+  } else {
+    QAbstractScrollArea::timerEvent(event);
+  }
+}
+
+void TMemo::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) FontChanged();
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+    viewport()->update();
+  }
+  QAbstractScrollArea::changeEvent(event);
+}
+
+void TMemo::FontChanged() {
+  advances_ = TAdvances(font());
+  // One line's height, with the Japanese fallback fonts' ascent and descent in it.
+  QTextLayout probe(QStringLiteral("Ag0あ漢"), font(), viewport());
+  probe.beginLayout();
+  const QTextLine line = probe.createLine();
+  probe.endLayout();
+  lineHeight_ = std::max<qreal>(1, std::ceil(line.height()));
+  ascent_ = line.ascent();
+  text_.Remeasure(advances_);
+  layouts_.clear();
+  shaped_ = 0;
+  preeditLayout_.reset();
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+// ---- Layout of what is shown ----
+
+qsizetype TMemo::FirstShownLine() const {
+  return verticalScrollBar()->value();
+}
+
+int TMemo::ShownLines() const {
+  return std::max(1, static_cast<int>((viewport()->height() - kMargin) / lineHeight_));
+}
+
+void TMemo::UpdateScrollBars() {
+  const int shown = ShownLines();
+  QScrollBar* vertical = verticalScrollBar();
+  vertical->setRange(0, std::max(0, ClampInt(text_.Lines() - shown)));
+  vertical->setPageStep(shown);
+  vertical->setSingleStep(1);
+  QScrollBar* horizontal = horizontalScrollBar();
+  const qreal content = text_.MaxWidth() + PreeditWidth() + 2 * kMargin + kCaretWidth;
+  horizontal->setRange(
+      0, std::max(0, ClampInt(static_cast<qsizetype>(std::ceil(content))) - viewport()->width()));
+  horizontal->setPageStep(viewport()->width());
+  horizontal->setSingleStep(20);
+  rangeStale_ = false;
+}
+
+TMemo::LineLayout& TMemo::Layout(qsizetype line) const {
+  LineLayout& layout = layouts_[line];
+  if (layout.complete) return layout;
+  const QStringView text = text_.Line(line);
+  const qsizetype n = text.size();
+  qsizetype column = layout.pieces.empty() ? 0 : layout.pieces.back().end;
+  qreal x = layout.pieces.empty() ? 0 : layout.width;
+  if (n == 0) layout.pieces.push_back({});
+  while (column < n) {
+    Piece piece;
+    piece.start = column;
+    piece.x = x;
+    if (text[column] == u'\t') {
+      piece.tab = true;
+      piece.end = column + 1;
+      x = TAdvances::AfterTab(x);
+    } else {
+      qsizetype end = std::min(n, column + kPiece);
+      const qsizetype tab = text.mid(column, end - column).indexOf(u'\t');
+      if (tab > 0) end = column + tab;
+      // A piece never ends between a surrogate pair or before a combining mark.
+      for (qsizetype more = 0;
+           end < n && more < kPiece &&
+           (QChar::isLowSurrogate(text[end].unicode()) || IsMark(text[end].unicode()));
+           ++more) {
+        ++end;
+      }
+      piece.end = end;
+      x = advances_.Advance(x, text.mid(column, end - column));
+    }
+    column = piece.end;
+    layout.pieces.push_back(std::move(piece));
+  }
+  layout.width = x;
+  layout.complete = true;
+  if (std::abs(text_.Width(line) - x) > 0.5) {
+    text_.SetWidth(line, x);
+    rangeStale_ = true;
+  }
+  return layout;
+}
+
+QTextLayout& TMemo::PieceLayout(qsizetype line, Piece& piece) const {
+  piece.used = paints_;
+  if (piece.layout) return *piece.layout;
+  const qsizetype lineStart = text_.LineStart(line);
+  piece.layout = std::make_unique<QTextLayout>(
+      QStringView(text_.Text()).mid(lineStart + piece.start, piece.end - piece.start).toString(),
+      font(), viewport());
+  QTextLayout& layout = *piece.layout;
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  if (colouring_) {
+    QList<QTextLayout::FormatRange> formats;
+    const qsizetype from = lineStart + piece.start;
+    const qsizetype to = lineStart + piece.end;
+    for (QTextLayout::FormatRange range : colouring_(from, to)) {
+      const qsizetype start = std::max<qsizetype>(range.start, from);
+      const qsizetype end = std::min<qsizetype>(range.start + range.length, to);
+      if (start >= end) continue;
+      range.start = ClampInt(start - from);
+      range.length = ClampInt(end - start);
+      formats.append(range);
+    }
+    layout.setFormats(formats);
+  }
+  layout.setCacheEnabled(true);
+  layout.beginLayout();
+  layout.createLine().setPosition(QPointF(0, 0));
+  layout.endLayout();
+  ++shaped_;
+  return layout;
+}
+
+std::size_t TMemo::PieceAt(const LineLayout& layout, qsizetype column) const {
+  const auto after = std::upper_bound(layout.pieces.begin(), layout.pieces.end(), column,
+                                      [](qsizetype c, const Piece& p) { return c < p.start; });
+  return after == layout.pieces.begin()
+             ? 0
+             : static_cast<std::size_t>(after - layout.pieces.begin()) - 1;
+}
+
+std::size_t TMemo::PieceAtX(const LineLayout& layout, qreal x) const {
+  const auto after = std::upper_bound(layout.pieces.begin(), layout.pieces.end(), x,
+                                      [](qreal at, const Piece& p) { return at < p.x; });
+  return after == layout.pieces.begin()
+             ? 0
+             : static_cast<std::size_t>(after - layout.pieces.begin()) - 1;
+}
+
+qreal TMemo::ColumnX(qsizetype line, qsizetype column) const {
+  LineLayout& layout = Layout(line);
+  const std::size_t index = PieceAt(layout, column);
+  Piece& piece = layout.pieces[index];
+  qreal x;
+  if (piece.tab) {
+    x = column == piece.start
+            ? piece.x
+            : (index + 1 < layout.pieces.size() ? layout.pieces[index + 1].x : layout.width);
+  } else {
+    x = piece.x + PieceLayout(line, piece).lineAt(0).cursorToX(ClampInt(column - piece.start));
+  }
+  // Past the caret the input method's preedit text takes room.
+  if (preeditLayout_ && text_.LineOf(cursor_) == line && column > cursor_ - text_.LineStart(line)) {
+    x += PreeditWidth();
+  }
+  return x;
+}
+
+qsizetype TMemo::ColumnAt(qsizetype line, qreal x) const {
+  LineLayout& layout = Layout(line);
+  const std::size_t index = PieceAtX(layout, x);
+  Piece& piece = layout.pieces[index];
+  if (piece.tab) {
+    const qreal end = index + 1 < layout.pieces.size() ? layout.pieces[index + 1].x : layout.width;
+    return x - piece.x < (end - piece.x) / 2 ? piece.start : piece.end;
+  }
+  const int at = PieceLayout(line, piece).lineAt(0).xToCursor(x - piece.x);
+  return std::clamp<qsizetype>(piece.start + at, piece.start, piece.end);
+}
+
+void TMemo::Invalidate(qsizetype firstLine, qsizetype lastLine, qsizetype column,
+                       bool linesChanged) {
+  // The pieces before the change stay as they are; one more is laid out again, since the
+  // change may join a mark to the piece before it.
+  if (auto it = layouts_.find(firstLine); it != layouts_.end()) {
+    LineLayout& layout = it->second;
+    const std::size_t index = layout.pieces.empty() ? 0 : PieceAt(layout, column);
+    const std::size_t keep = index > 0 ? index - 1 : 0;
+    if (keep < layout.pieces.size()) {
+      layout.width = layout.pieces[keep].x;
+      for (std::size_t i = keep; i < layout.pieces.size(); ++i) {
+        if (layout.pieces[i].layout) --shaped_;
+      }
+      layout.pieces.resize(keep);
+    }
+    layout.complete = false;
+  }
+  if (!linesChanged) return;
+  (void)lastLine;
+  // Lines after the change have moved: their layouts go.
+  for (auto it = layouts_.begin(); it != layouts_.end();) {
+    if (it->first > firstLine) {
+      for (const Piece& piece : it->second.pieces) {
+        if (piece.layout) --shaped_;
+      }
+      it = layouts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void TMemo::TrimLayouts() const {
+  if (shaped_ > kShapedKept) {
+    shaped_ = 0;
+    for (auto& [line, layout] : layouts_) {
+      for (Piece& piece : layout.pieces) {
+        if (piece.used != paints_) piece.layout.reset();
+        if (piece.layout) ++shaped_;
+      }
+    }
+  }
+  if (layouts_.size() > 4 * kShapedKept) {
+    const qsizetype first = FirstShownLine();
+    const qsizetype last = first + ShownLines();
+    for (auto it = layouts_.begin(); it != layouts_.end();) {
+      const bool near = it->first >= first - 64 && it->first <= last + 64;
+      if (!near) {
+        for (const Piece& piece : it->second.pieces) {
+          if (piece.layout) --shaped_;
+        }
+        it = layouts_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+}
+
+void TMemo::recolour() {
+  for (auto& [line, layout] : layouts_) {
+    for (Piece& piece : layout.pieces) {
+      piece.layout.reset();
+    }
+  }
+  shaped_ = 0;
+  viewport()->update();
+}
+
+void TMemo::setColouring(Colouring colouring) {
+  colouring_ = std::move(colouring);
+  recolour();
+}
+
+QRect TMemo::characterRect(qsizetype position) const {
+  position = std::clamp<qsizetype>(position, 0, text_.Size());
+  const qsizetype line = text_.LineOf(position);
+  const qsizetype column = position - text_.LineStart(line);
+  const qreal x = kMargin - horizontalScrollBar()->value() + ColumnX(line, column);
+  const qreal end = position < text_.LineEnd(line)
+                        ? kMargin - horizontalScrollBar()->value() + ColumnX(line, column + 1)
+                        : x + kCaretWidth;
+  const qreal y = kMargin + (line - FirstShownLine()) * lineHeight_;
+  return QRectF(QPointF(x, y), QPointF(std::max(end, x + kCaretWidth), y + lineHeight_))
+      .toAlignedRect();
+}
+
+QRect TMemo::cursorRect() const {
+  const qsizetype line = text_.LineOf(cursor_);
+  qreal x =
+      kMargin - horizontalScrollBar()->value() + ColumnX(line, cursor_ - text_.LineStart(line));
+  if (preeditLayout_) x += preeditLayout_->lineAt(0).cursorToX(preeditCursor_);
+  const qreal y = kMargin + (line - FirstShownLine()) * lineHeight_;
+  return QRect(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), kCaretWidth,
+               static_cast<int>(std::ceil(lineHeight_)));
+}
+
+void TMemo::ensureCursorVisible() {
+  const qsizetype line = text_.LineOf(cursor_);
+  QScrollBar* vertical = verticalScrollBar();
+  if (rangeStale_ || line > vertical->maximum()) UpdateScrollBars();
+  if (line < vertical->value()) {
+    vertical->setValue(ClampInt(line));
+  } else if (line >= vertical->value() + ShownLines()) {
+    vertical->setValue(ClampInt(line - ShownLines() + 1));
+  }
+  qreal x = kMargin + ColumnX(line, cursor_ - text_.LineStart(line));
+  if (preeditLayout_) x += preeditLayout_->lineAt(0).cursorToX(preeditCursor_);
+  if (rangeStale_) UpdateScrollBars();
+  QScrollBar* horizontal = horizontalScrollBar();
+  const int width = viewport()->width();
+  if (x < horizontal->value() || x + kCaretWidth > horizontal->value() + width) {
+    // Out of view sideways: the caret comes to the middle, as in the stock box.
+    horizontal->setValue(static_cast<int>(x) - width / 2);
+  }
+}
+
+// ---- Drawing ----
+
+void TMemo::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollBars();
+}
+
+void TMemo::scrollContentsBy(int, int) {
+  viewport()->update();
+}
+
+void TMemo::DrawLine(QPainter& painter, qsizetype line, qreal y, const QRect& clip) const {
+  LineLayout& layout = Layout(line);
+  const qreal x0 = kMargin - horizontalScrollBar()->value();
+  const qsizetype lineStart = text_.LineStart(line);
+  const qsizetype lineEnd = text_.LineEnd(line);
+  const bool preeditHere = preeditLayout_ && text_.LineOf(cursor_) == line;
+  const qsizetype caretColumn = cursor_ - lineStart;
+  const qreal shift = preeditHere ? PreeditWidth() : 0;
+  const qsizetype selectionFrom = std::min(cursor_, anchor_) - lineStart;
+  const qsizetype selectionTo = std::max(cursor_, anchor_) - lineStart;
+  const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+  QTextCharFormat selected;
+  selected.setBackground(palette().brush(group, QPalette::Highlight));
+  selected.setForeground(palette().brush(group, QPalette::HighlightedText));
+
+  const qreal left = clip.left() - x0;
+  const qreal right = clip.right() + 1 - x0;
+  for (std::size_t index = PieceAtX(layout, left - shift); index < layout.pieces.size(); ++index) {
+    Piece& piece = layout.pieces[index];
+    const bool afterCaret = preeditHere && piece.start >= caretColumn;
+    const qreal px = piece.x + (afterCaret ? shift : 0);
+    if (px > right) break;
+    const qreal end = index + 1 < layout.pieces.size() ? layout.pieces[index + 1].x : layout.width;
+    if (end + shift < left) continue;
+    if (piece.tab) {
+      if (piece.start >= selectionFrom && piece.start < selectionTo) {
+        painter.fillRect(QRectF(x0 + px, y, end - piece.x, lineHeight_), selected.background());
+      }
+      continue;
+    }
+    QTextLayout& shaped = PieceLayout(line, piece);
+    const qreal baseline = ascent_ - shaped.lineAt(0).ascent();
+    QList<QTextLayout::FormatRange> selections;
+    const qsizetype from = std::max(selectionFrom, piece.start);
+    const qsizetype to = std::min(selectionTo, piece.end);
+    if (from < to) selections.append({ClampInt(from - piece.start), ClampInt(to - from), selected});
+    if (preeditHere && piece.start < caretColumn && caretColumn < piece.end) {
+      // The preedit text splits this piece: the part after the caret moves right.
+      const qreal split = shaped.lineAt(0).cursorToX(ClampInt(caretColumn - piece.start));
+      painter.save();
+      painter.setClipRect(QRectF(x0 + px, y, split, lineHeight_), Qt::IntersectClip);
+      shaped.draw(&painter, QPointF(x0 + px, y + baseline), selections);
+      painter.restore();
+      painter.save();
+      painter.setClipRect(QRectF(x0 + px + split + shift, y, end - piece.x, lineHeight_),
+                          Qt::IntersectClip);
+      shaped.draw(&painter, QPointF(x0 + px + shift, y + baseline), selections);
+      painter.restore();
+      continue;
+    }
+    shaped.draw(&painter, QPointF(x0 + px, y + baseline), selections);
+  }
+  // A selected line break shows as a space's width of selection.
+  if (selectionFrom <= lineEnd - lineStart && selectionTo > lineEnd - lineStart &&
+      line + 1 < text_.Lines()) {
+    painter.fillRect(QRectF(x0 + layout.width + shift, y,
+                            painter.fontMetrics().horizontalAdvance(u' '), lineHeight_),
+                     selected.background());
+  }
+  if (preeditHere) {
+    const qreal at = x0 + ColumnX(line, caretColumn);
+    preeditLayout_->draw(&painter, QPointF(at, y + ascent_ - preeditLayout_->lineAt(0).ascent()));
+  }
+}
+
+void TMemo::paintEvent(QPaintEvent* event) {
+  ++paints_;
+  QPainter painter(viewport());
+  painter.setFont(font());
+  painter.setPen(
+      palette().color(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Text));
+  const QRect clip = event->rect();
+  const qsizetype first = FirstShownLine();
+  const qsizetype from =
+      first + std::max<qsizetype>(0, static_cast<qsizetype>((clip.top() - kMargin) / lineHeight_));
+  for (qsizetype line = from; line < text_.Lines(); ++line) {
+    const qreal y = kMargin + (line - first) * lineHeight_;
+    if (y > clip.bottom()) break;
+    if (y + lineHeight_ < clip.top()) continue;
+    DrawLine(painter, line, y, clip);
+  }
+  if (caretShown_ && hasFocus() && !takingAside_ && (preedit_.isEmpty() || preeditCursorShown_)) {
+    painter.fillRect(cursorRect(), palette().color(QPalette::Text));
+  }
+  if (noticeShown_) {
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect(), Qt::AlignCenter, QStringLiteral("貼り付け中…"));
+  }
+  TrimLayouts();
+  if (rangeStale_) {
+    QTimer::singleShot(0, this, [this] {
+      if (rangeStale_) UpdateScrollBars();
+    });
+  }
+}
+
+// ---- Assistive technology ----
+
+void TMemo::Announce(qsizetype from, const QString& removed, qsizetype insertedLength) {
+  if (!QAccessible::isActive()) return;
+  const QString inserted = text_.Text().mid(from, insertedLength);
+  if (!removed.isEmpty() && insertedLength > 0) {
+    QAccessibleTextUpdateEvent update(this, ClampInt(from), removed, inserted);
+    QAccessible::updateAccessibility(&update);
+  } else if (!removed.isEmpty()) {
+    QAccessibleTextRemoveEvent remove(this, ClampInt(from), removed);
+    QAccessible::updateAccessibility(&remove);
+  } else if (insertedLength > 0) {
+    QAccessibleTextInsertEvent insert(this, ClampInt(from), inserted);
+    QAccessible::updateAccessibility(&insert);
+  }
+}
+
+void TMemo::AnnounceCursor(bool selectionChanged) {
+  if (!QAccessible::isActive()) return;
+  if (selectionChanged) {
+    QAccessibleTextSelectionEvent selection(this, ClampInt(std::min(cursor_, anchor_)),
+                                            ClampInt(std::max(cursor_, anchor_)));
+    selection.setCursorPosition(ClampInt(cursor_));
+    QAccessible::updateAccessibility(&selection);
+  } else {
+    QAccessibleTextCursorEvent moved(this, ClampInt(cursor_));
+    QAccessible::updateAccessibility(&moved);
+  }
+}
+
+}  // namespace zanvel::ui

@@ -1,0 +1,223 @@
+// The input box: a plain-text editor for texts of many megabytes, with QPlainTextEdit's names
+// for what the window and its users call. It lays out and draws only what is shown: a line in
+// pieces of a few hundred characters, each piece shaped when it comes into view; the rest of
+// the text is only counted (where each line starts and how wide it is). Taking a pasted text
+// is one pass over it, typing in a long text moves only what follows the caret, and an idle
+// box repaints nothing but its caret.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QList>
+#include <QTextCursor>
+#include <QTextLayout>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "ui/memotext.h"
+
+class QMimeData;
+
+namespace zanvel::ui {
+
+class TMemo : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit TMemo(QWidget* parent = nullptr);
+  ~TMemo() override;
+
+  // The text, its lines joined by "\n" (a line break typed or pasted in any form, CR LF, CR,
+  // U+2028 or U+2029, is kept as "\n"); every other character as typed.
+  QString toPlainText() const { return text_.Text(); }
+  // Replace the whole text; the undo history starts again.
+  void setPlainText(const QString& text);
+  // Insert at the caret, in place of the selection.
+  void insertPlainText(const QString& text);
+  bool isEmpty() const { return text_.Size() == 0; }
+  qsizetype textLength() const { return text_.Size(); }
+  int blockCount() const;  // lines
+
+  // The caret and the selection's other end, as positions in toPlainText().
+  qsizetype cursorPosition() const { return cursor_; }
+  qsizetype anchorPosition() const { return anchor_; }
+  void setCursorPosition(qsizetype position, QTextCursor::MoveMode mode = QTextCursor::MoveAnchor);
+  // Move the caret as a key would; false when it cannot move that way.
+  bool moveCursor(QTextCursor::MoveOperation operation,
+                  QTextCursor::MoveMode mode = QTextCursor::MoveAnchor);
+  bool hasSelection() const { return cursor_ != anchor_; }
+  QString selectedText() const;
+  // The caret's rectangle in the viewport's coordinates.
+  QRect cursorRect() const;
+  // The rectangle of the character at a position, in the viewport's coordinates.
+  QRect characterRect(qsizetype position) const;
+  // The position nearest to a point of the viewport.
+  qsizetype positionAt(QPoint point) const;
+  void ensureCursorVisible();
+
+  bool tabChangesFocus() const { return tabChangesFocus_; }
+  void setTabChangesFocus(bool changes) { tabChangesFocus_ = changes; }
+  bool isUndoAvailable() const { return !undo_.empty(); }
+  bool isRedoAvailable() const { return !redo_.empty(); }
+
+  // Colours of a range of the text, asked for only as the range comes into view: the formats'
+  // positions are positions in toPlainText(). recolour() asks again for what is shown.
+  using Colouring = std::function<QList<QTextLayout::FormatRange>(qsizetype from, qsizetype to)>;
+  void setColouring(Colouring colouring);
+  void recolour();
+
+  // A text at least this long is taken aside, on a thread of its own, while the window says
+  // that it is busy.
+  static constexpr qsizetype kTakenAside = 1 << 20;
+
+ public slots:
+  void clear();
+  void selectAll();
+  void copy();
+  void cut();
+  void paste();
+  void undo();
+  void redo();
+
+ signals:
+  void textChanged();
+  void cursorPositionChanged();
+  void selectionChanged();
+  void copyAvailable(bool available);
+  void undoAvailable(bool available);
+  void redoAvailable(bool available);
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  void timerEvent(QTimerEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  friend class TMemoAccessible;
+
+  // A piece of a line, drawn by a layout of its own: at most kPiece characters, or one tab.
+  struct Piece {
+    qsizetype start = 0, end = 0;  // columns in the line
+    qreal x = 0;                   // where it starts, from the line's start
+    bool tab = false;
+    std::unique_ptr<QTextLayout> layout;
+    quint64 used = 0;  // the paint that last drew it
+  };
+  struct LineLayout {
+    std::vector<Piece> pieces;  // at least one, also for an empty line, once complete
+    qreal width = 0;            // where the last piece ends (while incomplete: the kept ones)
+    bool complete = false;
+  };
+  static constexpr qsizetype kPiece = 256;
+
+  // One undoable change: what [at, at + removed.size()) held before it became the inserted
+  // text; the inserted text itself is kept only once the step is undone.
+  struct Step {
+    qsizetype at = 0;
+    QString removed;
+    qsizetype insertedLength = 0;
+    QString inserted;
+    qsizetype cursorBefore = 0, anchorBefore = 0;
+    bool typing = false;
+  };
+  enum class Record { No, Yes, Typing };
+
+  // Every change of the text goes through Edit (and undo and redo through Apply): Apply
+  // changes the text and returns the inserted text's length once normalised, Changed tells
+  // the view, the signals and assistive technology.
+  void Edit(qsizetype from, qsizetype to, const QString& text, Record record);
+  qsizetype Apply(qsizetype from, qsizetype to, const QString& text);
+  void Changed(bool hadSelection);
+  void Remember(Step step);
+  void SetHistoryEmpty();
+  void InsertFromMimeData(const QMimeData* data, qsizetype at, bool replaceSelection);
+  void MoveTo(qsizetype position, bool keepAnchor, bool keepColumn = false);
+  qsizetype PreviousCharacter(qsizetype position) const;
+  qsizetype NextCharacter(qsizetype position) const;
+  qsizetype WordBoundary(qsizetype position, bool forward) const;
+  void SelectWordAt(qsizetype position);
+  void SetClipboardSelection();
+  void DeleteSelectionOr(QTextCursor::MoveOperation operation);
+  bool HandleEditKey(QKeyEvent* event);
+  bool HandleMoveKey(QKeyEvent* event);
+  static bool IsEditingKey(QKeyEvent* event);
+
+  // Layout of what is shown.
+  LineLayout& Layout(qsizetype line) const;
+  QTextLayout& PieceLayout(qsizetype line, Piece& piece) const;
+  std::size_t PieceAt(const LineLayout& layout, qsizetype column) const;
+  std::size_t PieceAtX(const LineLayout& layout, qreal x) const;
+  qreal ColumnX(qsizetype line, qsizetype column) const;
+  qsizetype ColumnAt(qsizetype line, qreal x) const;
+  void Invalidate(qsizetype firstLine, qsizetype lastLine, qsizetype column, bool linesChanged);
+  void TrimLayouts() const;
+  qsizetype FirstShownLine() const;
+  int ShownLines() const;
+  void UpdateScrollBars();
+  void FontChanged();
+  void RestartBlink();
+  void DrawLine(QPainter& painter, qsizetype line, qreal y, const QRect& clip) const;
+
+  // Preedit text of the input method, drawn at the caret.
+  QString preedit_;
+  QList<QTextLayout::FormatRange> preeditFormats_;
+  int preeditCursor_ = 0;
+  bool preeditCursorShown_ = true;
+  qreal PreeditWidth() const;
+
+  void Announce(qsizetype from, const QString& removed, qsizetype insertedLength);
+  void AnnounceCursor(bool selectionChanged);
+  std::unique_ptr<QTextLayout> preeditLayout_;
+
+  mutable TMemoText text_;  // its widths follow what the layouts measure
+  mutable TAdvances advances_;
+  mutable bool rangeStale_ = false;  // a shown line's width moved the scroll range
+  qsizetype cursor_ = 0;
+  qsizetype anchor_ = 0;
+  qreal wantedX_ = -1;  // the column kept by up and down
+  mutable std::unordered_map<qsizetype, LineLayout> layouts_;
+  mutable quint64 paints_ = 0;
+  mutable std::size_t shaped_ = 0;  // pieces holding a layout
+  qreal lineHeight_ = 12;
+  qreal ascent_ = 10;
+  bool tabChangesFocus_ = false;
+  std::deque<Step> undo_;
+  std::vector<Step> redo_;
+  Colouring colouring_;
+
+  // The caret's blink, and whether it is drawn now.
+  QBasicTimer blink_;
+  bool caretShown_ = false;
+  // Mouse selection: by word after a double click, by line after a third click.
+  QBasicTimer tripleClick_;
+  QPoint tripleClickPoint_;
+  QBasicTimer autoScroll_;
+  QPoint dragPoint_;
+  bool selecting_ = false;
+  // A long paste: the text is taken aside and the box says so.
+  bool takingAside_ = false;
+  bool noticeShown_ = false;
+  TMemoText TakeAside(std::function<TMemoText()> work);
+};
+
+}  // namespace zanvel::ui

@@ -1,0 +1,83 @@
+// The input box's text as the box keeps it: one string with "\n" between the lines, where every
+// line starts, and how wide every line is. Built for texts of many megabytes: taking a text is
+// one pass over it, and an edit moves only what follows it.
+#pragma once
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QString>
+#include <QStringView>
+#include <cstddef>
+#include <vector>
+
+namespace zanvel::ui {
+
+// The advance of each character in one font, measured once; tab stops every 80 pixels.
+class TAdvances {
+ public:
+  explicit TAdvances(const QFont& font = QFont());
+
+  static constexpr qreal kTabStop = 80;
+
+  // Where a run of text that starts at x ends, each character at its own advance (a tab moves
+  // to the next tab stop). Kerning and shaping are left out: what is drawn is measured by its
+  // layout, this is for the scroll range and for where a piece of a long line starts.
+  qreal Advance(qreal x, QStringView text);
+  static qreal AfterTab(qreal x);
+
+ private:
+  qreal Measure(char32_t c);
+
+  QFontMetricsF metrics_;
+  std::vector<float> bmp_;  // by code unit; negative until measured
+  std::vector<std::pair<char32_t, float>> astral_;
+};
+
+class TMemoText {
+ public:
+  TMemoText();
+
+  // Line breaks as the box keeps them: CR LF, a lone CR, U+2028 and U+2029 become "\n".
+  static QString Normalised(QString text);
+
+  // The whole text of a normalised string, measured in the font.
+  static TMemoText Of(QString normalised, TAdvances& advances);
+
+  const QString& Text() const { return text_; }
+  qsizetype Size() const { return text_.size(); }
+  qsizetype Lines() const { return static_cast<qsizetype>(starts_.size()); }
+  qsizetype LineStart(qsizetype line) const { return starts_[static_cast<std::size_t>(line)]; }
+  // Where the line ends, before its "\n".
+  qsizetype LineEnd(qsizetype line) const {
+    return line + 1 < Lines() ? LineStart(line + 1) - 1 : Size();
+  }
+  QStringView Line(qsizetype line) const {
+    return QStringView(text_).mid(LineStart(line), LineEnd(line) - LineStart(line));
+  }
+  // The line that holds a position (0 to Size()).
+  qsizetype LineOf(qsizetype position) const;
+
+  // Replace [from, to) by a normalised text; the changed lines are measured again.
+  void Replace(qsizetype from, qsizetype to, const QString& normalised, TAdvances& advances);
+
+  // The widest line and a line's width, for the scroll range.
+  qreal MaxWidth() const;
+  qreal Width(qsizetype line) const { return widths_[static_cast<std::size_t>(line)]; }
+  // A line's width as its drawn pieces measured it.
+  void SetWidth(qsizetype line, qreal width);
+  // Measure every line again (the font changed).
+  void Remeasure(TAdvances& advances);
+
+ private:
+  // Lines at least this long are measured again only by their change, not whole, after an
+  // edit: typing in a line of megabytes stays quick. The drawn pieces correct the width.
+  static constexpr qsizetype kRemeasureWhole = 65536;
+
+  QString text_;
+  std::vector<qsizetype> starts_;  // the first position of every line
+  std::vector<float> widths_;
+  mutable float maxWidth_ = 0;
+  mutable bool maxKnown_ = true;
+};
+
+}  // namespace zanvel::ui
