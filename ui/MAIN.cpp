@@ -18,12 +18,10 @@
 #include <QWindow>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "engine/evaluate.h"
 #include "engine/keywords.h"
 #include "engine/stack.h"
-#include "platform/cp932.h"
 #include "ui/ABOUT.h"
 #include "ui/accessible.h"
 #include "ui/announce.h"
@@ -310,16 +308,12 @@ void TFMain::BCalcClick() {
   if (Calculating()) return;  // one calculation at a time
   StackRows->Clear();
   ShowAnswer(QString());
-  std::vector<std::string> lines;
-  for (const QString& line : MCalcText->toPlainText().split(QChar('\n'))) {
-    lines.push_back(Utf8ToCp932(line.toStdString()));
-  }
   // The run serves the window's events until it ends; the engine is the run's meanwhile. Its
   // end is shown as soon as it comes, also while a box or the About box opened meanwhile is
   // still open.
   stopKind_ = StopKind::None;
   busyTimer_->start();
-  calculation_->Run(lines,
+  calculation_->Run(MCalcText->toPlainText(),
                     [this](const TCalculation::Outcome& outcome) { CalculationEnded(outcome); });
 }
 

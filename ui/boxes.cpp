@@ -1,9 +1,13 @@
 // Modal boxes through QMessageBox, behind a replaceable presenter.
 #include "ui/boxes.h"
 
+#include <QAbstractButton>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
+#include <QStyle>
+#include <map>
 #include <utility>
 
 #include "platform/fpfault.h"
@@ -13,6 +17,29 @@
 namespace zanvel::ui {
 
 namespace {
+
+// The buttons' standard icons, made once for each style and kept with the application. The
+// style makes a new icon for each box it builds, and the toolkit keeps every new icon's drawn
+// pixmaps in its pixmap cache under that icon's own key: each box used to leave some 2 kB
+// there for good.
+class SharedButtonIcons : public QObject {
+ public:
+  using QObject::QObject;
+  static void Apply(QMessageBox& box) {
+    static QPointer<SharedButtonIcons> shared;
+    if (shared == nullptr) shared = new SharedButtonIcons(qApp);
+    for (QAbstractButton* button : box.buttons()) {
+      if (button->icon().isNull() || box.standardButton(button) != QMessageBox::Ok) continue;
+      const QStyle* style = button->style();
+      QIcon& icon = shared->ok_[style];
+      if (icon.isNull()) icon = style->standardIcon(QStyle::SP_DialogOkButton, nullptr, button);
+      button->setIcon(icon);
+    }
+  }
+
+ private:
+  std::map<const QStyle*, QIcon> ok_;
+};
 
 BoxPresenter& CurrentPresenter() {
   static BoxPresenter presenter;
@@ -29,6 +56,7 @@ void PresentModal(const BoxRequest& request) {
   if (owner == nullptr) owner = QApplication::activeWindow();
   if (owner == nullptr && Application() != nullptr) owner = Application()->MainForm();
   QMessageBox box(icon, request.caption, request.text, QMessageBox::Ok, owner);
+  SharedButtonIcons::Apply(box);
   box.setTextFormat(Qt::PlainText);
   // The window's Japanese font draws the whole text, ASCII digits included, in one face.
   box.setFont(WindowFont());

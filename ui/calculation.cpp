@@ -5,8 +5,10 @@
 #include <QPointer>
 #include <QString>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -44,8 +46,7 @@ void TCalculation::Abandon() {
   }
 }
 
-TCalculation::Outcome TCalculation::Run(const std::vector<std::string>& lines,
-                                        const EndHandler& ended) {
+TCalculation::Outcome TCalculation::Run(const QString& text, const EndHandler& ended) {
   Outcome outcome;
   running_ = true;
   finished_ = false;
@@ -60,9 +61,12 @@ TCalculation::Outcome TCalculation::Run(const std::vector<std::string>& lines,
     ended(outcome);
   };
   QEventLoop loop;
-  std::thread thread([&outcome, &lines, &loop, &deliver, this] {
+  std::thread thread([&outcome, &text, &loop, &deliver, this] {
     try {
-      outcome.result = CalculationRun(lines);
+      std::string working = text.toStdString();
+      working.erase(std::remove(working.begin(), working.end(), '\n'), working.end());
+      working.resize(Utf8ToCp932InPlace(working.data(), working.size()));
+      outcome.result = CalculationRunJoined(working);
     } catch (const CalculationStopped&) {
       outcome.stopped = true;
     } catch (...) {
@@ -84,8 +88,7 @@ TCalculation::Outcome TCalculation::Run(const std::vector<std::string>& lines,
         Qt::QueuedConnection);
   });
   // A short run is waited for without serving events: no repaint and no handler comes in
-  // between (one repaint of an input box holding megabytes of text takes seconds). A longer
-  // run, or one that hands over a message, is served by the loop.
+  // between. A longer run, or one that hands over a message, is served by the loop.
   {
     std::unique_lock lock(handoffMutex_);
     handoffDone_.wait_for(lock, kQuietWait, [this] { return finished_.load() || messageWaiting_; });

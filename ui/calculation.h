@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -13,7 +14,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/evaluate.h"
 
@@ -37,12 +37,14 @@ class TCalculation : public QObject {
   // What the window does with the outcome of a run that was neither abandoned nor destroyed.
   using EndHandler = std::function<void(const Outcome&)>;
 
-  // Run the lines and return the outcome, serving the window's events in the meantime. `ended`
+  // Run the input box's text and return the outcome, serving the window's events in the
+  // meantime. The text's lines are joined with nothing between them and converted to CP932 on
+  // the run's thread, so that a text of many megabytes does not hold up the window. `ended`
   // gets the outcome on the window's thread as soon as the run ends, also while a modal loop
   // opened during the run (a box, the About box) still keeps Run from returning. When the
   // program ends during the run (its event loops are told to exit), the run is stopped and
   // waited for, the outcome says so, and `ended` is not called.
-  Outcome Run(const std::vector<std::string>& lines, const EndHandler& ended = {});
+  Outcome Run(const QString& text, const EndHandler& ended = {});
   bool Running() const { return running_; }
   // Ask the run to stop; the request is repeated until the run returns, since a run clears
   // a request that comes before it has started.
@@ -71,9 +73,10 @@ class TCalculation : public QObject {
   std::condition_variable handoffDone_;
   bool abandoned_ = false;
   bool messageWaiting_ = false;  // the run has handed over a message
-  // How long a run is waited for before the window's events are served again: well below the
-  // half second after which the window says that it is calculating.
-  static constexpr std::chrono::milliseconds kQuietWait{200};
+  // How long a run is waited for before the window's events are served again: a run this
+  // short costs no repaint and no handler in between, and the window is never held up for a
+  // time a user would notice.
+  static constexpr std::chrono::milliseconds kQuietWait{50};
 };
 
 }  // namespace zanvel::ui

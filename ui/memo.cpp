@@ -36,8 +36,9 @@ namespace {
 // Between the frame and the text, as the stock plain-text box leaves it.
 constexpr qreal kMargin = 4;
 constexpr int kCaretWidth = 1;
-// How many changes can be undone.
-constexpr std::size_t kUndoSteps = 1000;
+// How many changes can be undone: a run of typing is one change, so this reaches far back,
+// and a long session's history stays bounded.
+constexpr std::size_t kUndoSteps = 100;
 // How long a text taken aside is waited for before the window shows the busy pointer, and
 // when the box says that it is pasting.
 constexpr std::chrono::milliseconds kQuietWait{50};

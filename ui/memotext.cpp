@@ -76,6 +76,9 @@ QString TMemoText::Normalised(QString text) {
 TMemoText TMemoText::Of(QString normalised, TAdvances& advances) {
   TMemoText memo;
   memo.text_ = std::move(normalised);
+  // The text's own copy, with room to type into: a pasted text is still shared with the
+  // clipboard's, and the first key would otherwise copy megabytes.
+  memo.text_.reserve(memo.text_.size() + kTypingRoom);
   const QStringView view(memo.text_);
   for (qsizetype at = view.indexOf(u'\n'); at >= 0; at = view.indexOf(u'\n', at + 1)) {
     memo.starts_.push_back(at + 1);

@@ -72,6 +72,7 @@ class TMemoText {
   // Lines at least this long are measured again only by their change, not whole, after an
   // edit: typing in a line of megabytes stays quick. The drawn pieces correct the width.
   static constexpr qsizetype kRemeasureWhole = 65536;
+  static constexpr qsizetype kTypingRoom = 4096;
 
   QString text_;
   std::vector<qsizetype> starts_;  // the first position of every line
