@@ -138,9 +138,11 @@ int TMemo::blockCount() const {
 
 void TMemo::setPlainText(const QString& text) {
   if (takingAside_) return;
-  Edit(0, text_.Size(), text, Record::No);
+  const bool hadSelection = hasSelection();
+  Apply(0, text_.Size(), text);
+  cursor_ = anchor_ = 0;  // at the start, as in the stock box
   SetHistoryEmpty();
-  MoveTo(0, false);
+  Changed(hadSelection);
 }
 
 void TMemo::clear() {
@@ -341,8 +343,9 @@ TMemoText TMemo::TakeAside(std::function<TMemoText()> work) {
   std::condition_variable doneChanged;
   bool done = false;
   QEventLoop loop;
-  std::thread thread([&] {
+  std::thread thread([&, hook = asideHook_] {
     try {
+      if (hook) hook();
       TMemoText taken = work();
       const std::lock_guard lock(mutex);
       result = std::move(taken);

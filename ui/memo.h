@@ -58,6 +58,7 @@ class TMemo : public QAbstractScrollArea {
   // The position nearest to a point of the viewport.
   qsizetype positionAt(QPoint point) const;
   void ensureCursorVisible();
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
   bool tabChangesFocus() const { return tabChangesFocus_; }
   void setTabChangesFocus(bool changes) { tabChangesFocus_ = changes; }
@@ -99,7 +100,6 @@ class TMemo : public QAbstractScrollArea {
   void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
-  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -114,6 +114,7 @@ class TMemo : public QAbstractScrollArea {
 
  private:
   friend class TMemoAccessible;
+  friend struct MemoTestHooks;  // tests/ui/memo_hooks.h
 
   // A piece of a line, drawn by a layout of its own: at most kPiece characters, or one tab.
   struct Piece {
@@ -218,6 +219,8 @@ class TMemo : public QAbstractScrollArea {
   bool takingAside_ = false;
   bool noticeShown_ = false;
   TMemoText TakeAside(std::function<TMemoText()> work);
+  // Run on the thread of a text taken aside before it is taken (tests hold it there).
+  static inline std::function<void()> asideHook_;
 };
 
 }  // namespace zanvel::ui
