@@ -1,6 +1,7 @@
 // The value stack and ErrorFlag.
 #include "engine/stack.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/internal/stack.h"
@@ -38,6 +39,11 @@ class NodePool {
   void Free([[maybe_unused]] TStackNode* node) {
     ZANVEL_ASSERT(node == next_ - 1);
     if (--next_ == begin_ && chunks_.size() > 1) PreviousChunk();
+  }
+
+  // How many nodes are in use.
+  std::size_t Used() const {
+    return chunks_.empty() ? 0 : (chunks_.size() - 1) * kChunkNodes + (next_ - begin_);
   }
 
   // Give back every node; keep the first chunk.
@@ -122,6 +128,7 @@ std::string TopValueText() {
 
 std::vector<Extended> StackValues() {
   std::vector<Extended> values;
+  values.reserve(pool.Used());  // a deep stack is copied once, not regrown
   for (const TStackNode* node = StackTop; node != nullptr; node = node->Next) {
     values.push_back(node->Value);
   }
@@ -140,6 +147,7 @@ bool StackReader::Next(Extended& v) {
 
 std::vector<Extended> StackValues(std::size_t limit) {
   std::vector<Extended> values;
+  values.reserve(std::min(limit, pool.Used()));
   for (const TStackNode* node = StackTop; node != nullptr && values.size() < limit;
        node = node->Next) {
     values.push_back(node->Value);

@@ -39,10 +39,11 @@ DEVELOPER_PACKAGES=(
   clang-format-14                       # the format check of the sources
 )
 PACKAGES=("${BUILD_DEPENDS[@]}" "${CHECK_DEPENDS[@]}" "${DEVELOPER_PACKAGES[@]}")
-# Only for bench/compare.sh (scripts/deps.sh bench): the programs it compares with and the
-# instruction counter.
+# Only for the benchmarks (scripts/deps.sh bench): for bench/compare.sh the programs it
+# compares with and the instruction counter; for bench/window.sh key presses through the X
+# server's XTEST extension and a clipboard held by another program.
 if [ "${1:-}" = bench ]; then
-  PACKAGES+=(mawk bc python3 valgrind)
+  PACKAGES+=(mawk bc python3 valgrind libxcb-xtest0-dev xclip)
 fi
 # Only for scripts/package.sh (scripts/deps.sh package): the throwaway Debian root and the
 # runner of the installed-package tests.

@@ -80,7 +80,7 @@ void TFMain::CreatePanels() {
 
   // Left edge between the panels, 129 wide.
   StackRows = new TStackListModel(this);
-  LBStack = Named(new QListView(this), "LBStack");
+  LBStack = Named(new TStackList(this), "LBStack");
   LBStack->setModel(StackRows);
   LBStack->setUniformItemSizes(true);
   LBStack->setFixedWidth(Scaled(129));
@@ -314,10 +314,10 @@ void TFMain::BCalcClick() {
   stopKind_ = StopKind::None;
   busyTimer_->start();
   calculation_->Run(MCalcText->toPlainText(),
-                    [this](const TCalculation::Outcome& outcome) { CalculationEnded(outcome); });
+                    [this](TCalculation::Outcome& outcome) { CalculationEnded(outcome); });
 }
 
-void TFMain::CalculationEnded(const TCalculation::Outcome& outcome) {
+void TFMain::CalculationEnded(TCalculation::Outcome& outcome) {
   busyTimer_->stop();
   ShowBusy(false);
   const StopKind stopKind = std::exchange(stopKind_, StopKind::None);
@@ -335,7 +335,8 @@ void TFMain::CalculationEnded(const TCalculation::Outcome& outcome) {
   const QString answer =
       outcome.stopped ? QString() : QString::fromStdString(outcome.result.answer);
   ShowAnswer(answer);
-  RefreshStackList();
+  // The stack as the run left it, copied on the run's thread (RefreshStackList's work).
+  StackRows->SetValues(std::move(outcome.stack));
   if (outcome.stopped) ShowMessageBox(QStringLiteral("計算を中止しました。"));
   MCalcText->setFocus();
   // After the focus has come back, so that a screen reader says the answer last. A failure

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "engine/stack.h"
 #include "engine/stop.h"
 #include "platform/cp932.h"
 #include "ui/boxes.h"
@@ -67,8 +68,10 @@ TCalculation::Outcome TCalculation::Run(const QString& text, const EndHandler& e
       working.erase(std::remove(working.begin(), working.end(), '\n'), working.end());
       working.resize(Utf8ToCp932InPlace(working.data(), working.size()));
       outcome.result = CalculationRunJoined(working);
+      outcome.stack = StackValues();
     } catch (const CalculationStopped&) {
       outcome.stopped = true;
+      outcome.stack = StackValues();
     } catch (...) {
       outcome.exception = std::current_exception();
     }

@@ -14,8 +14,10 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/evaluate.h"
+#include "platform/extended.h"
 
 namespace zanvel::ui {
 
@@ -28,6 +30,9 @@ class TCalculation : public QObject {
     bool stopped = false;          // ended by a stop request (engine/stop.h)
     bool abandoned = false;        // the program ended during the run
     std::exception_ptr exception;  // a floating-point fault or another exception
+    // The stack's values, top first, as the run left them (none after an exception): copied
+    // on the run's thread, so that a deep stack's copy does not hold up the window.
+    std::vector<Extended> stack;
   };
 
   explicit TCalculation(QObject* parent = nullptr);
@@ -35,7 +40,7 @@ class TCalculation : public QObject {
   ~TCalculation() override;
 
   // What the window does with the outcome of a run that was neither abandoned nor destroyed.
-  using EndHandler = std::function<void(const Outcome&)>;
+  using EndHandler = std::function<void(Outcome&)>;
 
   // Run the input box's text and return the outcome, serving the window's events in the
   // meantime. The text's lines are joined with nothing between them and converted to CP932 on

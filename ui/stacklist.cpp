@@ -1,6 +1,9 @@
 // The stack list's rows.
 #include "ui/stacklist.h"
 
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QSize>
 #include <algorithm>
 #include <climits>
@@ -148,6 +151,195 @@ QVariant TStackListModel::data(const QModelIndex& index, int role) const {
       return QSize(rowWidth_, Scaled(kLineHeight));
     default:
       return {};
+  }
+}
+
+int TStackList::Rows() const {
+  return model() != nullptr ? model()->rowCount(rootIndex()) : 0;
+}
+
+int TStackList::ShownRows() const {
+  return std::max(1, viewport()->height() / std::max(1, row_.height()));
+}
+
+void TStackList::doItemsLayout() {
+  // The rows' size once, from the first row; no row is visited.
+  if (Rows() > 0) {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QSize hint = itemDelegateForIndex(model()->index(0, 0, rootIndex()))
+                           ->sizeHint(option, model()->index(0, 0, rootIndex()));
+    if (hint.height() > 0) row_ = hint;
+  }
+  QAbstractItemView::doItemsLayout();
+}
+
+void TStackList::updateGeometries() {
+  const int shown = ShownRows();
+  verticalScrollBar()->setRange(0, std::max(0, Rows() - shown));
+  verticalScrollBar()->setPageStep(shown);
+  verticalScrollBar()->setSingleStep(1);
+  const int width = Rows() > 0 ? row_.width() : 0;
+  horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
+  horizontalScrollBar()->setPageStep(viewport()->width());
+  horizontalScrollBar()->setSingleStep(std::max(1, row_.height()));
+  QAbstractItemView::updateGeometries();
+  // The scroll bars shown or hidden for the new ranges now, as the stock view does, not only
+  // once the scroll area's queued check comes round.
+  setViewportMargins(viewportMargins());
+}
+
+int TStackList::horizontalOffset() const {
+  return horizontalScrollBar()->value();
+}
+
+int TStackList::verticalOffset() const {
+  return verticalScrollBar()->value() * row_.height();
+}
+
+QRect TStackList::visualRect(const QModelIndex& index) const {
+  if (!index.isValid() || index.parent() != rootIndex()) return {};
+  const qint64 top =
+      static_cast<qint64>(index.row() - verticalScrollBar()->value()) * row_.height();
+  if (top < INT_MIN / 2 || top > INT_MAX / 2) return {};  // far out of view
+  return QRect(-horizontalOffset(), static_cast<int>(top), row_.width(), row_.height());
+}
+
+QModelIndex TStackList::indexAt(const QPoint& point) const {
+  if (point.x() + horizontalOffset() >= row_.width() || point.y() < 0) return {};
+  const qint64 row = verticalScrollBar()->value() + point.y() / std::max(1, row_.height());
+  if (row >= Rows()) return {};
+  return model()->index(static_cast<int>(row), 0, rootIndex());
+}
+
+void TStackList::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  if (!index.isValid()) return;
+  const int row = index.row();
+  const int first = verticalScrollBar()->value();
+  const int shown = ShownRows();
+  switch (hint) {
+    case PositionAtTop:
+      verticalScrollBar()->setValue(row);
+      break;
+    case PositionAtBottom:
+      verticalScrollBar()->setValue(row - shown + 1);
+      break;
+    case PositionAtCenter:
+      verticalScrollBar()->setValue(row - shown / 2);
+      break;
+    case EnsureVisible:
+      if (row < first) {
+        verticalScrollBar()->setValue(row);
+      } else if (row >= first + shown) {
+        verticalScrollBar()->setValue(row - shown + 1);
+      }
+      break;
+  }
+  // As the stock list does: a row that starts left of the view is shown from its start.
+  if (horizontalOffset() > 0) horizontalScrollBar()->setValue(0);
+}
+
+void TStackList::scrollContentsBy(int, int) {
+  viewport()->update();
+}
+
+QModelIndex TStackList::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
+  const int rows = Rows();
+  if (rows == 0) return {};
+  const QModelIndex current = currentIndex();
+  const int row = current.isValid() ? current.row() : -1;
+  int next = row;
+  switch (action) {
+    case MoveUp:
+    case MovePrevious:
+      next = row - 1;
+      break;
+    case MoveDown:
+    case MoveNext:
+      next = row + 1;
+      break;
+    case MovePageUp:
+      next = row - ShownRows();
+      break;
+    case MovePageDown:
+      next = row + ShownRows();
+      break;
+    case MoveHome:
+      next = 0;
+      break;
+    case MoveEnd:
+      next = rows - 1;
+      break;
+    case MoveLeft:
+    case MoveRight:
+      return current;  // one column
+  }
+  if (row < 0) next = 0;
+  return model()->index(std::clamp(next, 0, rows - 1), 0, rootIndex());
+}
+
+void TStackList::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
+  if (selectionModel() == nullptr || Rows() == 0) return;
+  const QRect shown = rect.normalized().intersected(
+      QRect(-horizontalOffset(), 0, row_.width(), viewport()->height()));
+  const int first = verticalScrollBar()->value();
+  const int top = std::clamp(first + shown.top() / std::max(1, row_.height()), 0, Rows() - 1);
+  const int bottom = std::clamp(first + shown.bottom() / std::max(1, row_.height()), 0, Rows() - 1);
+  if (shown.isEmpty()) {
+    selectionModel()->select(QItemSelection(), command);
+    return;
+  }
+  selectionModel()->select(
+      QItemSelection(model()->index(top, 0, rootIndex()), model()->index(bottom, 0, rootIndex())),
+      command);
+}
+
+QRegion TStackList::visualRegionForSelection(const QItemSelection& selection) const {
+  QRegion region;
+  for (const QItemSelectionRange& range : selection) {
+    if (range.parent() != rootIndex()) continue;
+    const QRect top = visualRect(model()->index(range.top(), 0, rootIndex()));
+    const QRect bottom = visualRect(model()->index(range.bottom(), 0, rootIndex()));
+    if (!top.isNull() || !bottom.isNull()) {
+      region += QRect(-horizontalOffset(), top.isNull() ? 0 : top.top(), row_.width(),
+                      (bottom.isNull() ? viewport()->height() : bottom.bottom()) -
+                          (top.isNull() ? 0 : top.top()) + 1);
+    }
+  }
+  return region;
+}
+
+QSize TStackList::viewportSizeHint() const {
+  return QSize(row_.width(), row_.height() * std::min(Rows(), 32));
+}
+
+void TStackList::paintEvent(QPaintEvent* event) {
+  // The rows the event touches, drawn by the delegate as the stock list draws them.
+  QPainter painter(viewport());
+  const int rows = Rows();
+  if (rows == 0) return;
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const QStyle::State state = option.state;
+  const bool focus = hasFocus() && currentIndex().isValid();
+  const QModelIndex current = currentIndex();
+  const int height = std::max(1, row_.height());
+  const int first = verticalScrollBar()->value() + std::max(0, event->rect().top()) / height;
+  const int last =
+      std::min(rows - 1, verticalScrollBar()->value() + event->rect().bottom() / height);
+  const QPoint mouse = viewport()->mapFromGlobal(QCursor::pos());
+  const QModelIndex hovered = viewport()->underMouse() ? indexAt(mouse) : QModelIndex();
+  for (int row = first; row <= last; ++row) {
+    const QModelIndex index = model()->index(row, 0, rootIndex());
+    option.rect = visualRect(index);
+    option.state = state;
+    if (selectionModel() != nullptr && selectionModel()->isSelected(index)) {
+      option.state |= QStyle::State_Selected;
+    }
+    if (focus && index == current) option.state |= QStyle::State_HasFocus;
+    option.state.setFlag(QStyle::State_MouseOver, index == hovered);
+    if (isEnabled()) option.palette.setCurrentColorGroup(QPalette::Normal);
+    itemDelegateForIndex(index)->paint(&painter, option, index);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QFontMetrics>
+#include <QListView>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -52,6 +53,40 @@ class TStackListModel : public QAbstractListModel {
   int digitWidth_ = 0;    // the widest of the ten digits
   int longestWidth_ = 0;  // the widest text any value can have
   int rowWidth_ = 0;
+};
+
+// The list that shows the rows: a QListView whose rows, all of one height in one column, are
+// placed by arithmetic. The stock view lays out every row whenever the rows change (some 50 ns
+// each, half a second for ten million values, all in one go); this one finds the rows that are
+// shown, wherever they are, at once. Everything else (keys, selection, tooltips, assistive
+// technology) is the stock view's.
+class TStackList : public QListView {
+  Q_OBJECT
+
+ public:
+  using QListView::QListView;
+
+  QRect visualRect(const QModelIndex& index) const override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  QModelIndex indexAt(const QPoint& point) const override;
+  void doItemsLayout() override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void updateGeometries() override;
+  void scrollContentsBy(int dx, int dy) override;
+  int horizontalOffset() const override;
+  int verticalOffset() const override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+  QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+  bool isIndexHidden(const QModelIndex&) const override { return false; }
+  QSize viewportSizeHint() const override;
+
+ private:
+  int Rows() const;
+  int ShownRows() const;                        // rows that fit whole
+  QSize row_{0, TStackListModel::kLineHeight};  // every row's size, from the first row's hint
 };
 
 }  // namespace zanvel::ui

@@ -674,6 +674,23 @@ class MainWindowTest : public QObject {
     list->scrollToBottom();
     QApplication::processEvents();
     QVERIFY(list->verticalScrollBar()->value() > 0);
+    // At once at the bottom row, and the keys and a click reach the rows they should.
+    const QPoint bottom(4, list->viewport()->height() / 12 * 12 - 2);  // the last whole row
+    QCOMPARE(list->indexAt(bottom).data().toString(), QStringLiteral("1"));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_End);
+    QCOMPARE(list->currentIndex().row(), kValues - 1);
+    QTest::keyClick(list, Qt::Key_Home);
+    QCOMPARE(list->currentIndex().row(), 0);
+    QCOMPARE(list->verticalScrollBar()->value(), 0);
+    QTest::keyClick(list, Qt::Key_End);
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(list->currentIndex().row(), kValues - 2);
+    const QRect second = list->visualRect(list->model()->index(kValues - 3, 0));
+    QVERIFY(list->viewport()->rect().contains(second.center()));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(list->currentIndex().data().toString(), QStringLiteral("3"));
+    QVERIFY(list->selectionModel()->isSelected(list->currentIndex()));
     // Only the rows that were on screen were formatted.
     const std::size_t formatted = zanvel::ui::StackListTestHooks::FormattedRows(*FMain->StackRows);
     QVERIFY2(formatted < 1000, qPrintable(QString::number(formatted)));
