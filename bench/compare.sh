@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # zanvel-calc side by side with the floor program (read the file in one block, strtold every
 # number, add them), mawk and python3 on the same generated files, in one run, interleaved;
-# then --each-line against python3, and start-up against bc. Prints ratios to the first
+# then --each-line against python3, and start-up against dc and bc. Prints ratios to the first
 # program (median of the paired ratios of every repetition, interquartile range, min-max),
 # peak resident memory, and callgrind's instruction counts as ratios to the floor's.
 #
@@ -109,5 +109,5 @@ for l in open(sys.argv[1]): print(eval(l))' "$expressions" --- \
 # Start-up: one tiny calculation each, many paired runs.
 echo 1 >"$out/one"
 echo
-echo "== start-up: zanvel-calc -e 1 against bc <<< 1, $((REPS * 20 + 1)) repetitions"
-"$out/measure" $((REPS * 20 + 1)) "$out/one" bc bc --- zanvel-calc "$calc" -e 1
+echo "== start-up: zanvel-calc -e 1 against dc -e 1p and bc <<< 1, $((REPS * 20 + 1)) repetitions"
+"$out/measure" $((REPS * 20 + 1)) "$out/one" dc dc -e 1p --- bc bc --- zanvel-calc "$calc" -e 1

@@ -1,6 +1,7 @@
 // The interactive zanvel-calc.
 #include "cli/interactive.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <histedit.h>
 #include <sys/ioctl.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "cli/explain.h"
 #include "cli/stopping.h"
@@ -30,6 +32,68 @@
 namespace zanvel::cli {
 
 namespace {
+
+// libedit, loaded when a session starts rather than linked: zanvel-calc is started for one
+// sentence far more often than for a session, and loading libedit with the libraries it
+// brings (libtinfo, libbsd, libmd) and binding their symbols took some 0.4 ms of every start.
+// The functions' types come from libedit's own header.
+struct Libedit {
+  decltype(&::el_init) init;
+  decltype(&::el_end) end;
+  decltype(&::el_set) set;
+  decltype(&::el_get) get;
+  decltype(&::el_gets) gets;
+  decltype(&::el_line) line;
+  decltype(&::el_push) push;
+  decltype(&::el_source) source;
+  decltype(&::el_deletestr) deletestr;
+  decltype(&::el_insertstr) insertstr;
+  decltype(&::history_init) historyInit;
+  decltype(&::history_end) historyEnd;
+  decltype(&::history) history;
+};
+
+// The library's functions, or nullptr and why not.
+const Libedit* LoadLibedit(std::string& problem) {
+  static Libedit library;
+  static void* handle = nullptr;
+  if (handle != nullptr) return &library;
+  void* opened = ::dlopen(ZANVEL_LIBEDIT_SONAME, RTLD_NOW | RTLD_LOCAL);
+  if (opened == nullptr) {
+    problem = ::dlerror();
+    return nullptr;
+  }
+  bool complete = true;
+  const auto find = [&](auto& function, const char* name) {
+    function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(opened, name));
+    if (function == nullptr) {
+      complete = false;
+      problem = std::string(ZANVEL_LIBEDIT_SONAME) + " has no " + name;
+    }
+  };
+  find(library.init, "el_init");
+  find(library.end, "el_end");
+  find(library.set, "el_set");
+  find(library.get, "el_get");
+  find(library.gets, "el_gets");
+  find(library.line, "el_line");
+  find(library.push, "el_push");
+  find(library.source, "el_source");
+  find(library.deletestr, "el_deletestr");
+  find(library.insertstr, "el_insertstr");
+  find(library.historyInit, "history_init");
+  find(library.historyEnd, "history_end");
+  find(library.history, "history");
+  if (!complete) {
+    ::dlclose(opened);
+    return nullptr;
+  }
+  handle = opened;
+  return &library;
+}
+
+// The loaded library, while a session runs.
+const Libedit* edit = nullptr;
 
 // The longest keyword is seven characters of three UTF-8 bytes.
 constexpr std::size_t kLongestKeyword = 21;
@@ -130,7 +194,7 @@ HistoryFile LoadHistory(History* history) {
   }
   ::close(fd);
   HistEvent event;
-  if (st.st_size > 0 && ::history(history, &event, H_LOAD, file.path.c_str()) == -1) {
+  if (st.st_size > 0 && edit->history(history, &event, H_LOAD, file.path.c_str()) == -1) {
     return {{}, "cannot read " + file.path + ": not a history file"};
   }
   return file;
@@ -169,7 +233,7 @@ struct Session {
 
 const Charset& TerminalOf(EditLine* editor) {
   void* data = nullptr;
-  el_get(editor, EL_CLIENTDATA, &data);
+  edit->get(editor, EL_CLIENTDATA, &data);
   return static_cast<const Session*>(data)->terminal;
 }
 
@@ -180,7 +244,7 @@ char* Prompt(EditLine*) {
 // Tab: the word in place of what was typed, or the longest common beginning and a list.
 unsigned char CompleteCommand(EditLine* editor, int) {
   const Charset& terminal = TerminalOf(editor);
-  const LineInfo* line = el_line(editor);
+  const LineInfo* line = edit->line(editor);
   const std::string before = terminal.ToUtf8(
       std::string_view(line->buffer, static_cast<std::size_t>(line->cursor - line->buffer)));
   const Completion completion = CompleteKeyword(before);
@@ -188,8 +252,8 @@ unsigned char CompleteCommand(EditLine* editor, int) {
   const std::string_view typed =
       std::string_view(before).substr(before.size() - completion.replaced);
   if (!completion.insert.empty() && completion.insert != typed) {
-    el_deletestr(editor, static_cast<int>(CharacterCount(typed)));
-    el_insertstr(editor, terminal.FromUtf8(completion.insert).c_str());
+    edit->deletestr(editor, static_cast<int>(CharacterCount(typed)));
+    edit->insertstr(editor, terminal.FromUtf8(completion.insert).c_str());
   }
   if (!completion.Listed()) return CC_REFRESH;
   std::string list;
@@ -338,7 +402,13 @@ bool OnTerminal() {
   return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
 }
 
-int RunInteractive(const Charset& terminal) {
+std::optional<int> RunInteractive(const Charset& terminal) {
+  std::string problem;
+  edit = LoadLibedit(problem);
+  if (edit == nullptr) {
+    std::fprintf(stderr, "zanvel-calc: no line editing: %s\n", problem.c_str());
+    return std::nullopt;
+  }
   // libedit reads and writes the terminal's characters as the thread's character type has
   // them; the process locale (and number text) is left alone.
   const ScopedLocaleCharacterType characterType;
@@ -347,37 +417,37 @@ int RunInteractive(const Charset& terminal) {
   // session, after stopping the line's calculation.
   const InterruptStops interrupt;
   CatchStopSignals(std::array{SIGTERM, SIGHUP});
-  EditLine* editor = el_init("zanvel-calc", stdin, stdout, stderr);
-  History* history = history_init();
+  EditLine* editor = edit->init("zanvel-calc", stdin, stdout, stderr);
+  History* history = edit->historyInit();
   HistEvent event;
-  ::history(history, &event, H_SETSIZE, 1000);
-  ::history(history, &event, H_SETUNIQUE, 1);
+  edit->history(history, &event, H_SETSIZE, 1000);
+  edit->history(history, &event, H_SETUNIQUE, 1);
   HistoryFile historyFile = LoadHistory(history);
   if (historyFile.path.empty()) HistoryNotKept(historyFile.problem);
 
-  el_set(editor, EL_CLIENTDATA, &session);
-  el_set(editor, EL_EDITOR, "emacs");
-  el_set(editor, EL_SIGNAL, 1);
-  el_set(editor, EL_PROMPT, &Prompt);
-  el_set(editor, EL_HIST, ::history, history);
-  el_set(editor, EL_ADDFN, "zanvel-complete", "Complete an operation word", &CompleteCommand);
-  el_set(editor, EL_BIND, "^I", "zanvel-complete", nullptr);
-  el_source(editor, nullptr);  // the user's ~/.editrc
+  edit->set(editor, EL_CLIENTDATA, &session);
+  edit->set(editor, EL_EDITOR, "emacs");
+  edit->set(editor, EL_SIGNAL, 1);
+  edit->set(editor, EL_PROMPT, &Prompt);
+  edit->set(editor, EL_HIST, edit->history, history);
+  edit->set(editor, EL_ADDFN, "zanvel-complete", "Complete an operation word", &CompleteCommand);
+  edit->set(editor, EL_BIND, "^I", "zanvel-complete", nullptr);
+  edit->source(editor, nullptr);  // the user's ~/.editrc
 
   for (;;) {
     interrupted = 0;
     int count = 0;
-    const char* got = el_gets(editor, &count);
+    const char* got = edit->gets(editor, &count);
     if (got == nullptr && count < 0 && errno == EINTR) {
       if (StopSignal() != 0) break;
       // A new prompt on a fresh line: Ctrl-C drops what was typed; any other signal that
       // ended the reading (a Ctrl-Z that could not stop the program, with no shell to come
       // back to) leaves it to be typed on.
-      const LineInfo* typed = el_line(editor);
+      const LineInfo* typed = edit->line(editor);
       const std::string keep =
           interrupted ? std::string() : std::string(typed->buffer, typed->lastchar);
       Print(terminal, "\n");
-      if (!keep.empty()) el_push(editor, keep.c_str());
+      if (!keep.empty()) edit->push(editor, keep.c_str());
       continue;
     }
     if (got == nullptr || count <= 0) break;
@@ -386,9 +456,9 @@ int RunInteractive(const Charset& terminal) {
       line.remove_suffix(1);
     if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
     const std::string entry(line);
-    ::history(history, &event, H_ENTER, entry.c_str());
+    edit->history(history, &event, H_ENTER, entry.c_str());
     if (!historyFile.path.empty() &&
-        ::history(history, &event, H_SAVE, historyFile.path.c_str()) == -1) {
+        edit->history(history, &event, H_SAVE, historyFile.path.c_str()) == -1) {
       HistoryNotKept("cannot write " + historyFile.path + ": " + std::strerror(errno));
       historyFile.path.clear();
     }
@@ -396,8 +466,8 @@ int RunInteractive(const Charset& terminal) {
     if (StopSignal() != 0) break;  // the session ends (main says so and gives the status)
   }
   Print(terminal, "\n");  // the shell's prompt on a line of its own after Ctrl-D
-  history_end(history);
-  el_end(editor);
+  edit->historyEnd(history);
+  edit->end(editor);
   ClearStack();
   return 0;
 }

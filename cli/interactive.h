@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,7 +35,9 @@ std::string StackLine(std::span<const Extended> values, std::size_t columns);
 // Whether standard input and standard output are both a terminal.
 bool OnTerminal();
 
-// Runs the session until end of input (Ctrl-D); returns the exit status, 0.
-int RunInteractive(const Charset& terminal);
+// Runs the session until end of input (Ctrl-D); returns the exit status, 0. libedit is
+// loaded here, not when the program starts; when it cannot be, this says why on standard
+// error and returns nothing, and the caller reads the terminal line by line.
+std::optional<int> RunInteractive(const Charset& terminal);
 
 }  // namespace zanvel::cli

@@ -361,8 +361,9 @@ int RunRead(const Options& options, const zanvel::Charset& charset, const zanvel
 int Execute(const Options& options, Output& out, const zanvel::Charset& locale) {
   const bool plain = !options.eachLine && !options.json && !options.trace && !options.encoding &&
                      !options.explain && !options.strict;
-  if (plain && options.expressions.empty() && options.files.empty() && OnTerminal())
-    return RunInteractive(locale);
+  if (plain && options.expressions.empty() && options.files.empty() && OnTerminal()) {
+    if (const std::optional<int> status = RunInteractive(locale)) return *status;
+  }
   CatchStopSignals();
   const Mode mode = ChooseMode(options);
   // With --each-line, answers reach a pipe or a terminal as their lines finish; a file (or

@@ -10,6 +10,7 @@ import re
 import select
 import signal
 import struct
+import subprocess
 import sys
 import tempfile
 import termios
@@ -310,6 +311,24 @@ class InteractiveTest(unittest.TestCase):
         self.assertEqual(s.end(), 0)
         path = os.path.join(self.home.name, ".local", "state", "zanvel", "history")
         self.assertTrue(os.path.isfile(path))
+
+    def test_without_libedit_lines_are_still_answered(self):
+        # libedit is loaded only when a session starts: hidden (an empty file mounted over it
+        # in a mount namespace of the test's own), the program says so once and answers each
+        # line the terminal gives it.
+        library = subprocess.run(["/sbin/ldconfig", "-p"], capture_output=True, text=True).stdout
+        found = re.search(r"libedit\.so\.2 \(libc6,x86-64\) => (\S+)", library)
+        self.assertIsNotNone(found, "libedit2 is not installed")
+        hidden = f"mount --bind /dev/null {found.group(1)} && exec {CALC}"
+        s = Session(self.env, argv=("/usr/bin/unshare", "--map-root-user", "--mount", "/bin/sh",
+                                    "-c", hidden))
+        s.read_until("zanvel-calc: no line editing: ")
+        s.type("3 と 4 を たす\r", editing=False)
+        s.read_until("7\n")
+        s.type("5 0 割る\r", editing=False)
+        s.read_until("Zanvel: 0 では割れません。")
+        s.type("\x04", editing=False)
+        self.assertEqual(s.wait(), 0)
 
 
 if __name__ == "__main__":

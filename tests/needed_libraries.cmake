@@ -1,0 +1,16 @@
+# Fails when the program names a shared library it must not load at every start:
+# cmake -DPROGRAM=... -DFORBIDDEN=regex -P needed_libraries.cmake
+execute_process(COMMAND readelf --dynamic ${PROGRAM} OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "readelf cannot read ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*" needed "${dynamic}")
+if(NOT needed)
+  message(FATAL_ERROR "no NEEDED entries in ${PROGRAM}: ${dynamic}")
+endif()
+foreach(entry ${needed})
+  if(entry MATCHES "${FORBIDDEN}")
+    message(FATAL_ERROR "${PROGRAM} needs ${entry}")
+  endif()
+endforeach()
+message(STATUS "${needed}")
