@@ -119,9 +119,10 @@ int main(int argc, char** argv) {
     Quartiles(usedDifferences, reps, &e1, &em, &e3);
     char spread[64];
     snprintf(spread, sizeof spread, "%.2f-%.2f", ratios[0], ratios[reps - 1]);
-    printf("%-12s %12.3f %8.3f [%5.3f-%5.3f] %12s %8.3f [%6.3f %6.3f] %10.1f %8.3f, %6.3f [%6.3f %6.3f]\n",
-           commands[k].name, tm * 1e3, median, q1, q3, spread, dm, d1, d3, pm / 1024, um, em, e1,
-           e3);
+    printf(
+        "%-12s %12.3f %8.3f [%5.3f-%5.3f] %12s %8.3f [%6.3f %6.3f] %10.1f %8.3f, %6.3f [%6.3f "
+        "%6.3f]\n",
+        commands[k].name, tm * 1e3, median, q1, q3, spread, dm, d1, d3, pm / 1024, um, em, e1, e3);
   }
   return 0;
 }
