@@ -1,11 +1,16 @@
 // Fuzz target: any bytes, split into lines, through one calculation run; checks what must
 // always hold after it, and that the sentence reader reads what the run takes.
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/capture.h"
@@ -13,6 +18,8 @@
 #include "engine/observer.h"
 #include "engine/reading.h"
 #include "engine/stack.h"
+#include "engine/stop.h"
+#include "platform/cp932.h"
 #include "platform/numtext.h"
 #include "stru2/stru2.h"
 
@@ -83,6 +90,126 @@ class ReadingChecker : public zanvel::EvaluationObserver {
   std::size_t at_ = 0;
 };
 
+// How long one run may take before it is stopped. The loops that an input can make run for
+// minutes (a product over two billion factors) end here as they do in the window or under
+// --time-limit, so the fuzzer goes on to the next input within milliseconds.
+constexpr auto kRunBound = std::chrono::milliseconds(2);
+// After the deadline the request is repeated until the run has left: a run clears a pending
+// request when it starts, as it does in the window.
+constexpr auto kRepeatStop = std::chrono::milliseconds(1);
+
+// Asks the running calculation to stop through RequestStop, from a thread of its own, once it
+// has run for kRunBound: the stop that the window's Escape and zanvel-calc's time limit ask for.
+// Thousands of runs a second come and go without waking the thread: it sleeps until the
+// deadline it knows of, and on waking looks for the newest one.
+class StopWatch {
+ public:
+  // Made once and never destroyed: its thread waits for the next run until the process ends.
+  static StopWatch& Get() {
+    static StopWatch* const watch = new StopWatch;
+    return *watch;
+  }
+
+  void Arm() {
+    const std::lock_guard lock(mutex_);
+    armed_ = true;
+    ++generation_;
+    deadline_ = std::chrono::steady_clock::now() + kRunBound;
+    if (idle_) wake_.notify_one();
+  }
+  // No request comes once this returns, so none reaches the next run.
+  void Disarm() {
+    const std::lock_guard lock(mutex_);
+    armed_ = false;
+  }
+
+ private:
+  StopWatch() {
+    std::thread([this] { Watch(); }).detach();
+  }
+
+  void Watch() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      idle_ = true;
+      wake_.wait(lock, [this] { return armed_; });
+      idle_ = false;
+      const std::uint64_t generation = generation_;
+      const auto deadline = deadline_;
+      const auto over = [&] { return !armed_ || generation_ != generation; };
+      // Woken only by the deadline: a run that ended before it changed `over`.
+      wake_.wait_until(lock, deadline, [] { return false; });
+      while (!over()) {
+        zanvel::RequestStop();  // under the lock: Disarm waits for it
+        wake_.wait_for(lock, kRepeatStop, [] { return false; });
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool armed_ = false;
+  bool idle_ = false;
+  std::uint64_t generation_ = 0;
+  std::chrono::steady_clock::time_point deadline_;
+};
+
+// One calculation run of the lines, bounded by the stop watch; nothing when it was stopped.
+// `messages` collects what the run showed, also when it was stopped.
+std::optional<zanvel::RunOutcome> BoundedRun(const std::vector<std::string>& lines,
+                                             std::vector<std::string>& messages) {
+  struct Armed {
+    Armed() { StopWatch::Get().Arm(); }
+    ~Armed() { StopWatch::Get().Disarm(); }
+  } armed;
+  try {
+    return zanvel::CaptureRun(lines, [&](std::string_view m) { messages.emplace_back(m); });
+  } catch (const zanvel::CalculationStopped&) {
+    return std::nullopt;
+  }
+}
+
+// What holds after a stopped run: a message ends a run before its next stop check, so none
+// was shown; the stack holds what it held at that moment and lists whole; the next run starts
+// unstopped on an empty stack.
+void CheckStoppedRun(const std::vector<std::string>& messages) {
+  Require(messages.empty() && !zanvel::ErrorFlag, "a stopped run showed no message");
+  const std::vector<zanvel::Extended> values = zanvel::StackValues();
+  Require(zanvel::StackTexts(values).size() == values.size(), "one listed line per stack value");
+  static const std::vector<std::string> kNext{zanvel::Utf8ToCp932("3 と 4 を たす")};
+  const zanvel::RunOutcome next = zanvel::CaptureRun(kNext);
+  Require(next.answer == "7" && next.stack.size() == 1 && next.messages.empty(),
+          "the run after a stopped one starts afresh");
+}
+
+// The reference for the keyword dispatch: the first entry, 1 to 82 in ascending order, that
+// the text starts with, compared byte by byte among the entries that share its first byte
+// (no other entry can match). Built from the keyword texts alone, not from the dispatch.
+class KeywordScan {
+ public:
+  KeywordScan() {
+    for (zanvel::OperationCode code = 1; code <= zanvel::kKeywordCount; ++code) {
+      const std::string& keyword = zanvel::KeywordCp932(code);
+      if (!keyword.empty()) byFirstByte_[static_cast<unsigned char>(keyword[0])].push_back(code);
+    }
+  }
+  zanvel::OperationCode Find(std::string_view text) const {
+    if (text.empty()) return 0;
+    for (const zanvel::OperationCode code : byFirstByte_[static_cast<unsigned char>(text[0])]) {
+      const std::string& keyword = zanvel::KeywordCp932(code);
+      if (keyword.size() > text.size()) continue;
+      std::size_t n = 1;
+      while (n < keyword.size() && keyword[n] == text[n])
+        ++n;
+      if (n == keyword.size()) return code;
+    }
+    return 0;
+  }
+
+ private:
+  std::vector<zanvel::OperationCode> byFirstByte_[256];
+};
+
 bool SameOutcome(const zanvel::RunOutcome& a, const zanvel::RunOutcome& b) {
   if (a.stack.size() != b.stack.size()) return false;
   for (std::size_t i = 0; i < a.stack.size(); ++i) {
@@ -105,40 +232,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  // Any exception but the floating-point fault escapes and is reported as a crash.
-  const zanvel::RunOutcome run = zanvel::CaptureRun(lines);
-  Require(run.messages.size() <= 1, "at most one message per run");
-  if (run.fault) {
-    Require(run.messages.empty(), "a fault ends a run that showed no message");
-    Require(run.answer.empty() && run.stack.empty(), "nothing is shown after a fault");
+  // Any exception but the floating-point fault and the stop escapes and is reported as a crash.
+  std::vector<std::string> messages;
+  const std::optional<zanvel::RunOutcome> bounded = BoundedRun(lines, messages);
+  if (!bounded) {
+    CheckStoppedRun(messages);
   } else {
-    Require(run.failed == (run.messages.size() == 1), "ErrorFlag is set exactly after a message");
-    const std::string expected =
-        run.failed || zanvel::StackEmpty() ? "" : zanvel::FloatToStr(zanvel::StackTopValue());
-    Require(run.answer == expected, "the answer is the top value unless a step failed");
-    Require(zanvel::StackTexts(run.stack).size() == zanvel::StackValues().size(),
-            "one listed line per stack value");
-  }
+    const zanvel::RunOutcome& run = *bounded;
+    Require(run.messages.size() <= 1, "at most one message per run");
+    if (run.fault) {
+      Require(run.messages.empty(), "a fault ends a run that showed no message");
+      Require(run.answer.empty() && run.stack.empty(), "nothing is shown after a fault");
+    } else {
+      Require(run.failed == (run.messages.size() == 1), "ErrorFlag is set exactly after a message");
+      const std::string expected =
+          run.failed || zanvel::StackEmpty() ? "" : zanvel::FloatToStr(zanvel::StackTopValue());
+      Require(run.answer == expected, "the answer is the top value unless a step failed");
+      Require(zanvel::StackTexts(run.stack).size() == zanvel::StackValues().size(),
+              "one listed line per stack value");
+    }
 
-  // The text the run evaluates: the lines joined, without the CRs it drops.
-  std::string joined;
-  for (const std::string& line : lines) {
-    for (char c : line) {
-      if (c != '\r') joined += c;
+    // The text the run evaluates: the lines joined, without the CRs it drops.
+    std::string joined;
+    for (const std::string& line : lines) {
+      for (char c : line) {
+        if (c != '\r') joined += c;
+      }
+    }
+    // Only a run that ended can be compared; the watched one is slower and may be stopped.
+    ReadingChecker checker(joined);
+    std::vector<std::string> watchedMessages;
+    std::optional<zanvel::RunOutcome> watched;
+    {
+      const zanvel::ScopedEvaluationObserver observer(&checker);
+      watched = BoundedRun(lines, watchedMessages);
+    }
+    if (watched) {
+      Require(SameOutcome(run, *watched), "a run with an observer ends as one without");
+      if (!watched->failed && !watched->fault) checker.CheckEnd();
+    } else {
+      CheckStoppedRun(watchedMessages);
     }
   }
-  ReadingChecker checker(joined);
-  std::optional<zanvel::RunOutcome> watched;
-  {
-    const zanvel::ScopedEvaluationObserver observer(&checker);
-    watched = zanvel::CaptureRun(lines);
-  }
-  Require(SameOutcome(run, *watched), "a run with an observer ends as one without");
-  if (!watched->failed && !watched->fault) checker.CheckEnd();
 
   // The two-byte dispatch chooses what the plain scan chooses, at every position.
+  static const KeywordScan scan;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    Require(zanvel::FindKeyword(bytes.substr(i)) == zanvel::FindKeywordByScan(bytes.substr(i)),
+    Require(zanvel::FindKeyword(bytes.substr(i)) == scan.Find(bytes.substr(i)),
             "dispatch agrees with the plain scan");
   }
   zanvel::ClearStack();

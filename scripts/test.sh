@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the sources' format, builds, and runs every test: the whole
 # suite, then the engine tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the fuzz targets' smoke runs.
+# then a minute of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -17,7 +17,7 @@ scripts/build.sh build-asan -DZANVEL_WERROR=ON -DZANVEL_SANITIZE=ON -DZANVEL_BUI
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -L engine
 
-# The fuzz targets (clang, libFuzzer): a short deterministic smoke run of each, and a replay
-# of every kept regression input.
+# The fuzz targets (clang, libFuzzer): each for a minute from the kept corpus, side by side,
+# and a replay of every kept regression input.
 scripts/build.sh build-fuzz -DZANVEL_WERROR=ON -DCMAKE_CXX_COMPILER=clang++ -DZANVEL_FUZZ=ON
-ctest --test-dir build-fuzz --output-on-failure -L fuzz
+ctest --test-dir build-fuzz --output-on-failure -j "$(nproc)" -L fuzz
