@@ -114,7 +114,10 @@ bool FocusIsVisible(QWidget* control, QWidget* elsewhere) {
   QApplication::processEvents();
   const QImage without = control->grab().toImage();
   control->setFocus();
-  if (!QTest::qWaitFor([control] { return control->hasFocus(); })) return false;
+  if (!zanvel::test::WaitFor([control] { return control->hasFocus(); })) {
+    qWarning("%s", zanvel::test::Expired("the focus to move").constData());
+    return false;
+  }
   QApplication::processEvents();
   const QImage with = control->grab().toImage();
   return with != without;
@@ -160,7 +163,7 @@ class AccessibilityTest : public QObject {
  private slots:
   void initTestCase() {
     // The accessibility bridge switches on once it has found the bus.
-    QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
+    ZANVEL_WAIT("the accessibility bridge to find the bus", QAccessible::isActive());
     // A desktop font larger than the toolkit's plain 9 points, as a platform theme sets it.
     if (qEnvironmentVariableIsSet("ZANVEL_TEST_DESKTOP_POINTS")) {
       QFont desktop = QApplication::font();
@@ -297,10 +300,10 @@ class AccessibilityTest : public QObject {
     QFETCH(QString, second);
     QFETCH(QString, answer);
     Calculate(first);
-    QTRY_VERIFY(!FMain->EAnswer->text().isEmpty());
+    ZANVEL_WAIT("the first answer", !FMain->EAnswer->text().isEmpty());
     EventRecorder recorder;
     Calculate(second);
-    QTRY_COMPARE_WITH_TIMEOUT(FMain->EAnswer->text(), answer, 30000);
+    ZANVEL_WAIT_COMPARE("the second answer", FMain->EAnswer->text(), answer);
     QApplication::processEvents();
     // The last text the answer box announced is the whole answer, and the box reads it back.
     const QStringList texts = recorder.TextsOf(FMain->EAnswer);
@@ -359,7 +362,7 @@ class AccessibilityTest : public QObject {
       QTest::keyClick(box, Qt::Key_Return);
     });
     Calculate(QStringLiteral("5 たす"));
-    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    ZANVEL_WAIT("the message box to close", QApplication::activeModalWidget() == nullptr);
     QCOMPARE(role, int(QAccessible::AlertMessage));
     QCOMPARE(name, QStringLiteral("Zanvel"));
     QVERIFY2(texts.contains(QStringLiteral("スタックが空です")), qPrintable(texts.join('|')));
@@ -369,7 +372,7 @@ class AccessibilityTest : public QObject {
 
   void listRowsGiveWholeValueAndPosition() {
     Calculate(QStringLiteral("-1E+4000 と 3 の 商 2 と 3"));
-    QTRY_COMPARE(FMain->LBStack->model()->rowCount(), 3);
+    ZANVEL_WAIT_COMPARE("three rows in the list", FMain->LBStack->model()->rowCount(), 3);
     QAccessibleInterface* list = Accessible(FMain->LBStack);
     QCOMPARE(list->childCount(), 3);
     QVERIFY(list->tableInterface() != nullptr);
@@ -387,9 +390,9 @@ class AccessibilityTest : public QObject {
 
     // The rows follow the stack: a new calculation, then the clear button.
     Calculate(QStringLiteral("9"));
-    QTRY_COMPARE(AccessibleRows(), (QList<QStringList>{{"9", "1 / 1"}}));
+    ZANVEL_WAIT_COMPARE("the new row", AccessibleRows(), (QList<QStringList>{{"9", "1 / 1"}}));
     QTest::mouseClick(FMain->BClear, Qt::LeftButton);
-    QTRY_COMPARE(Accessible(FMain->LBStack)->childCount(), 0);
+    ZANVEL_WAIT_COMPARE("the list to empty", Accessible(FMain->LBStack)->childCount(), 0);
   }
 
   void popupOpensFromTheKeyboard_data() {
@@ -408,10 +411,10 @@ class AccessibilityTest : public QObject {
     QFETCH(int, modifiers);
     auto* widget = FMain->findChild<QWidget*>(control);
     widget->setFocus();
-    QTRY_VERIFY(widget->hasFocus());
+    ZANVEL_WAIT("the focus on the control", widget->hasFocus());
     QTest::keyClick(widget, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QMenu* menu = FMain->PopupMenu1;
-    QTRY_VERIFY(menu->isVisible());
+    ZANVEL_WAIT("the popup menu to show", menu->isVisible());
     // Opened at the focused control.
     const QRect at(widget->mapToGlobal(QPoint(0, 0)), widget->size());
     QVERIFY2(at.contains(menu->geometry().topLeft()) ||
@@ -420,7 +423,7 @@ class AccessibilityTest : public QObject {
                             .arg(menu->geometry().left())
                             .arg(menu->geometry().top())));
     QTest::keyClick(menu, Qt::Key_Escape);
-    QTRY_VERIFY(!menu->isVisible());
+    ZANVEL_WAIT("the popup menu to close", !menu->isVisible());
   }
 
   void everyMenuEntryByKeyboard_data() {
@@ -437,12 +440,12 @@ class AccessibilityTest : public QObject {
     QFETCH(QString, entry);
     zanvel::ui::Application()->HelpFile = QStringLiteral(ZANVEL_TEST_HELP_FILE);
     Calculate(QStringLiteral("6 と 7 を かける"));
-    QTRY_COMPARE(FMain->EAnswer->text(), QStringLiteral("42"));
+    ZANVEL_WAIT_COMPARE("the answer 42", FMain->EAnswer->text(), QStringLiteral("42"));
     QGuiApplication::clipboard()->setText(QStringLiteral("1 2 たす"));
     FMain->MCalcText->setFocus();
     QTest::keyClick(FMain->MCalcText, Qt::Key_F10, Qt::ShiftModifier);
     QMenu* menu = FMain->PopupMenu1;
-    QTRY_VERIFY(menu->isVisible());
+    ZANVEL_WAIT("the popup menu to show", menu->isVisible());
     for (int i = 0; i < downs; ++i)
       QTest::keyClick(menu, Qt::Key_Down);
     QCOMPARE(menu->activeAction()->objectName(), entry);
@@ -454,18 +457,21 @@ class AccessibilityTest : public QObject {
       });
     }
     QTest::keyClick(menu, Qt::Key_Return);
-    QTRY_VERIFY(!menu->isVisible());
+    ZANVEL_WAIT("the popup menu to close", !menu->isVisible());
     if (entry == "MACopy") {
-      QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("42"));
+      ZANVEL_WAIT_COMPARE("the answer on the clipboard", QGuiApplication::clipboard()->text(),
+                          QStringLiteral("42"));
     } else if (entry == "MSCopy") {
-      QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("6 と 7 を かける"));
+      ZANVEL_WAIT_COMPARE("the sentence on the clipboard", QGuiApplication::clipboard()->text(),
+                          QStringLiteral("6 と 7 を かける"));
     } else if (entry == "MPaste") {
-      QTRY_COMPARE(FMain->MCalcText->toPlainText(), QStringLiteral("1 2 たす"));
+      ZANVEL_WAIT_COMPARE("the pasted sentence", FMain->MCalcText->toPlainText(),
+                          QStringLiteral("1 2 たす"));
     } else if (entry == "MHelp") {
-      QTRY_VERIFY(zanvel::ui::Application()->HelpViewer().isVisible());
+      ZANVEL_WAIT("the help viewer to show", zanvel::ui::Application()->HelpViewer().isVisible());
       zanvel::ui::Application()->HelpViewer().close();
     } else {
-      QTRY_VERIFY(aboutShown);
+      ZANVEL_WAIT("the About box to show", aboutShown);
     }
   }
 
@@ -473,14 +479,14 @@ class AccessibilityTest : public QObject {
     zanvel::ui::Application()->HelpFile = QStringLiteral(ZANVEL_TEST_HELP_FILE);
     FMain->MHelp->trigger();
     zanvel::ui::THelpViewer& viewer = zanvel::ui::Application()->HelpViewer();
-    QVERIFY(QTest::qWaitForWindowActive(&viewer));
+    ZANVEL_WAIT_ACTIVE("the help viewer to be active", &viewer);
     QTextBrowser* browser = viewer.Browser();
     auto buttons = viewer.findChildren<QPushButton*>();
     QPushButton* contents =
         buttons.value(0)->text() == "目次" ? buttons.value(0) : buttons.value(1);
     QPushButton* back = contents == buttons.value(0) ? buttons.value(1) : buttons.value(0);
     browser->setFocus();
-    QTRY_VERIFY(browser->hasFocus());
+    ZANVEL_WAIT("the focus in the help text", browser->hasFocus());
 
     // The body is a document with a caret, read line by line; the caret starts at the
     // contents.
@@ -507,7 +513,8 @@ class AccessibilityTest : public QObject {
     QCOMPARE(browser->textCursor().selectedText(), QStringLiteral("Zanvel とは"));
     QTRY_COMPARE(zanvel::ui::LastAnnouncement(&viewer), QStringLiteral("Zanvel とは リンク"));
     QTest::keyClick(browser, Qt::Key_Return);
-    QTRY_COMPARE(browser->source().fragment(), QStringLiteral("intro"));
+    ZANVEL_WAIT_COMPARE("the linked section", browser->source().fragment(),
+                        QStringLiteral("intro"));
     QVERIFY(back->isEnabled());
     QCOMPARE(zanvel::ui::LastAnnouncement(&viewer), QStringLiteral("Zanvel とは"));
     QCOMPARE(text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end),
@@ -521,7 +528,8 @@ class AccessibilityTest : public QObject {
     while (!back->hasFocus())
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClick(back, Qt::Key_Return);
-    QTRY_COMPARE(browser->source().fragment(), zanvel::ui::THelpViewer::kContentsAnchor);
+    ZANVEL_WAIT_COMPARE("the contents again", browser->source().fragment(),
+                        zanvel::ui::THelpViewer::kContentsAnchor);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QVERIFY(contents->hasFocus());
     QTest::keyClick(contents, Qt::Key_Return);  // must not throw the viewer off the page
@@ -534,7 +542,7 @@ class AccessibilityTest : public QObject {
 
   void focusIsAlwaysVisible() {
     Calculate(QStringLiteral("1 2 3"));
-    QTRY_COMPARE(FMain->LBStack->model()->rowCount(), 3);
+    ZANVEL_WAIT_COMPARE("three rows in the list", FMain->LBStack->model()->rowCount(), 3);
     // Wherever the focus went, by the keyboard or by the mouse, it shows.
     const std::initializer_list<QWidget*> chain = {FMain->MCalcText, FMain->BCalc, FMain->BClear,
                                                    FMain->BExit};
@@ -564,7 +572,7 @@ class AccessibilityTest : public QObject {
     zanvel::ui::Application()->HelpFile = QStringLiteral(ZANVEL_TEST_HELP_FILE);
     FMain->MHelp->trigger();
     zanvel::ui::THelpViewer& viewer = zanvel::ui::Application()->HelpViewer();
-    QVERIFY(QTest::qWaitForWindowActive(&viewer));
+    ZANVEL_WAIT_ACTIVE("the help viewer to be active", &viewer);
     for (QPushButton* button : viewer.findChildren<QPushButton*>()) {
       if (button->isEnabled()) {
         QVERIFY2(FocusIsVisible(button, viewer.Browser()), qPrintable(button->text()));
@@ -585,7 +593,7 @@ class AccessibilityTest : public QObject {
     const QPalette previous = QApplication::palette();
     QApplication::setPalette(dark);
     Calculate(QStringLiteral("1 2 3"));
-    QTRY_COMPARE(FMain->EAnswer->text(), QStringLiteral("3"));
+    ZANVEL_WAIT_COMPARE("the answer 3", FMain->EAnswer->text(), QStringLiteral("3"));
     QApplication::processEvents();
     // No control fixes colours of its own.
     for (QWidget* widget : FMain->findChildren<QWidget*>()) {
@@ -636,7 +644,8 @@ class AccessibilityTest : public QObject {
   // with a larger desktop font.
   void nothingCutAtTheSmallestSize() {
     FMain->resize(FMain->minimumSize());
-    QTRY_COMPARE(FMain->size(), FMain->minimumSize().expandedTo(QSize(1, 1)));
+    ZANVEL_WAIT_COMPARE("the window at its smallest size", FMain->size(),
+                        FMain->minimumSize().expandedTo(QSize(1, 1)));
     QCOMPARE(CutTexts(FMain), QStringList());
   }
 
@@ -651,7 +660,7 @@ class AccessibilityTest : public QObject {
       QTest::keyClick(box, Qt::Key_Return);
     });
     Calculate(QStringLiteral("5 を 0 で 割る"));
-    QTRY_VERIFY(shown);
+    ZANVEL_WAIT("the message box", shown);
     shown = false;
     WhenModal([&] {
       shown = true;
@@ -659,11 +668,11 @@ class AccessibilityTest : public QObject {
       QTest::keyClick(FAbout->BOK, Qt::Key_Return);
     });
     FMain->MAbout->trigger();
-    QTRY_VERIFY(shown);
+    ZANVEL_WAIT("the About box", shown);
     zanvel::ui::Application()->HelpFile = QStringLiteral(ZANVEL_TEST_HELP_FILE);
     FMain->MHelp->trigger();
     zanvel::ui::THelpViewer& viewer = zanvel::ui::Application()->HelpViewer();
-    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    ZANVEL_WAIT_EXPOSED("the help viewer on screen", &viewer);
     cut << CutTexts(&viewer);
     viewer.close();
     QCOMPARE(cut, QStringList());

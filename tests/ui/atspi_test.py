@@ -24,6 +24,10 @@ import pyatspi  # noqa: E402
 
 PROGRAM = None  # set from the command line
 
+# Every wait ends when what it waits for has come over the bus, or after this bound: generous,
+# for a machine busy with other builds.
+WAIT_BOUND = 30
+
 KEY_MENU = 0xFF67  # X keysyms
 KEY_F10 = 0xFFC7
 KEY_ESCAPE = 0xFF1B
@@ -40,8 +44,9 @@ def pump(seconds=0.05):
         time.sleep(0.01)
 
 
-def wait_for(what, predicate, timeout=15):
-    """The predicate's first true value, waiting up to `timeout` seconds."""
+def wait_for(what, predicate, timeout=WAIT_BOUND):
+    """The predicate's first true value, serving the bus until it comes, for up to `timeout`
+    seconds; then the test fails naming `what`."""
     end = time.monotonic() + timeout
     while True:
         try:
@@ -51,7 +56,7 @@ def wait_for(what, predicate, timeout=15):
         if value:
             return value
         if time.monotonic() > end:
-            raise AssertionError(f"timed out waiting for {what}")
+            raise AssertionError(f"waited {timeout} s for {what}")
         pump()
 
 
@@ -114,7 +119,10 @@ class ScreenReaderTest(unittest.TestCase):
         try:
             if cls.process.poll() is None and cls.buttons.get("終了") is not None:
                 press(cls.buttons["終了"])
-                cls.process.wait(timeout=10)
+                try:
+                    cls.process.wait(timeout=WAIT_BOUND)
+                except subprocess.TimeoutExpired:
+                    raise AssertionError(f"waited {WAIT_BOUND} s for the program to end") from None
         finally:
             if cls.process.poll() is None:
                 cls.process.kill()

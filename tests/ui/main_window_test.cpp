@@ -31,6 +31,7 @@
 #include "ui/stacklist.h"
 
 using zanvel::test::BoxRecorder;
+using zanvel::test::Expired;
 using zanvel::test::ListRows;
 using zanvel::test::Type;
 using zanvel::ui::BoxKind;
@@ -47,7 +48,10 @@ QMenu* OpenPopup(QWidget* widget, QPoint at) {
   QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
   QApplication::sendEvent(widget, &event);
   QMenu* menu = FMain->PopupMenu1;
-  if (!QTest::qWaitFor([menu] { return menu->isVisible(); })) return nullptr;
+  if (!zanvel::test::WaitFor([menu] { return menu->isVisible(); })) {
+    qWarning("%s", Expired("the popup menu to show").constData());
+    return nullptr;
+  }
   return menu;
 }
 
@@ -58,12 +62,12 @@ QMenu* OpenPopup(QWidget* widget) {
 // Choose an entry of the open popup menu with the mouse.
 void ChooseEntry(QMenu* menu, QAction* entry) {
   QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
-  QTRY_VERIFY(!menu->isVisible());
+  ZANVEL_WAIT("the popup menu to close", !menu->isVisible());
 }
 
 void CloseMenu(QMenu* menu) {
   QTest::keyClick(menu, Qt::Key_Escape);
-  QTRY_VERIFY(!menu->isVisible());
+  ZANVEL_WAIT("the popup menu to close", !menu->isVisible());
 }
 
 struct MenuState {
@@ -74,14 +78,22 @@ MenuState Entries() {
   return {FMain->MACopy->isEnabled(), FMain->MSCopy->isEnabled(), FMain->MPaste->isEnabled()};
 }
 
-// Run the application's message loop as the program does; -1 when it has not ended within ten
-// seconds.
+// Run the application's message loop as the program does; -1 when it has not ended within the
+// bound of every wait.
 int RunMessageLoop() {
   QTimer guard;
   guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
-  guard.start(10000);
+  QObject::connect(&guard, &QTimer::timeout, [] {
+    qWarning("%s", Expired("the message loop to end").constData());
+    QCoreApplication::exit(-1);
+  });
+  guard.start(zanvel::test::kWaitBoundMs);
   return QCoreApplication::exec();
+}
+
+// Press Escape in the window, which stops a calculation that runs.
+void PressEscape() {
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
 }
 
 }  // namespace
@@ -471,7 +483,7 @@ class MainWindowTest : public QObject {
 
   void resizingGrowsTheRightParts() {
     FMain->resize(700, 400);
-    QTRY_COMPARE(FMain->size(), QSize(700, 400));
+    ZANVEL_WAIT_COMPARE("the window at its new size", FMain->size(), QSize(700, 400));
     QCOMPARE(FMain->Panel2->geometry(), QRect(0, 0, 700, 17));
     QCOMPARE(FMain->LBStack->geometry(), QRect(0, 17, 129, 348));
     QCOMPARE(FMain->MCalcText->geometry(), QRect(129, 17, 571, 348));
@@ -483,7 +495,7 @@ class MainWindowTest : public QObject {
 
   void smallestSizeKeepsTheBottomRowWhole() {
     FMain->resize(1, 1);
-    QTRY_COMPARE(FMain->size(), FMain->minimumSize());
+    ZANVEL_WAIT_COMPARE("the window at its smallest size", FMain->size(), FMain->minimumSize());
     for (QWidget* control : std::initializer_list<QWidget*>{FMain->EAnswer, FMain->BClear,
                                                             FMain->BCalc, FMain->BExit}) {
       const QRect inWindow(control->mapTo(FMain, QPoint(0, 0)), control->size());
@@ -730,6 +742,7 @@ class MainWindowTest : public QObject {
 
   // The window lives during a long run, says that it is calculating, and Escape stops it like
   // a failure: no answer, the stack as it is, and a box that says so.
+  static bool ShowsBusy() { return FMain->EAnswer->text() == QStringLiteral("計算中…"); }
   void escapeStopsALongCalculation() {
     BoxRecorder recorder;
     Type(FMain->MCalcText, LongRun());
@@ -744,18 +757,24 @@ class MainWindowTest : public QObject {
         return false;
       }
     } counter(&paints);
-    QTimer::singleShot(700, FMain, [&] {
-      FMain->EAnswer->installEventFilter(&counter);
-      FMain->EAnswer->update();
-      QTest::qWait(50);
-      answerDuringRun = FMain->EAnswer->text();
-      const QCursor* cursor = QApplication::overrideCursor();
-      cursorDuringRun = cursor != nullptr ? cursor->shape() : -1;
-      QVERIFY(FMain->Calculating());
-      // Another press of 計算 while it runs changes nothing.
-      ClickButton(FMain->BCalc);
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    });
+    zanvel::test::When(
+        "the answer box to say 計算中… during the run", ShowsBusy,
+        [&] {
+          answerDuringRun = FMain->EAnswer->text();
+          const QCursor* cursor = QApplication::overrideCursor();
+          cursorDuringRun = cursor != nullptr ? cursor->shape() : -1;
+          // The window is drawn while the run goes on.
+          FMain->EAnswer->installEventFilter(&counter);
+          FMain->EAnswer->update();
+          if (!zanvel::test::WaitFor([&] { return paints > 0; })) {
+            qWarning("%s", Expired("the answer box to be drawn during the run").constData());
+          }
+          QVERIFY(FMain->Calculating());
+          // Another press of 計算 while it runs changes nothing.
+          ClickButton(FMain->BCalc);
+          PressEscape();
+        },
+        PressEscape);
     ClickButton(FMain->BCalc);
     FMain->EAnswer->removeEventFilter(&counter);
     QVERIFY(!FMain->Calculating());
@@ -863,7 +882,9 @@ class MainWindowTest : public QObject {
   void clearStopsALongCalculation() {
     BoxRecorder recorder;
     Type(FMain->MCalcText, LongRun());
-    QTimer::singleShot(300, FMain, [] { ClickButton(FMain->BClear); });
+    zanvel::test::When(
+        "the calculation to run", [] { return FMain->Calculating(); },
+        [] { ClickButton(FMain->BClear); });
     ClickButton(FMain->BCalc);
     QVERIFY(!FMain->Calculating());
     QVERIFY(recorder.boxes.empty());
@@ -884,14 +905,15 @@ class MainWindowTest : public QObject {
     BoxRecorder recorder;
     Type(FMain->MCalcText, LongRun());
     QTimer::singleShot(0, FMain, [] { ClickButton(FMain->BCalc); });
-    QTimer::singleShot(300, FMain, [exitButton] {
-      QVERIFY(FMain->Calculating());
-      if (exitButton) {
-        ClickButton(FMain->BExit);
-      } else {
-        FMain->close();
-      }
-    });
+    zanvel::test::When(
+        "the calculation to run", [] { return FMain->Calculating(); },
+        [exitButton] {
+          if (exitButton) {
+            ClickButton(FMain->BExit);
+          } else {
+            FMain->close();
+          }
+        });
     QCOMPARE(RunMessageLoop(), 0);
     QVERIFY(!FMain->Calculating());
     QVERIFY(recorder.boxes.empty());

@@ -1,6 +1,7 @@
 // The window on a real X server under a real window manager: the real message and error boxes
 // as they open and close, and what the window manager's frames let the user do.
 #include <QAction>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 #include "ui/MAIN.h"
 #include "ui/controls.h"
 
+using zanvel::test::Expired;
 using zanvel::test::ListRows;
 using zanvel::test::RealBoxCloser;
 using zanvel::test::Type;
@@ -33,7 +35,10 @@ QString XProperty(const QWidget* window, const char* name) {
   QProcess xprop;
   xprop.start(QStringLiteral("xprop"),
               {QStringLiteral("-id"), QString::number(window->winId()), QString::fromLatin1(name)});
-  if (!xprop.waitForFinished(5000)) return {};
+  if (!xprop.waitForFinished(zanvel::test::kWaitBoundMs)) {
+    qWarning("%s", Expired("xprop to answer").constData());
+    return {};
+  }
   const QString out = QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
   const qsizetype at = out.indexOf(QRegularExpression(QStringLiteral("[=:]")));
   if (at < 0 || out.contains(QStringLiteral("not found"))) return {};
@@ -72,7 +77,8 @@ bool Minimised(const QWidget* window) {
 
 // Managed once the window manager has said what the user may do with the window.
 bool Managed(const QWidget* window) {
-  return QTest::qWaitFor([window] { return !XAtoms(window, "_NET_WM_ALLOWED_ACTIONS").isEmpty(); });
+  return zanvel::test::WaitFor(
+      [window] { return !XAtoms(window, "_NET_WM_ALLOWED_ACTIONS").isEmpty(); });
 }
 
 // The title bar of the window manager's frame, as on screen: above the window, as high as the
@@ -87,13 +93,16 @@ QImage TitleBar(const QWidget* window) {
       .toImage();
 }
 
-// The title bar once the window manager has finished drawing it.
+// The title bar once the window manager has finished drawing it: no event says so, so it is
+// the picture that stays the same over three looks 50 ms apart (within the bound of a wait).
 QImage SettledTitleBar(const QWidget* window) {
   QImage last = TitleBar(window);
-  for (int i = 0; i < 40; ++i) {
+  QElapsedTimer since;
+  since.start();
+  for (int same = 0; same < 3 && !since.hasExpired(zanvel::test::kWaitBoundMs);) {
     QTest::qWait(50);
     QImage now = TitleBar(window);
-    if (now == last) break;
+    same = now == last ? same + 1 : 0;
     last = std::move(now);
   }
   return last;
@@ -106,10 +115,16 @@ int CaptionWidth(QWidget* window) {
   const QImage before = SettledTitleBar(window);
   const QString caption = window->windowTitle();
   window->setWindowTitle(QStringLiteral(" "));
-  if (!QTest::qWaitFor([&] { return TitleBar(window) != before; })) return -3;
+  if (!zanvel::test::WaitFor([&] { return TitleBar(window) != before; })) {
+    qWarning("%s", Expired("the title bar without the caption").constData());
+    return -3;
+  }
   const QImage without = SettledTitleBar(window);
   window->setWindowTitle(caption);
-  if (!QTest::qWaitFor([&] { return TitleBar(window) != without; })) return -1;
+  if (!zanvel::test::WaitFor([&] { return TitleBar(window) != without; })) {
+    qWarning("%s", Expired("the title bar with the caption again").constData());
+    return -1;
+  }
   const QImage with = SettledTitleBar(window);
   if (without.size() != with.size()) return -1;
   int left = with.width();
@@ -130,22 +145,27 @@ int CaptionWidth(QWidget* window) {
 void MinimisesWithItsOwner(QWidget* box) {
   QVERIFY(!Minimised(FMain));
   // The window manager may still be busy with the box's arrival; ask again until it acts.
-  for (int attempt = 0; attempt < 10 && !Minimised(box); ++attempt) {
+  constexpr int kAskAgainMs = 500;
+  QElapsedTimer since;
+  since.start();
+  while (!Minimised(box) && !since.hasExpired(zanvel::test::kWaitBoundMs)) {
     box->windowHandle()->setWindowStates(Qt::WindowNoState);
     box->windowHandle()->showMinimized();
-    (void)QTest::qWaitFor([box] { return Minimised(box); }, 500);
+    (void)zanvel::test::WaitFor([box] { return Minimised(box); }, kAskAgainMs);
   }
-  QVERIFY(Minimised(box));
-  QVERIFY(QTest::qWaitFor([] { return Minimised(FMain); }));
+  QVERIFY2(Minimised(box), Expired("the box to be minimised").constData());
+  ZANVEL_WAIT("the main window to be minimised with the box", Minimised(FMain));
   // Restored as from a task bar: the main window is mapped again.
-  for (int attempt = 0; attempt < 10 && (Minimised(box) || Minimised(FMain)); ++attempt) {
+  since.restart();
+  while ((Minimised(box) || Minimised(FMain)) && !since.hasExpired(zanvel::test::kWaitBoundMs)) {
     FMain->windowHandle()->setWindowStates(Qt::WindowMinimized);
     FMain->windowHandle()->showNormal();
-    (void)QTest::qWaitFor([box] { return !Minimised(box) && !Minimised(FMain); }, 500);
+    (void)zanvel::test::WaitFor([box] { return !Minimised(box) && !Minimised(FMain); },
+                                kAskAgainMs);
   }
-  QVERIFY(!Minimised(FMain));
-  QVERIFY(!Minimised(box));
-  QVERIFY(QTest::qWaitForWindowExposed(box));
+  QVERIFY2(!Minimised(FMain), Expired("the main window to be restored").constData());
+  QVERIFY2(!Minimised(box), Expired("the box to be restored with the main window").constData());
+  ZANVEL_WAIT_EXPOSED("the box on screen again", box);
 }
 
 constexpr quint32 kHintsFunctions = 1, kHintsDecorations = 2;
@@ -224,7 +244,7 @@ class RealWindowTest : public QObject {
     bool checked = false;
     zanvel::test::WhenModal([&] {
       QWidget* about = zanvel::ui::FAbout;
-      QVERIFY(Managed(about));
+      QVERIFY2(Managed(about), Expired("the window manager to manage the About box").constData());
       const MotifHints hints = Motif(about);
       QVERIFY(hints.valid);
       QVERIFY(hints.flags & kHintsDecorations);
@@ -263,7 +283,7 @@ class RealWindowTest : public QObject {
     RealBoxCloser closer;
     bool checked = false;
     closer.onBox = [&](QWidget* box) {
-      QVERIFY(Managed(box));
+      QVERIFY2(Managed(box), Expired("the window manager to manage the box").constData());
       QCOMPARE(TransientFor(box), FMain->winId());
       QVERIFY(XAtoms(box, "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_MODAL")));
       // The caption is as wide as in a frame with room to spare.
@@ -271,7 +291,7 @@ class RealWindowTest : public QObject {
       QVERIFY2(shown > 0, qPrintable(QString::number(shown)));
       const QSize size = box->size();
       box->setFixedWidth(600);
-      QVERIFY(QTest::qWaitFor([box] { return TitleBar(box).width() > 600; }));
+      ZANVEL_WAIT("the frame to widen with the box", TitleBar(box).width() > 600);
       const int whole = CaptionWidth(box);
       box->setFixedSize(size);
       QCOMPARE(shown, whole);

@@ -3,10 +3,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRawFont>
 #include <QTimer>
@@ -16,6 +18,52 @@
 #include "ui/MAIN.h"
 
 namespace zanvel::test {
+
+bool WaitFor(const std::function<bool()>& condition, int boundMs) {
+  return QTest::qWaitFor(condition, boundMs);
+}
+
+QByteArray Expired(const char* what) {
+  return QByteArray("waited ") + QByteArray::number(kWaitBoundMs / 1000) + " s for " + what;
+}
+
+void When(const char* what, std::function<bool()> condition, std::function<void()> action,
+          std::function<void()> onExpiry) {
+  // Polled rather than waited for: the condition may come true inside a loop that this wait
+  // would nest under (a modal box, or a calculation that hands its messages over from its
+  // thread). Owned by the main window, so that a poll left by a failed test ends with it.
+  QObject* owner = ui::FMain != nullptr ? static_cast<QObject*>(ui::FMain) : qApp;
+  auto* poll = new QTimer(owner);
+  poll->setInterval(5);
+  QElapsedTimer since;
+  since.start();
+  QObject::connect(poll, &QTimer::timeout, poll,
+                   [poll, since, what = QByteArray(what), condition = std::move(condition),
+                    action = std::move(action), onExpiry = std::move(onExpiry)] {
+                     if (condition()) {
+                       poll->stop();
+                       poll->deleteLater();
+                       action();
+                     } else if (since.hasExpired(kWaitBoundMs)) {
+                       poll->stop();
+                       poll->deleteLater();
+                       QTest::qFail(Expired(what.constData()).constData(), __FILE__, __LINE__);
+                       if (onExpiry) onExpiry();
+                     }
+                   });
+  poll->start();
+}
+
+namespace {
+
+// Close the modal window that a check left open, so that the loop waiting for it ends.
+void CloseModal() {
+  if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+    dialog->done(QDialog::Rejected);
+  }
+}
+
+}  // namespace
 
 BoxRecorder::BoxRecorder() {
   previous_ = ui::SetBoxPresenter([this](const ui::BoxRequest& request) {
@@ -46,8 +94,21 @@ void RealBoxCloser::timerEvent(QTimerEvent*) {
   // Timers run inside the box's own modal loop as well.
   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
   // A box is marked once handled: the next box may well be built at the same address.
-  if (box == nullptr || box->property("closerSeen").toBool() || !box->isVisible()) return;
-  if (box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) return;
+  if (box == nullptr || box->property("closerSeen").toBool() || !box->isVisible()) {
+    waiting_.invalidate();
+    return;
+  }
+  if (box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) {
+    if (!waiting_.isValid()) {
+      waiting_.start();
+    } else if (waiting_.hasExpired(kWaitBoundMs)) {
+      box->setProperty("closerSeen", true);
+      QTest::qFail(Expired("the message box to be on screen").constData(), __FILE__, __LINE__);
+      box->done(QMessageBox::Rejected);
+    }
+    return;
+  }
+  waiting_.invalidate();
   box->setProperty("closerSeen", true);
   const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
   shown.push_back({box->windowTitle(), box->text(), box->icon(),
@@ -85,23 +146,23 @@ void Type(QWidget* widget, const QString& text) {
 }
 
 void WhenModal(std::function<void()> action) {
-  // Polled rather than waited for: the box may open inside a loop that this timer's own wait
-  // would nest under (a calculation hands its messages over from its thread).
-  auto* poll = new QTimer(qApp);
-  poll->setInterval(5);
-  QObject::connect(poll, &QTimer::timeout, poll, [poll, action = std::move(action)] {
-    QWidget* modal = QApplication::activeModalWidget();
-    // A box owned by another window counts as active with its owner; wait for the box itself.
-    if (modal == nullptr || QApplication::activeWindow() != modal || !modal->isVisible()) return;
-    poll->stop();
-    poll->deleteLater();
-    action();
-    // A failed check inside `action` must not leave the loop waiting for a click.
-    if (auto* dialog = qobject_cast<QDialog*>(modal); dialog != nullptr && dialog->isVisible()) {
-      dialog->done(QDialog::Rejected);
-    }
-  });
-  poll->start();
+  When(
+      "a modal window to open and be active",
+      [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        // A box owned by another window counts as active with its owner; wait for the box.
+        return modal != nullptr && QApplication::activeWindow() == modal && modal->isVisible();
+      },
+      [action = std::move(action)] {
+        const QPointer<QWidget> modal = QApplication::activeModalWidget();
+        action();
+        // A failed check inside `action` must not leave the loop waiting for a click.
+        if (auto* dialog = qobject_cast<QDialog*>(modal.data());
+            dialog != nullptr && dialog->isVisible()) {
+          dialog->done(QDialog::Rejected);
+        }
+      },
+      CloseModal);
 }
 
 QStringList ListRows() {
@@ -120,7 +181,7 @@ void CreateWindows() {
   application->CreateForm(ui::FAbout);
   ui::FMain->show();
   ui::FMain->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(ui::FMain));
+  ZANVEL_WAIT_ACTIVE("the main window to be active", ui::FMain);
 }
 
 void DestroyWindows() {

@@ -2,6 +2,8 @@
 // in place of the modal boxes, typing as a person does, and a way to act inside a modal loop.
 #pragma once
 
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -12,6 +14,22 @@
 #include "ui/boxes.h"
 
 namespace zanvel::test {
+
+// Every wait of the window tests ends when what it waits for has happened, as the events are
+// served, or after this bound: generous, for a machine busy with other builds.
+inline constexpr int kWaitBoundMs = 30000;
+
+// Serve events until `condition` holds; false when the bound passed first.
+bool WaitFor(const std::function<bool()>& condition, int boundMs = kWaitBoundMs);
+
+// What an expired wait reports: "waited 30 s for WHAT".
+QByteArray Expired(const char* what);
+
+// Run `action` once `condition` holds, checked as the events are served, also inside a modal
+// loop or a calculation that serves them; when the bound passes first, the test fails naming
+// `what` and `onExpiry` runs (to end the loop that waits, say).
+void When(const char* what, std::function<bool()> condition, std::function<void()> action,
+          std::function<void()> onExpiry = {});
 
 // Records every box instead of showing it. `onBox`, when set, runs at the moment a box would
 // show, so a test can look at the window as the user would see it then.
@@ -58,6 +76,7 @@ class RealBoxCloser : public QObject {
 
  private:
   int timer_;
+  QElapsedTimer waiting_;  // since a box showed that is not on screen yet
 };
 
 // Whether the face that `font` resolves to first has a glyph for every character of `text`, so
@@ -69,7 +88,9 @@ bool DrawnByItsOwnFace(const QString& text, const QFont& font);
 // the commit string of the input method.
 void Type(QWidget* widget, const QString& text);
 
-// Run `action` once the next modal loop has started (for example inside QDialog::exec).
+// Run `action` once the next modal loop has started (for example inside QDialog::exec) and
+// its window is active; when the bound passes first, the test fails and the modal window, if
+// one is open, is closed.
 void WhenModal(std::function<void()> action);
 
 // The rows of the main window's stack list, top first.
@@ -80,6 +101,29 @@ void CreateWindows();
 void DestroyWindows();
 
 }  // namespace zanvel::test
+
+// Wait for `condition` (see WaitFor); when the bound expires the test fails naming `what`.
+#define ZANVEL_WAIT(what, condition)                                                        \
+  QVERIFY2(::zanvel::test::WaitFor([&]() -> bool { return static_cast<bool>(condition); }), \
+           ::zanvel::test::Expired(what).constData())
+
+// Wait until `actual` equals `expected`, then compare them: an expired wait names what it
+// waited for, and the comparison shows both values.
+#define ZANVEL_WAIT_COMPARE(what, actual, expected)                                   \
+  do {                                                                                \
+    if (!::zanvel::test::WaitFor([&]() -> bool { return (actual) == (expected); })) { \
+      qWarning("%s", ::zanvel::test::Expired(what).constData());                      \
+    }                                                                                 \
+    QCOMPARE(actual, expected);                                                       \
+  } while (false)
+
+// Wait for a window to be active (or exposed), as Qt's own waits do, within the bound.
+#define ZANVEL_WAIT_ACTIVE(what, widget)                                      \
+  QVERIFY2(QTest::qWaitForWindowActive(widget, ::zanvel::test::kWaitBoundMs), \
+           ::zanvel::test::Expired(what).constData())
+#define ZANVEL_WAIT_EXPOSED(what, widget)                                      \
+  QVERIFY2(QTest::qWaitForWindowExposed(widget, ::zanvel::test::kWaitBoundMs), \
+           ::zanvel::test::Expired(what).constData())
 
 // A test main on the program's own application object, whose error box reports handler faults.
 #define ZANVEL_UI_TEST_MAIN(TestClass)                \

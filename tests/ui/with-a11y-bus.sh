@@ -28,9 +28,11 @@ shift
 
 # Asking for the accessibility bus's address starts it; a program looks for it only once,
 # when it starts, and stays silent when it is not there yet.
-if ! timeout 20 dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
-  org.a11y.Bus.GetAddress >/dev/null; then
-  echo "$0: the accessibility bus did not start" >&2
+# Bounded generously, for a machine busy with other builds.
+bound=30
+if ! timeout "$bound" dbus-send --session --reply-timeout=$((bound * 1000)) \
+  --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null; then
+  echo "$0: waited $bound s for the accessibility bus to give its address" >&2
   exit 1
 fi
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1

@@ -64,9 +64,12 @@ mkfifo "$session/displayfd"
 Xvfb -displayfd 3 -screen 0 "${ZANVEL_X_SCREEN:-1024x768x24}" -dpi 96 -nolisten tcp -noreset \
   -auth "$XAUTHORITY" 3>"$session/displayfd" >"$session/xvfb.log" 2>&1 &
 xvfb_pid=$!
+# Every wait here ends when what it waits for has happened, or after this many seconds:
+# generous, for a machine busy with other builds.
+bound=30
 display=
-if ! read -r -t 20 display <"$session/displayfd" || [ -z "$display" ]; then
-  echo "$0: Xvfb did not start:" >&2
+if ! read -r -t "$bound" display <"$session/displayfd" || [ -z "$display" ]; then
+  echo "$0: waited $bound s for Xvfb to accept clients:" >&2
   cat "$session/xvfb.log" >&2
   exit 1
 fi
@@ -95,7 +98,8 @@ watcher_pid=$!
 
 # Ready once the window manager has announced itself on the root window.
 ready=
-for _ in $(seq 1 200); do
+deadline=$((SECONDS + bound))
+while [ "$SECONDS" -lt "$deadline" ]; do
   if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
     ready=1
     break
@@ -104,7 +108,7 @@ for _ in $(seq 1 200); do
   sleep 0.05
 done
 if [ -z "$ready" ]; then
-  echo "$0: the window manager did not start:" >&2
+  echo "$0: waited $bound s for the window manager to announce itself:" >&2
   cat "$session/wm.log" >&2
   exit 1
 fi
