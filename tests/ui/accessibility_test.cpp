@@ -319,14 +319,15 @@ class AccessibilityTest : public QObject {
   // What the window says without moving the focus, besides the answer.
   void clearingAndEmptyAnswersAreAnnounced() {
     Calculate(QStringLiteral("{nothing}"));
-    QTRY_COMPARE(zanvel::ui::LastAnnouncement(FMain), QStringLiteral("答え なし"));
+    ZANVEL_WAIT_COMPARE("the empty answer announced", zanvel::ui::LastAnnouncement(FMain),
+                        QStringLiteral("答え なし"));
     QTest::mouseClick(FMain->BClear, Qt::LeftButton);
     QCOMPARE(zanvel::ui::LastAnnouncement(FMain),
              QStringLiteral("計算文、答え、スタックをすべて消しました。"));
     // A failure is told by its box, and the last announcement stays what it was.
     WhenModal([] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); });
     Calculate(QStringLiteral("5 たす"));
-    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    ZANVEL_WAIT("the message box to close", QApplication::activeModalWidget() == nullptr);
     QCOMPARE(zanvel::ui::LastAnnouncement(FMain),
              QStringLiteral("計算文、答え、スタックをすべて消しました。"));
     // The status line, after the controls, holds the notification that raises each text.

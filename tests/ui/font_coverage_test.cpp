@@ -131,7 +131,7 @@ class FontCoverageTest : public QObject {
     coverage.Check(QStringLiteral("stack list"), kNumberCharacters, FMain->LBStack->font());
     coverage.Check(QStringLiteral("tooltip"), kNumberCharacters, QToolTip::font());
     FMain->PopupMenu1->popup(FMain->mapToGlobal(QPoint(40, 40)));
-    QVERIFY(QTest::qWaitForWindowExposed(FMain->PopupMenu1));
+    ZANVEL_WAIT_EXPOSED("the popup menu on screen", FMain->PopupMenu1);
     coverage.CheckWidgets(QStringLiteral("menu"), FMain->PopupMenu1);
     FMain->PopupMenu1->hide();
     QVERIFY2(coverage.Ok(), qPrintable(coverage.Failures()));
@@ -189,7 +189,7 @@ class FontCoverageTest : public QObject {
     Coverage coverage;
     FMain->MHelp->trigger();
     zanvel::ui::THelpViewer& viewer = zanvel::ui::Application()->HelpViewer();
-    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    ZANVEL_WAIT_EXPOSED("the help viewer on screen", &viewer);
     const QString help = viewer.Browser()->toPlainText();
     QVERIFY2(help.contains(QStringLiteral("平方根")), "the help file is not shown");
     coverage.CheckWidgets(QStringLiteral("help"), &viewer);

@@ -535,11 +535,11 @@ class MainWindowTest : public QObject {
     ClickButton(FMain->BCalc);
     auto* control = FMain->findChild<QWidget*>(focused);
     control->setFocus();
-    QTRY_COMPARE(FMain->focusWidget(), control);
+    ZANVEL_WAIT_COMPARE("the focus on the control", FMain->focusWidget(), control);
     QMenu* menu = nullptr;
     if (opener == QLatin1String("keyboard")) {
       QTest::keyClick(control, Qt::Key_F10, Qt::ShiftModifier);
-      QTRY_VERIFY(FMain->PopupMenu1->isVisible());
+      ZANVEL_WAIT("the popup menu to show", FMain->PopupMenu1->isVisible());
       menu = FMain->PopupMenu1;
     } else {
       auto* clicked = FMain->findChild<QWidget*>(opener);
@@ -566,7 +566,7 @@ class MainWindowTest : public QObject {
       zanvel::ui::Application()->HelpViewer().close();
       FMain->activateWindow();
     }
-    QTRY_COMPARE(FMain->focusWidget(), control);
+    ZANVEL_WAIT_COMPARE("the focus back on the control", FMain->focusWidget(), control);
   }
 
   // From the keyboard the menu opens with its first enabled entry active; Enter chooses it.
@@ -599,9 +599,9 @@ class MainWindowTest : public QObject {
     }
     QTest::keyClick(FMain->MCalcText, Qt::Key_Menu);
     QMenu* menu = FMain->PopupMenu1;
-    QTRY_VERIFY(menu->isVisible());
+    ZANVEL_WAIT("the popup menu to show", menu->isVisible());
     // Active once the menu has the keyboard.
-    QTRY_VERIFY_WITH_TIMEOUT(menu->activeAction() != nullptr, 30000);
+    ZANVEL_WAIT("an active entry in the menu", menu->activeAction() != nullptr);
     QCOMPARE(menu->activeAction()->objectName(), active);
     QCOMPARE(zanvel::ui::LastAnnouncement(FMain),
              QStringLiteral("メニュー ") + menu->activeAction()->text());
@@ -797,13 +797,6 @@ class MainWindowTest : public QObject {
   // Long enough for the window to say that it is calculating, and ending by itself.
   static QString RunOfSomeSeconds() { return QStringLiteral("300000000 複写 組合せ"); }
 
-  // Waits, serving events, until `ready` holds; fails naming `what` after 30 seconds.
-  static bool WaitFor(const char* what, const std::function<bool()>& ready) {
-    if (QTest::qWaitFor(ready, 30000)) return true;
-    qWarning("timed out waiting for %s", what);
-    return false;
-  }
-
   // A run that ends while the About box is open shows its answer at once, not when OK is
   // pressed.
   void runEndingUnderTheAboutBoxShowsItsAnswer() {
@@ -811,22 +804,19 @@ class MainWindowTest : public QObject {
     Type(FMain->MCalcText, RunOfSomeSeconds());
     bool busyBeforeAbout = false;
     bool answeredUnderTheBox = false;
-    QTimer poll;
-    poll.setInterval(10);
-    connect(&poll, &QTimer::timeout, FMain, [&] {
-      if (FMain->EAnswer->text() != QStringLiteral("計算中…")) return;
-      poll.stop();
+    zanvel::test::When("the answer box to say 計算中… during the run", ShowsBusy, [&] {
       busyBeforeAbout = true;
       zanvel::test::WhenModal([&] {
-        answeredUnderTheBox =
-            WaitFor("the answer while the About box is open",
-                    [] { return FMain->EAnswer->text() == QLatin1String("1"); }) &&
-            zanvel::ui::FAbout->isVisible();
+        const bool answered =
+            zanvel::test::WaitFor([] { return FMain->EAnswer->text() == QLatin1String("1"); });
+        if (!answered) {
+          qWarning("%s", Expired("the answer while the About box is open").constData());
+        }
+        answeredUnderTheBox = answered && zanvel::ui::FAbout->isVisible();
         QTest::mouseClick(zanvel::ui::FAbout->BOK, Qt::LeftButton);
       });
       FMain->MAbout->trigger();
     });
-    poll.start();
     ClickButton(FMain->BCalc);
     QVERIFY(busyBeforeAbout);
     QVERIFY(answeredUnderTheBox);
@@ -842,19 +832,17 @@ class MainWindowTest : public QObject {
     Type(FMain->MCalcText, LongRun());
     QString copied = QStringLiteral("unchanged");
     bool copyEnabled = true;
-    QTimer poll;
-    poll.setInterval(10);
-    connect(&poll, &QTimer::timeout, FMain, [&] {
-      if (FMain->EAnswer->text() != QStringLiteral("計算中…")) return;
-      poll.stop();
-      QMenu* menu = OpenPopup(FMain->MCalcText);
-      copyEnabled = menu == nullptr || FMain->MACopy->isEnabled();
-      if (menu != nullptr) CloseMenu(menu);
-      FMain->MACopyClick();
-      copied = QGuiApplication::clipboard()->text();
-      ClickButton(FMain->BClear);
-    });
-    poll.start();
+    zanvel::test::When(
+        "the answer box to say 計算中… during the run", ShowsBusy,
+        [&] {
+          QMenu* menu = OpenPopup(FMain->MCalcText);
+          copyEnabled = menu == nullptr || FMain->MACopy->isEnabled();
+          if (menu != nullptr) CloseMenu(menu);
+          FMain->MACopyClick();
+          copied = QGuiApplication::clipboard()->text();
+          ClickButton(FMain->BClear);
+        },
+        [] { ClickButton(FMain->BClear); });
     ClickButton(FMain->BCalc);
     QVERIFY(!copyEnabled);
     QCOMPARE(copied, QString());

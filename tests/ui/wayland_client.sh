@@ -28,13 +28,17 @@ unset DISPLAY QT_QPA_PLATFORM XDG_SESSION_TYPE
 weston --backend=headless-backend.so --socket=zanvel-test --idle-time=0 --no-config \
   >"$scratch/weston.log" 2>&1 &
 weston_pid=$!
-for _ in $(seq 1 200); do
+# Every wait here ends when what it waits for has happened, or after this many seconds:
+# generous, for a machine busy with other builds.
+bound=30
+deadline=$((SECONDS + bound))
+while [ "$SECONDS" -lt "$deadline" ]; do
   [ -S "$XDG_RUNTIME_DIR/zanvel-test" ] && break
   kill -0 "$weston_pid" 2>/dev/null || break
   sleep 0.05
 done
 if [ ! -S "$XDG_RUNTIME_DIR/zanvel-test" ]; then
-  echo "$0: weston did not start:" >&2
+  echo "$0: waited $bound s for weston to open its socket:" >&2
   cat "$scratch/weston.log" >&2
   exit 1
 fi
@@ -45,7 +49,8 @@ app_id='xdg_toplevel@[0-9]+\.set_app_id\("org\.example\.Zanvel"\)'
 title='xdg_toplevel@[0-9]+\.set_title\("Zanvel for Win32"\)'
 # The surface is shown once the compositor has configured it and the client acknowledged it.
 configured='xdg_surface@[0-9]+\.ack_configure'
-for _ in $(seq 1 600); do
+deadline=$((SECONDS + bound))
+while [ "$SECONDS" -lt "$deadline" ]; do
   if grep -qE "$app_id" "$scratch/protocol" && grep -qE "$title" "$scratch/protocol" &&
     grep -qE "$configured" "$scratch/protocol"; then
     exit 0
@@ -53,7 +58,7 @@ for _ in $(seq 1 600); do
   kill -0 "$zanvel_pid" 2>/dev/null || break
   sleep 0.05
 done
-echo "$0: zanvel did not show its window as a Wayland client with the app id org.example.Zanvel" >&2
+echo "$0: waited $bound s for zanvel to show its window as a Wayland client with the app id org.example.Zanvel (or it ended)" >&2
 grep -vE '^\[ *[0-9.]+\] ' "$scratch/protocol" >&2 || true
 grep -E 'set_app_id|set_title|xdg_wm_base' "$scratch/protocol" >&2 || true
 exit 1

@@ -29,7 +29,8 @@ cleanup() {
 trap cleanup EXIT
 mkdir -m 700 "$scratch/runtime"
 
-# The class of the top-level window that process PID maps, once the window manager manages it.
+# The class of the top-level window that process PID maps, once the window manager manages it;
+# nothing when it has not within a minute.
 window_class() {
   local id
   # Up to a minute: on a loaded machine the program takes its time to map its window.
@@ -56,7 +57,11 @@ for case in "X11 alone|" "an unreachable Wayland socket|WAYLAND_DISPLAY=zanvel-n
   pid=$!
   class=$(window_class "$pid")
   want="\"zanvel\", \"$desktop_id\""
-  [ "$class" = "$want" ] || fail "$name: WM_CLASS is [$class], want [$want]; output: $(cat "$scratch/out")"
+  if [ -z "$class" ]; then
+    fail "$name: waited 60 s for the window to be managed (or the program ended); output: $(cat "$scratch/out")"
+  elif [ "$class" != "$want" ]; then
+    fail "$name: WM_CLASS is [$class], want [$want]; output: $(cat "$scratch/out")"
+  fi
   kill "$pid"
   wait "$pid" 2>/dev/null || true
   pid=
