@@ -50,6 +50,10 @@ fi
 if [ "${1:-}" = package ]; then
   PACKAGES+=(mmdebstrap autopkgtest)
 fi
+# Only for scripts/ui-under-load.sh (scripts/deps.sh stress): the load it puts on every core.
+if [ "${1:-}" = stress ]; then
+  PACKAGES+=(stress-ng)
+fi
 
 missing=()
 for package in "${PACKAGES[@]}"; do

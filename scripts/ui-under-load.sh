@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The window tests on a busy machine: scripts/ui-under-load.sh [RUNS, default 20]
+# Keeps every core busy with stress-ng (one CPU worker per core) while the tests labelled x11
+# and a11y run RUNS times in a row, as the test command runs them (side by side); prints each
+# run's result and the count of runs that passed, and ends the load with the last run. Exits
+# non-zero when any run failed; each failed run's output is kept in build/under-load-N.log.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-20}
+scripts/deps.sh stress
+scripts/build.sh build -DZANVEL_WERROR=ON
+stress-ng --cpu "$(nproc)" --timeout 0 --quiet &
+load=$!
+trap 'kill "$load" 2>/dev/null || true; wait "$load" 2>/dev/null || true' EXIT
+sleep 2  # the workers up
+passed=0
+for run in $(seq 1 "$runs"); do
+  log=build/under-load-$run.log
+  start=$SECONDS
+  if ctest --test-dir build -L 'x11|a11y' --output-on-failure -j "$(nproc)" >"$log" 2>&1; then
+    passed=$((passed + 1))
+    echo "run $run: passed ($((SECONDS - start)) s), load average $(cut -d' ' -f1 /proc/loadavg)"
+    rm -f "$log"
+  else
+    echo "run $run: FAILED ($((SECONDS - start)) s), see $log"
+    grep -E 'FAIL!|waited [0-9]+ s|Failed|\*\*\*' "$log" | head -n 20 || true
+  fi
+done
+echo "$passed of $runs runs passed with $(nproc) cores kept busy"
+[ "$passed" -eq "$runs" ]
