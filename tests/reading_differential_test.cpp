@@ -233,7 +233,7 @@ TEST(ReadingDifferential, RandomSentences) {
 // them.
 TEST(ReadingDifferential, FuzzInputs) {
   int files = 0;
-  for (const char* dir : {ZANVEL_FUZZ_DIR "/corpus", ZANVEL_FUZZ_DIR "/regressions"}) {
+  for (const char* dir : {ZANVEL_FUZZ_DIR "/corpus/seeds", ZANVEL_FUZZ_DIR "/regressions"}) {
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
       std::ifstream in(entry.path(), std::ios::binary);
       std::stringstream bytes;

@@ -512,7 +512,8 @@ class AccessibilityTest : public QObject {
     QVERIFY(browser->hasFocus());
     QVERIFY(browser->textCursor().hasSelection());
     QCOMPARE(browser->textCursor().selectedText(), QStringLiteral("Zanvel とは"));
-    QTRY_COMPARE(zanvel::ui::LastAnnouncement(&viewer), QStringLiteral("Zanvel とは リンク"));
+    ZANVEL_WAIT_COMPARE("the link said", zanvel::ui::LastAnnouncement(&viewer),
+                        QStringLiteral("Zanvel とは リンク"));
     QTest::keyClick(browser, Qt::Key_Return);
     ZANVEL_WAIT_COMPARE("the linked section", browser->source().fragment(),
                         QStringLiteral("intro"));
@@ -538,7 +539,7 @@ class AccessibilityTest : public QObject {
     // Escape closes the viewer, from the text as from its buttons.
     browser->setFocus();
     QTest::keyClick(browser, Qt::Key_Escape);
-    QTRY_VERIFY(!viewer.isVisible());
+    ZANVEL_WAIT("the help viewer to close", !viewer.isVisible());
   }
 
   void focusIsAlwaysVisible() {
