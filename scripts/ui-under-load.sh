@@ -2,8 +2,9 @@
 # The window tests on a busy machine: scripts/ui-under-load.sh [RUNS, default 20]
 # Keeps every core busy with stress-ng (one CPU worker per core) while the tests labelled x11
 # and a11y run RUNS times in a row, as the test command runs them (side by side); prints each
-# run's result and the count of runs that passed, and ends the load with the last run. Exits
-# non-zero when any run failed; each failed run's output is kept in build/under-load-N.log.
+# run's result, then how many runs passed and how often each test failed, and ends the load
+# with the last run. Exits non-zero when any run failed; each failed run's output is kept in
+# build/under-load-N.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-20}
@@ -14,6 +15,7 @@ load=$!
 trap 'kill "$load" 2>/dev/null || true; wait "$load" 2>/dev/null || true' EXIT
 sleep 2  # the workers up
 passed=0
+failures=()
 for run in $(seq 1 "$runs"); do
   log=build/under-load-$run.log
   start=$SECONDS
@@ -23,8 +25,12 @@ for run in $(seq 1 "$runs"); do
     rm -f "$log"
   else
     echo "run $run: FAILED ($((SECONDS - start)) s), see $log"
-    grep -E 'FAIL!|waited [0-9]+ s|Failed|\*\*\*' "$log" | head -n 20 || true
+    grep -E 'FAIL!|waited [0-9]+ s|timed out|Error:' "$log" | head -n 20 || true
+    failures+=($(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (.*/\1/p' "$log"))
   fi
 done
 echo "$passed of $runs runs passed with $(nproc) cores kept busy"
+if [ ${#failures[@]} -gt 0 ]; then
+  printf '%s\n' "${failures[@]}" | sort | uniq -c | sed 's/^ *\([0-9]*\) \(.*\)/  \2 failed in \1 runs/'
+fi
 [ "$passed" -eq "$runs" ]
