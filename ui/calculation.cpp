@@ -64,6 +64,8 @@ TCalculation::Outcome TCalculation::Run(const QString& text, const EndHandler& e
   QEventLoop loop;
   std::thread thread([&outcome, &text, &loop, &deliver, this] {
     try {
+      // Qt writes an unpaired surrogate as one "?", as Utf8ToCp932 writes what CP932 cannot
+      // hold.
       std::string working = text.toStdString();
       working.erase(std::remove(working.begin(), working.end(), '\n'), working.end());
       working.resize(Utf8ToCp932InPlace(working.data(), working.size()));

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "tests/ui/memo_hooks.h"
+#include "tests/ui/uitest.h"
 #include "ui/memo.h"
 #include "ui/memotext.h"
 
@@ -134,9 +135,9 @@ class MemoTest : public QObject {
     memo_->resize(331, 114);
     memo_->show();
     memo_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(memo_.get()));
+    ZANVEL_WAIT_ACTIVE("the input box's window to be active", memo_.get());
     memo_->setFocus();
-    QTRY_VERIFY(memo_->hasFocus());
+    ZANVEL_WAIT("the focus in the input box", memo_->hasFocus());
   }
   void cleanup() {
     MemoTestHooks::SetAsideHook(nullptr);
@@ -532,7 +533,7 @@ class MemoTest : public QObject {
   }
 
   void accessibleEditsAndEvents() {
-    QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);  // the accessibility bus is there
+    ZANVEL_WAIT("the accessibility bridge to find the bus", QAccessible::isActive());
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(memo_.get());
     EventRecorder recorder;
     std::vector<Event>& events = EventRecorder::Events();
