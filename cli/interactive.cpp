@@ -21,8 +21,10 @@
 
 #include "cli/explain.h"
 #include "cli/stopping.h"
-#include "engine/evaluate.h"
 #include "engine/keywords.h"
+#include "engine/messages.h"
+#include "engine/run.h"
+#include "engine/stack.h"
 #include "engine/stop.h"
 #include "platform/cp932.h"
 #include "platform/fpfault.h"
@@ -222,7 +224,7 @@ void Print(const Charset& terminal, std::string_view utf8) {
 // A message line on standard error, after what standard output holds.
 void Report(const Charset& terminal, std::string_view utf8) {
   std::fflush(stdout);
-  const std::string text = terminal.FromUtf8("Zanvel: " + std::string(utf8) + "\n");
+  const std::string text = terminal.FromUtf8(MessageLine(utf8));
   std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
@@ -293,22 +295,20 @@ class InterruptStops {
 // One input line (in the terminal's set) on the stack the previous lines left; shows the
 // answer and the stack.
 void CalculateLine(const Charset& terminal, std::string_view line) {
-  const ScopedMessageSink sink(
-      [&](std::string_view cp932) { Report(terminal, Cp932ToUtf8(cp932)); });
-  ErrorFlag = false;
-  ClearStopRequest();
+  RunOptions run;
+  run.start = RunStart::CurrentStack;
+  run.sink = [&](std::string_view cp932) { Report(terminal, Cp932ToUtf8(cp932)); };
   const std::string cp932 = terminal.ToCp932(line);
-  try {
-    EvaluateText(cp932);
-  } catch (const FloatingPointFault& fault) {
-    Report(terminal, FaultText(fault.Kind()));
+  const RunOutcome outcome = RunCalculation(std::string_view(cp932), run);
+  if (outcome.fault) {
+    Report(terminal, FaultText(*outcome.fault));
     ClearStack();
     Report(terminal, "スタックを空にしました。");
-  } catch (const CalculationStopped&) {
-    Report(terminal, "計算を中止しました。");
+  } else if (outcome.stopped) {
+    Report(terminal, kStoppedText);
   }
   std::string shown;
-  if (!ErrorFlag && !StackEmpty()) shown = TopValueText() + "\n";
+  if (!ErrorFlagSet() && !StackEmpty()) shown = TopValueText() + "\n";
   // Each value takes at least two columns, so no more than this many can be shown.
   const std::size_t columns = TerminalColumns();
   shown += StackLine(StackValues(columns + 2), columns) + "\n";

@@ -20,7 +20,8 @@
 #include "cli/stopping.h"
 #include "cli/trace.h"
 #include "cli/words.h"
-#include "engine/evaluate.h"
+#include "engine/messages.h"
+#include "engine/run.h"
 #include "engine/stack.h"
 #include "engine/stop.h"
 #include "platform/cp932.h"
@@ -77,20 +78,14 @@ class Calculator {
   // Interrupted when a stop signal came before or during the run, once what is finished of
   // it is written.
   int Run(std::string_view text) {
-    std::vector<std::string> messages;  // for --json
-    bool shown = false;                 // a message was shown
     TraceWriter trace(out_, options_.json, out_.ToTerminal(), locale_);
-    const zanvel::ScopedEvaluationObserver observer(options_.trace ? &trace : nullptr);
-    const zanvel::ScopedMessageSink sink([&](std::string_view cp932) {
+    zanvel::RunOptions run;
+    run.observer = options_.trace ? &trace : nullptr;
+    run.sink = [&](std::string_view cp932) {
       if (options_.trace) trace.NoteMessage(cp932);
-      std::string utf8 = zanvel::Cp932ToUtf8(cp932);
-      Report("Zanvel: " + utf8 + "\n");
-      shown = true;
-      if (options_.json) messages.push_back(std::move(utf8));
-    });
-    std::optional<zanvel::FpFault> fault;
-    bool stopped = false;
-    zanvel::CalculationResult result;
+      Report(zanvel::MessageLine(zanvel::Cp932ToUtf8(cp932)));
+    };
+    zanvel::RunOutcome outcome;
     {
       const TimeLimit::Armed armed(limit_);
       // After the timer is armed: a signal from here on repeats its own stop request.
@@ -98,26 +93,21 @@ class Calculator {
       // The trace is written as it happens, so the object begins with it; without it, nothing
       // of the object is written before the whole of it is known.
       if (options_.json && options_.trace) out_.Write("{\"trace\":[");
-      try {
-        result = zanvel::CalculationRunJoined(text);
-      } catch (const zanvel::FloatingPointFault& f) {
-        fault = f.Kind();
-      } catch (const zanvel::CalculationStopped&) {
-        stopped = true;
-      }
+      outcome = zanvel::RunCalculation(text, run);
     }
+    const std::optional<zanvel::FpFault> fault = outcome.fault;
     // A signal that came after the run's last stop check leaves the run finished.
-    const int signal = stopped ? StopSignal() : 0;
-    if (fault) Report("Zanvel: " + std::string(zanvel::FaultText(*fault)) + "\n");
-    if (stopped && signal == 0) Report("zanvel-calc: time limit reached\n");
+    const int signal = outcome.stopped ? StopSignal() : 0;
+    if (fault) Report(zanvel::MessageLine(zanvel::FaultText(*fault)));
+    if (outcome.stopped && signal == 0) Report("zanvel-calc: time limit reached\n");
     // After a fault the stack is shown empty, as the window's list shows it.
     if (options_.json) {
-      out_.Write(JsonObject(result.answer, !fault, messages, fault,
-                            !stopped      ? ""
-                            : signal != 0 ? "interrupted"
-                                          : "time-limit"));
+      out_.Write(JsonObject(outcome, !fault,
+                            !outcome.stopped ? ""
+                            : signal != 0    ? "interrupted"
+                                             : "time-limit"));
     } else if (signal == 0) {  // an interrupted run has no answer
-      out_.Write(result.answer);
+      out_.Write(outcome.answer);
       out_.Put('\n');
       if (options_.stack && !fault) {
         zanvel::StackReader stack;
@@ -130,9 +120,9 @@ class Calculator {
     out_.Commit();
     if (signal != 0) throw Interrupted{signal};
     if (flushEachRun_) out_.Flush();
-    if (stopped) return kExitStopped;
+    if (outcome.stopped) return kExitStopped;
     if (fault) return kExitFault;
-    return shown || result.failed ? kExitMessage : 0;
+    return outcome.failed || !outcome.messages.empty() ? kExitMessage : 0;
   }
 
  private:
@@ -145,18 +135,17 @@ class Calculator {
 
   // The object (its end, behind the trace) as one text. `withStack`: the stack's values, or
   // an empty stack.
-  std::string JsonObject(const std::string& answer, bool withStack,
-                         const std::vector<std::string>& messages,
-                         std::optional<zanvel::FpFault> fault, std::string_view stopped) const {
+  std::string JsonObject(const zanvel::RunOutcome& outcome, bool withStack,
+                         std::string_view stopped) const {
     std::string json = options_.trace ? "]," : "{";
-    json += "\"answer\":" + JsonString(answer) + ",\"bits\":[";
+    json += "\"answer\":" + JsonString(outcome.answer) + ",\"bits\":[";
     if (withStack) AppendQuotedValues(json, zanvel::ExtendedBits);
     json += "],\"fault\":";
-    json += fault ? JsonString(zanvel::FaultName(*fault)) : "null";
+    json += outcome.fault ? JsonString(zanvel::FaultName(*outcome.fault)) : "null";
     json += ",\"messages\":[";
-    for (std::size_t i = 0; i < messages.size(); ++i) {
+    for (std::size_t i = 0; i < outcome.messages.size(); ++i) {
       if (i > 0) json += ',';
-      json += JsonString(messages[i]);
+      json += JsonString(zanvel::Cp932ToUtf8(outcome.messages[i]));
     }
     json += "],\"stack\":[";
     if (withStack) AppendQuotedValues(json, zanvel::FloatToStr);

@@ -37,7 +37,7 @@ void TraceWriter::Write(const TraceStep& step) {
 
 void TraceWriter::OnStep(const EvaluationStep& step) {
   TraceStep t = Begin(step);
-  if (step.kind == StepKind::Number && !ErrorFlag && !StackEmpty()) {
+  if (step.kind == StepKind::Number && !ErrorFlagSet() && !StackEmpty()) {
     t.value = FloatToStr(StackTopValue());
   }
   // One value more than is shown tells whether more follow.

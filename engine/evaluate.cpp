@@ -5,8 +5,10 @@
 
 #include "engine/internal/evaluate.h"
 #include "engine/internal/keywords.h"
+#include "engine/internal/stack.h"
 #include "engine/number.h"
 #include "engine/observer.h"
+#include "engine/run.h"
 #include "engine/stack.h"
 #include "engine/stop.h"
 #include "platform/assert.h"
@@ -135,27 +137,31 @@ std::size_t consumedByLastRun = 0;
 // Records how far the loop got when it leaves, also by an exception (a fault, a stop).
 class ConsumedRecorder {
  public:
-  explicit ConsumedRecorder(const std::string_view& text) : text_(text), start_(text.data()) {}
-  ~ConsumedRecorder() { consumedByLastRun = static_cast<std::size_t>(text_.data() - start_); }
+  ConsumedRecorder(const std::string_view& text, std::size_t& consumed)
+      : text_(text), start_(text.data()), consumed_(consumed) {}
+  ~ConsumedRecorder() {
+    consumed_ = static_cast<std::size_t>(text_.data() - start_);
+    consumedByLastRun = consumed_;
+  }
   ConsumedRecorder(const ConsumedRecorder&) = delete;
   ConsumedRecorder& operator=(const ConsumedRecorder&) = delete;
 
  private:
   const std::string_view& text_;
   const char* start_;
+  std::size_t& consumed_;
 };
 
-// The loop itself, over a working text that is already the caller's own copy.
-void EvaluateWorkingText(std::string_view text) {
+}  // namespace
+
+void EvaluateWorkingText(std::string_view text, std::size_t& consumed) {
   FillKeywordTable();  // once here, so that the passes need no first-use test
-  const ConsumedRecorder recorder(text);
+  const ConsumedRecorder recorder(text, consumed);
   while (!text.empty() && !ErrorFlag) {
     CheckStop();
     Pass(text);
   }
 }
-
-}  // namespace
 
 EvaluationObserver* SetEvaluationObserver(EvaluationObserver* next) {
   EvaluationObserver* previous = observer;
@@ -164,38 +170,17 @@ EvaluationObserver* SetEvaluationObserver(EvaluationObserver* next) {
 }
 
 CalculationResult CalculationRun(const std::vector<std::string>& lines) {
-  std::string text;
-  std::size_t size = 0;
-  for (const std::string& line : lines)
-    size += line.size();
-  text.reserve(size);
-  for (const std::string& line : lines) {
-    // A line holds no line break, but a caller may hand one over with its CR or LF.
-    if (line.find('\r') == std::string::npos && line.find('\n') == std::string::npos) {
-      text += line;
-    } else {
-      for (char c : line) {
-        if (c != '\r' && c != '\n') text += c;
-      }
-    }
-  }
-  return CalculationRunJoined(text);  // the joined text is already the run's own copy
-}
-
-CalculationResult CalculationRunJoined(std::string_view joined) {
-  ClearStopRequest();
-  ClearStack();
-  ErrorFlag = false;
-  EvaluateWorkingText(joined);
-  CalculationResult result;
-  result.failed = ErrorFlag;
-  if (!ErrorFlag) result.answer = TopValueText();
-  return result;
+  const RunOutcome outcome = RunCalculation(lines);
+  if (outcome.fault) throw FloatingPointFault(*outcome.fault);
+  if (outcome.stopped) throw CalculationStopped();
+  return {outcome.answer, outcome.failed};
 }
 
 void EvaluateText(std::string_view source) {
+  const RunScope run;
   const std::string copy(source);  // the working text is the loop's own
-  EvaluateWorkingText(copy);
+  std::size_t consumed = 0;
+  EvaluateWorkingText(copy, consumed);
 }
 
 std::size_t ConsumedByLastRun() {

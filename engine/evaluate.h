@@ -1,4 +1,5 @@
-// The evaluation loop over a sentence text, and the calculation run that the window requests.
+// The evaluation loop over a sentence text, and the calculation run that the window requests:
+// the entry points of engine/run.h that the design names.
 #pragma once
 
 #include <cstddef>
@@ -14,17 +15,15 @@ struct CalculationResult {
   bool failed = false;  // a message was shown (ErrorFlag was set at the end)
 };
 
-// Empty the stack, clear ErrorFlag, join the CP932 lines with nothing between them and
-// evaluate the text. A floating-point fault leaves as FloatingPointFault, a requested stop
-// (engine/stop.h) as CalculationStopped; the stack then holds what it held at that point.
+// The calculation run as the window's calculate button asks for it (RunCalculation, with the
+// engine's own stop source and no sink): empty the stack, clear ErrorFlag, join the CP932
+// lines with nothing between them and evaluate the text. A floating-point fault leaves as
+// FloatingPointFault, a requested stop as CalculationStopped; the stack then holds what it
+// held at that point.
 CalculationResult CalculationRun(const std::vector<std::string>& lines);
 
-// The same run over a text that is already joined (no CR or LF in it): the text itself is the
-// working text, consumed from the front without a copy, so the caller keeps it unchanged
-// until the run returns. For callers that read large inputs (zanvel-calc).
-CalculationResult CalculationRunJoined(std::string_view joined);
-
-// Evaluate one CP932 sentence text against the current stack, while no failure is flagged.
+// Evaluate one CP932 sentence text against the current stack, while no failure is flagged:
+// the loop alone, which clears nothing. A fault or a stop leaves as an exception.
 void EvaluateText(std::string_view text);
 
 // How many bytes of its text (the joined lines) the latest run or EvaluateText took, also

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "engine/stack.h"
+#include "engine/internal/stack.h"
 #include "platform/cp932.h"
 #include "platform/fpfault.h"
 #include "platform/message.h"
@@ -22,6 +22,14 @@ std::string_view MessageText(EngineMessage message) {
   return texts[static_cast<std::size_t>(message)];
 }
 
+std::string MessageLine(std::string_view utf8Text) {
+  std::string line(kApplicationTitle);
+  line += ": ";
+  line += utf8Text;
+  line += '\n';
+  return line;
+}
+
 void ReportFailure(EngineMessage message) {
   {
     // The sink's own arithmetic must not look like the operation's: an operation that goes on
@@ -29,7 +37,7 @@ void ReportFailure(EngineMessage message) {
     const FpEnvironmentKeeper keep;
     ShowMessage(MessageText(message));
   }
-  ErrorFlag = true;
+  SetErrorFlag();
 }
 
 }  // namespace zanvel

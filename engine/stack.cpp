@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <memory>
 
+#ifdef ZANVEL_ASSERTIONS
+#include <atomic>
+#include <thread>
+#endif
+
 #include "engine/internal/stack.h"
 
 #include "engine/messages.h"
@@ -15,6 +20,11 @@ namespace zanvel {
 bool ErrorFlag = false;
 
 namespace {
+
+#ifdef ZANVEL_ASSERTIONS
+std::atomic<bool> running{false};
+std::atomic<std::thread::id> runThread{};
+#endif
 
 TStackNode* StackTop = nullptr;  // nullptr when the stack is empty
 
@@ -89,11 +99,45 @@ constinit NodePool pool;
 
 }  // namespace
 
+RunScope::RunScope() {
+#ifdef ZANVEL_ASSERTIONS
+  ZANVEL_ASSERT(!running.exchange(true) && "one run at a time");
+  runThread = std::this_thread::get_id();
+#endif
+}
+
+RunScope::~RunScope() {
+#ifdef ZANVEL_ASSERTIONS
+  runThread = std::thread::id();
+  running = false;
+#endif
+}
+
+#ifdef ZANVEL_ASSERTIONS
+void AssertEngineThread() {
+  const std::thread::id owner = runThread.load();
+  ZANVEL_ASSERT((owner == std::thread::id() || owner == std::this_thread::get_id()) &&
+                "the stack is touched only by the running calculation's thread");
+}
+#endif
+
+bool ErrorFlagSet() {
+  return ErrorFlag;
+}
+
+void StartEmptyStack() {
+  AssertEngineThread();
+  StackTop = nullptr;
+  pool.FreeAll();
+}
+
 void PushValue(Extended v) {
+  AssertEngineThread();
   StackTop = pool.Allocate(v, StackTop);
 }
 
 bool PopValue(Extended& v) {
+  AssertEngineThread();
   if (StackTop == nullptr) {
     ReportFailure(EngineMessage::StackEmpty);
     return false;
@@ -102,18 +146,18 @@ bool PopValue(Extended& v) {
   StackTop = node->Next;
   v = node->Value;
   pool.Free(node);
-  ErrorFlag = false;
+  ClearErrorFlag();
   return true;
 }
 
 void ClearStack() {
   // Every node lives in a chunk of the pool: giving them all back at once frees them.
-  StackTop = nullptr;
-  pool.FreeAll();
-  ErrorFlag = false;
+  StartEmptyStack();
+  ClearErrorFlag();
 }
 
 bool StackEmpty() {
+  AssertEngineThread();
   return StackTop == nullptr;
 }
 
@@ -123,10 +167,12 @@ Extended StackTopValue() {
 }
 
 std::string TopValueText() {
+  AssertEngineThread();
   return StackTop == nullptr ? std::string() : FloatToStr(StackTop->Value);
 }
 
 std::vector<Extended> StackValues() {
+  AssertEngineThread();
   std::vector<Extended> values;
   values.reserve(pool.Used());  // a deep stack is copied once, not regrown
   for (const TStackNode* node = StackTop; node != nullptr; node = node->Next) {
@@ -135,7 +181,19 @@ std::vector<Extended> StackValues() {
   return values;
 }
 
-StackReader::StackReader() : node_(StackTop) {}
+std::vector<std::string> StackTexts(std::size_t limit) {
+  AssertEngineThread();
+  std::vector<std::string> texts;
+  for (const TStackNode* node = StackTop; node != nullptr && texts.size() < limit;
+       node = node->Next) {
+    texts.push_back(FloatToStr(node->Value));
+  }
+  return texts;
+}
+
+StackReader::StackReader() : node_(StackTop) {
+  AssertEngineThread();
+}
 
 bool StackReader::Next(Extended& v) {
   if (node_ == nullptr) return false;
@@ -146,6 +204,7 @@ bool StackReader::Next(Extended& v) {
 }
 
 std::vector<Extended> StackValues(std::size_t limit) {
+  AssertEngineThread();
   std::vector<Extended> values;
   values.reserve(std::min(limit, pool.Used()));
   for (const TStackNode* node = StackTop; node != nullptr && values.size() < limit;

@@ -11,8 +11,16 @@ namespace zanvel {
 
 // The engine's state. There is exactly one stack; the program that uses the engine owns it
 // for its whole life (the window from its creation, the command-line tool from its start).
-// Its nodes are reached only through the functions below.
-extern bool ErrorFlag;  // set by every failure that shows a message
+// Its nodes are reached only through the functions below. One run at a time, on one thread,
+// uses it (engine/run.h); between runs the owner's thread reads it.
+
+// Whether the latest failure that showed a message still stands (ErrorFlag): set by every
+// such failure, cleared by a successful pop, by ClearStack and as a run starts.
+bool ErrorFlagSet();
+
+// The stack starts empty for a new owner (the window as it is created): what an earlier one
+// left is freed. Unlike ClearStack it leaves ErrorFlag as it is.
+void StartEmptyStack();
 
 // Allocate a node holding v above the current top. Never fails.
 void PushValue(Extended v);
@@ -34,6 +42,10 @@ std::string TopValueText();
 std::vector<Extended> StackValues();
 // The first `limit` values from the top down (all of them when there are fewer).
 std::vector<Extended> StackValues(std::size_t limit);
+
+// The stack as the list shows it: each value in the general number format, from the top down;
+// the first `limit` values (all of them when there are fewer).
+std::vector<std::string> StackTexts(std::size_t limit = static_cast<std::size_t>(-1));
 
 // The values from the top down one at a time, without a copy of the stack (for writing out a
 // deep one). The stack must not change while a reader walks it.

@@ -1,4 +1,4 @@
-// The stop request behind CheckStop.
+// The stop sources behind CheckStop.
 #include "engine/stop.h"
 
 namespace zanvel {
@@ -6,7 +6,8 @@ namespace zanvel {
 CalculationStopped::CalculationStopped() : std::runtime_error("calculation stopped") {}
 
 namespace detail {
-std::atomic<bool> stopRequested{false};
+StopSource defaultStop;
+StopSource* currentStop = &defaultStop;
 
 void ThrowStopped() {
   throw CalculationStopped();

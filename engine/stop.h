@@ -1,6 +1,7 @@
-// A cooperative stop for a running calculation. The window's stop command and zanvel-calc's
-// time limit ask for it from another thread (or a signal handler); the engine's long loops
-// check it and leave by an exception, so the stack keeps what it holds at that moment.
+// A cooperative stop for a running calculation. The window's stop command, zanvel-calc's
+// signals and time limit and a fuzz target's timer ask for it from another thread (or a signal
+// handler); the engine's long loops check it and leave by an exception, so the stack keeps
+// what it holds at that moment.
 #pragma once
 
 #include <atomic>
@@ -14,29 +15,43 @@ class CalculationStopped : public std::runtime_error {
   CalculationStopped();
 };
 
+// Where a run's stop request comes from. A request stays until Reset; a run given a source
+// of its own (RunOptions::stop) neither resets nor consumes it, so a request made just before
+// the run starts is not lost.
+class StopSource {
+ public:
+  // Safe from any thread and from a signal handler.
+  void Request() noexcept { requested_.store(true, std::memory_order_relaxed); }
+  void Reset() noexcept { requested_.store(false, std::memory_order_relaxed); }
+  bool Requested() const noexcept { return requested_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<bool> requested_{false};
+  static_assert(std::atomic<bool>::is_always_lock_free, "Request must be signal-safe");
+};
+
 namespace detail {
-extern std::atomic<bool> stopRequested;
-static_assert(std::atomic<bool>::is_always_lock_free, "RequestStop must be signal-safe");
+extern StopSource defaultStop;
+extern StopSource* currentStop;  // the running calculation's source; set by the run
 [[noreturn]] void ThrowStopped();
 }  // namespace detail
 
-// Ask the running calculation to stop at its next check. Safe from any thread and from a
-// signal handler. A request stays until ClearStopRequest; CalculationRun clears it when it
-// starts, so a caller that may race with that start should repeat its request.
+// The engine's own source, for runs given none: a run that uses it resets it as it starts, so
+// a caller that may race with that start should repeat its request.
 inline void RequestStop() noexcept {
-  detail::stopRequested.store(true, std::memory_order_relaxed);
+  detail::defaultStop.Request();
 }
 inline void ClearStopRequest() noexcept {
-  detail::stopRequested.store(false, std::memory_order_relaxed);
+  detail::defaultStop.Reset();
 }
 inline bool StopRequested() noexcept {
-  return detail::stopRequested.load(std::memory_order_relaxed);
+  return detail::defaultStop.Requested();
 }
 
-// Throw CalculationStopped when a stop was requested: one relaxed load, cheap enough for the
-// innermost loops.
+// Throw CalculationStopped when the running calculation's source has a request: two loads,
+// cheap enough for the innermost loops.
 inline void CheckStop() {
-  if (StopRequested()) detail::ThrowStopped();
+  if (detail::currentStop->Requested()) detail::ThrowStopped();
 }
 
 }  // namespace zanvel

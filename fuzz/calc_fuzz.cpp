@@ -7,16 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include "engine/capture.h"
 #include "engine/internal/keywords.h"
 #include "engine/observer.h"
 #include "engine/reading.h"
+#include "engine/run.h"
 #include "engine/stack.h"
 #include "engine/stop.h"
 #include "platform/cp932.h"
@@ -42,7 +41,7 @@ class ReadingChecker : public zanvel::EvaluationObserver {
   void OnStep(const zanvel::EvaluationStep& step) override {
     Check(step);
     if (step.kind == zanvel::StepKind::Number) {
-      Require(span_.value.has_value() == !zanvel::ErrorFlag,
+      Require(span_.value.has_value() == !zanvel::ErrorFlagSet(),
               "the reading knows a malformed number");
       if (span_.value) {
         Require(zanvel::ExtendedBits(*span_.value) == zanvel::ExtendedBits(zanvel::StackTopValue()),
@@ -94,12 +93,9 @@ class ReadingChecker : public zanvel::EvaluationObserver {
 // minutes (a product over two billion factors) end here as they do in the window or under
 // --time-limit, so the fuzzer goes on to the next input within milliseconds.
 constexpr auto kRunBound = std::chrono::milliseconds(2);
-// After the deadline the request is repeated until the run has left: a run clears a pending
-// request when it starts, as it does in the window.
-constexpr auto kRepeatStop = std::chrono::milliseconds(1);
-
-// Asks the running calculation to stop through RequestStop, from a thread of its own, once it
-// has run for kRunBound: the stop that the window's Escape and zanvel-calc's time limit ask for.
+// Asks the running calculation to stop through its stop source, from a thread of its own, once
+// it has run for kRunBound: the stop that the window's Escape and zanvel-calc's time limit ask
+// for.
 // Thousands of runs a second come and go without waking the thread: it sleeps until the
 // deadline it knows of, and on waking looks for the newest one.
 class StopWatch {
@@ -110,7 +106,11 @@ class StopWatch {
     return *watch;
   }
 
+  // The source the runs are given; a run neither resets nor consumes it.
+  zanvel::StopSource& Source() { return source_; }
+
   void Arm() {
+    source_.Reset();
     const std::lock_guard lock(mutex_);
     armed_ = true;
     ++generation_;
@@ -139,13 +139,11 @@ class StopWatch {
       const auto over = [&] { return !armed_ || generation_ != generation; };
       // Woken only by the deadline: a run that ended before it changed `over`.
       wake_.wait_until(lock, deadline, [] { return false; });
-      while (!over()) {
-        zanvel::RequestStop();  // under the lock: Disarm waits for it
-        wake_.wait_for(lock, kRepeatStop, [] { return false; });
-      }
+      if (!over()) source_.Request();  // under the lock: Disarm waits for it
     }
   }
 
+  zanvel::StopSource source_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool armed_ = false;
@@ -154,31 +152,44 @@ class StopWatch {
   std::chrono::steady_clock::time_point deadline_;
 };
 
-// One calculation run of the lines, bounded by the stop watch; nothing when it was stopped.
-// `messages` collects what the run showed, also when it was stopped.
-std::optional<zanvel::RunOutcome> BoundedRun(const std::vector<std::string>& lines,
-                                             std::vector<std::string>& messages) {
+// A run's outcome with the stack as the list shows it (empty after a fault).
+struct FuzzRun {
+  zanvel::RunOutcome outcome;
+  std::vector<zanvel::Extended> stack;
+};
+
+FuzzRun Listed(zanvel::RunOutcome outcome) {
+  FuzzRun run{std::move(outcome), {}};
+  if (!run.outcome.fault) run.stack = zanvel::StackValues();
+  return run;
+}
+
+// One calculation run of the lines, bounded by the stop watch.
+FuzzRun BoundedRun(const std::vector<std::string>& lines,
+                   zanvel::EvaluationObserver* observer = nullptr) {
+  StopWatch& watch = StopWatch::Get();
   struct Armed {
-    Armed() { StopWatch::Get().Arm(); }
-    ~Armed() { StopWatch::Get().Disarm(); }
-  } armed;
-  try {
-    return zanvel::CaptureRun(lines, [&](std::string_view m) { messages.emplace_back(m); });
-  } catch (const zanvel::CalculationStopped&) {
-    return std::nullopt;
-  }
+    explicit Armed(StopWatch& w) : watch(w) { watch.Arm(); }
+    ~Armed() { watch.Disarm(); }
+    StopWatch& watch;
+  } armed(watch);
+  zanvel::RunOptions options;
+  options.observer = observer;
+  options.stop = &watch.Source();
+  return Listed(zanvel::RunCalculation(lines, options));
 }
 
 // What holds after a stopped run: a message ends a run before its next stop check, so none
 // was shown; the stack holds what it held at that moment and lists whole; the next run starts
 // unstopped on an empty stack.
-void CheckStoppedRun(const std::vector<std::string>& messages) {
-  Require(messages.empty() && !zanvel::ErrorFlag, "a stopped run showed no message");
-  const std::vector<zanvel::Extended> values = zanvel::StackValues();
-  Require(zanvel::StackTexts(values).size() == values.size(), "one listed line per stack value");
+void CheckStoppedRun(const FuzzRun& run) {
+  Require(run.outcome.messages.empty() && !run.outcome.failed && !zanvel::ErrorFlagSet(),
+          "a stopped run showed no message");
+  Require(run.outcome.answer.empty(), "a stopped run has no answer");
+  Require(zanvel::StackTexts().size() == run.stack.size(), "one listed line per stack value");
   static const std::vector<std::string> kNext{zanvel::Utf8ToCp932("3 と 4 を たす")};
-  const zanvel::RunOutcome next = zanvel::CaptureRun(kNext);
-  Require(next.answer == "7" && next.stack.size() == 1 && next.messages.empty(),
+  const FuzzRun next = Listed(zanvel::RunCalculation(kNext));
+  Require(next.outcome.answer == "7" && next.stack.size() == 1 && next.outcome.messages.empty(),
           "the run after a stopped one starts afresh");
 }
 
@@ -210,13 +221,14 @@ class KeywordScan {
   std::vector<zanvel::OperationCode> byFirstByte_[256];
 };
 
-bool SameOutcome(const zanvel::RunOutcome& a, const zanvel::RunOutcome& b) {
+bool SameOutcome(const FuzzRun& a, const FuzzRun& b) {
   if (a.stack.size() != b.stack.size()) return false;
   for (std::size_t i = 0; i < a.stack.size(); ++i) {
     if (zanvel::ExtendedBits(a.stack[i]) != zanvel::ExtendedBits(b.stack[i])) return false;
   }
-  return a.answer == b.answer && a.messages == b.messages && a.fault == b.fault &&
-         a.failed == b.failed;
+  return a.outcome.answer == b.outcome.answer && a.outcome.messages == b.outcome.messages &&
+         a.outcome.fault == b.outcome.fault && a.outcome.failed == b.outcome.failed &&
+         a.outcome.consumed == b.outcome.consumed;
 }
 
 }  // namespace
@@ -232,23 +244,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  // Any exception but the floating-point fault and the stop escapes and is reported as a crash.
-  std::vector<std::string> messages;
-  const std::optional<zanvel::RunOutcome> bounded = BoundedRun(lines, messages);
-  if (!bounded) {
-    CheckStoppedRun(messages);
+  // Any exception escapes and is reported as a crash.
+  const FuzzRun bounded = BoundedRun(lines);
+  if (bounded.outcome.stopped) {
+    CheckStoppedRun(bounded);
   } else {
-    const zanvel::RunOutcome& run = *bounded;
+    const zanvel::RunOutcome& run = bounded.outcome;
     Require(run.messages.size() <= 1, "at most one message per run");
     if (run.fault) {
       Require(run.messages.empty(), "a fault ends a run that showed no message");
-      Require(run.answer.empty() && run.stack.empty(), "nothing is shown after a fault");
+      Require(run.answer.empty() && bounded.stack.empty(), "nothing is shown after a fault");
     } else {
       Require(run.failed == (run.messages.size() == 1), "ErrorFlag is set exactly after a message");
       const std::string expected =
           run.failed || zanvel::StackEmpty() ? "" : zanvel::FloatToStr(zanvel::StackTopValue());
       Require(run.answer == expected, "the answer is the top value unless a step failed");
-      Require(zanvel::StackTexts(run.stack).size() == zanvel::StackValues().size(),
+      Require(zanvel::StackTexts().size() == bounded.stack.size(),
               "one listed line per stack value");
     }
 
@@ -261,17 +272,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Only a run that ended can be compared; the watched one is slower and may be stopped.
     ReadingChecker checker(joined);
-    std::vector<std::string> watchedMessages;
-    std::optional<zanvel::RunOutcome> watched;
-    {
-      const zanvel::ScopedEvaluationObserver observer(&checker);
-      watched = BoundedRun(lines, watchedMessages);
-    }
-    if (watched) {
-      Require(SameOutcome(run, *watched), "a run with an observer ends as one without");
-      if (!watched->failed && !watched->fault) checker.CheckEnd();
+    const FuzzRun watched = BoundedRun(lines, &checker);
+    if (!watched.outcome.stopped) {
+      Require(SameOutcome(bounded, watched), "a run with an observer ends as one without");
+      if (!watched.outcome.failed && !watched.outcome.fault) checker.CheckEnd();
     } else {
-      CheckStoppedRun(watchedMessages);
+      CheckStoppedRun(watched);
     }
   }
 

@@ -21,6 +21,8 @@ class ScopedMessageSink {
  public:
   explicit ScopedMessageSink(MessageSink sink) : previous_(SetMessageSink(std::move(sink))) {}
   ~ScopedMessageSink() { SetMessageSink(std::move(previous_)); }
+  // The sink that was installed before this one.
+  const MessageSink& Previous() const { return previous_; }
   ScopedMessageSink(const ScopedMessageSink&) = delete;
   ScopedMessageSink& operator=(const ScopedMessageSink&) = delete;
 

@@ -3,7 +3,9 @@
 
 #include "engine/evaluate.h"
 #include "engine/internal/evaluate.h"
+#include "engine/internal/stack.h"
 #include "engine/number.h"
+#include "engine/run.h"
 #include "engine/stack.h"
 #include "platform/cp932.h"
 #include "platform/numtext.h"
@@ -91,14 +93,15 @@ TEST_F(LoopTest, EveryRunStartsFromAnEmptyStack) {
 }
 
 TEST_F(LoopTest, EvaluateTextStopsAtOnceOnASetFlag) {
-  ErrorFlag = true;
+  SetErrorFlag();
   EvaluateText("1 2");
   EXPECT_TRUE(StackEmpty());
 }
 
 TEST_F(LoopTest, NulBytesAndInvalidCp932AreDropped) {
   const std::string text("1\0\xFF\x80 2\0", 8);
-  EXPECT_EQ(CaptureRun({text}).stack, (std::vector<Extended>{2, 1}));
+  RunCalculation(std::vector<std::string>{text});
+  EXPECT_EQ(StackValues(), (std::vector<Extended>{2, 1}));
 }
 
 TEST(TakeChar, TakesWholeCharacters) {
@@ -138,14 +141,14 @@ TEST_F(LoopTest, RandomBytesEvaluateSafely) {
       state ^= state << 17;
       b = static_cast<char>(state >> 56);
     }
-    const RunOutcome run = CaptureRun({bytes});
+    const RunOutcome run = RunCalculation(std::vector<std::string>{bytes});
     EXPECT_LE(run.messages.size(), 1u);
     if (run.fault) continue;
     EXPECT_EQ(run.failed, !run.messages.empty());
-    if (run.failed || run.stack.empty()) {
+    if (run.failed || StackEmpty()) {
       EXPECT_EQ(run.answer, "");
     } else {
-      EXPECT_EQ(run.answer, FloatToStr(run.stack.front()));
+      EXPECT_EQ(run.answer, FloatToStr(StackTopValue()));
     }
   }
 }

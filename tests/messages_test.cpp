@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/capture.h"
 #include "engine/messages.h"
+#include "engine/run.h"
 #include "engine/stack.h"
 #include "platform/cp932.h"
 #include "tests/support.h"
@@ -37,7 +37,7 @@ TEST_F(NoisySinkTest, ReportFailureLeavesTheCallersEnvironmentAsItWas) {
   ReportFailure(EngineMessage::OutOfRange);
   EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), FE_INEXACT | FE_UNDERFLOW);
   EXPECT_EQ(std::fegetround(), FE_TONEAREST);
-  EXPECT_TRUE(ErrorFlag);
+  EXPECT_TRUE(ErrorFlagSet());
   std::fesetround(FE_TONEAREST);  // in case the test failed
 }
 
@@ -58,12 +58,14 @@ class RejectionWithNoisySink : public test::EngineTest,
 // 0, the others push nothing.
 TEST_P(RejectionWithNoisySink, ShowsOneMessageAndNoFault) {
   const RejectionCase& c = GetParam();
-  const RunOutcome run = CaptureRun({Utf8ToCp932(c.sentence)}, NoisySink);
+  RunOptions options;
+  options.sink = NoisySink;
+  const RunOutcome run = RunCalculation(std::vector<std::string>{Utf8ToCp932(c.sentence)}, options);
   std::fesetround(FE_TONEAREST);  // the sink changed it; nothing after the run computes
   ASSERT_EQ(run.messages.size(), 1u) << c.sentence;
   EXPECT_EQ(Cp932ToUtf8(run.messages[0]), c.message);
   EXPECT_EQ(run.fault, std::nullopt) << c.sentence;
-  EXPECT_EQ(StackTexts(run.stack), c.stack) << c.sentence;
+  EXPECT_EQ(StackTexts(), c.stack) << c.sentence;
 }
 
 INSTANTIATE_TEST_SUITE_P(

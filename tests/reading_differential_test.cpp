@@ -19,6 +19,7 @@
 #include "engine/keywords.h"
 #include "engine/observer.h"
 #include "engine/reading.h"
+#include "engine/run.h"
 #include "engine/stack.h"
 #include "engine/stop.h"
 #include "platform/cp932.h"
@@ -50,7 +51,7 @@ class Recorder : public EvaluationObserver {
   explicit Recorder(std::string_view text) : base_(text.data()) {}
   void OnStep(const EvaluationStep& step) override {
     Step s = Make(step);
-    if (step.kind == StepKind::Number && !ErrorFlag) s.bits = ExtendedBits(StackTopValue());
+    if (step.kind == StepKind::Number && !ErrorFlagSet()) s.bits = ExtendedBits(StackTopValue());
     steps.push_back(s);
   }
   void OnFault(const EvaluationStep& step, FpFault) override { steps.push_back(Make(step)); }
@@ -104,19 +105,15 @@ struct LoopRun {
 
 LoopRun RunLoop(const std::string& text) {
   Recorder recorder(text);
-  const ScopedEvaluationObserver observer(&recorder);
-  const ScopedMessageSink sink([](std::string_view) {});
   LoopRun run{{}, Ending::Normally};
   {
     const Watchdog watchdog;
-    try {
-      const CalculationResult result = CalculationRunJoined(text);
-      if (result.failed) run.ending = Ending::Failed;
-    } catch (const FloatingPointFault&) {
-      run.ending = Ending::Fault;
-    } catch (const CalculationStopped&) {
-      run.ending = Ending::Stopped;
-    }
+    RunOptions options;
+    options.observer = &recorder;
+    const RunOutcome outcome = RunCalculation(std::string_view(text), options);
+    if (outcome.failed) run.ending = Ending::Failed;
+    if (outcome.fault) run.ending = Ending::Fault;
+    if (outcome.stopped) run.ending = Ending::Stopped;
   }
   ClearStopRequest();
   ClearStack();

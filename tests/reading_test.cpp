@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/internal/stack.h"
 #include "engine/keywords.h"
 #include "engine/reading.h"
 #include "engine/stack.h"
@@ -218,7 +219,7 @@ TEST(ReadingHints, StayQuietOnOrdinarySentences) {
 TEST(Reading, PerformsNothing) {
   ClearStack();
   PushValue(5);
-  ErrorFlag = false;
+  ClearErrorFlag();
   int shown = 0;
   const ScopedMessageSink sink([&](std::string_view) { ++shown; });
   // Each of these fails or faults when it is calculated.
@@ -228,7 +229,7 @@ TEST(Reading, PerformsNothing) {
     EXPECT_FALSE(spans.empty()) << sentence;
   }
   EXPECT_EQ(shown, 0);
-  EXPECT_FALSE(ErrorFlag);
+  EXPECT_FALSE(ErrorFlagSet());
   ASSERT_EQ(StackValues().size(), 1u);
   EXPECT_EQ(StackTopValue(), 5);
   ClearStack();

@@ -27,7 +27,7 @@ TEST_F(StackTest, PopOfEmptyStackReportsOnceAndLeavesValueAlone) {
   Extended v = 42;
   EXPECT_FALSE(PopValue(v));
   EXPECT_EQ(v, 42);
-  EXPECT_TRUE(ErrorFlag);
+  EXPECT_TRUE(ErrorFlagSet());
   EXPECT_EQ(shown, std::vector<std::string>{test::kStackEmpty});
 }
 
@@ -37,11 +37,11 @@ TEST_F(StackTest, PushedValuesComeBackTopFirstAndSuccessfulPopClearsFlag) {
   PushValue(3);
   EXPECT_EQ(TopValueText(), "3");
   EXPECT_EQ(StackValues(), (std::vector<Extended>{3, 2, 1}));  // listing changes nothing
-  ErrorFlag = true;
+  SetErrorFlag();
   Extended v;
   ASSERT_TRUE(PopValue(v));
   EXPECT_EQ(v, 3);
-  EXPECT_FALSE(ErrorFlag);
+  EXPECT_FALSE(ErrorFlagSet());
   EXPECT_EQ(StackValues(), (std::vector<Extended>{2, 1}));
   EXPECT_TRUE(shown.empty());
 }
@@ -71,10 +71,10 @@ TEST_F(StackTest, ReadersGiveTheValuesTopFirstAndLeaveTheStackAlone) {
 TEST_F(StackTest, ClearStackEmptiesAndClearsFlag) {
   PushValue(1);
   PushValue(2);
-  ErrorFlag = true;
+  SetErrorFlag();
   ClearStack();
   EXPECT_TRUE(StackEmpty());
-  EXPECT_FALSE(ErrorFlag);
+  EXPECT_FALSE(ErrorFlagSet());
 }
 
 TEST_F(StackTest, ClearingTenMillionValuesDoesNotRecurse) {

@@ -2,6 +2,7 @@
 #include "tests/support.h"
 
 #include "engine/keywords.h"
+#include "engine/run.h"
 #include "engine/stack.h"
 #include "platform/cp932.h"
 #include "platform/numtext.h"
@@ -12,11 +13,14 @@ Outcome Calculate(const std::vector<std::string>& utf8Lines) {
   std::vector<std::string> lines;
   for (const std::string& line : utf8Lines)
     lines.push_back(Utf8ToCp932(line));
-  const RunOutcome run = CaptureRun(lines);
+  const RunOutcome run = RunCalculation(lines);
   Outcome out;
   out.answer = run.answer;
-  out.values = run.stack;
-  out.stack = StackTexts(run.stack);
+  // After a fault the list shows an empty stack.
+  if (!run.fault) {
+    out.values = StackValues();
+    out.stack = StackTexts();
+  }
   for (const std::string& m : run.messages)
     out.messages.push_back(Cp932ToUtf8(m));
   out.fault = run.fault;

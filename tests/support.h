@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/capture.h"
+#include "engine/run.h"
+#include "platform/fpfault.h"
 
 namespace zanvel::test {
 
-// What a sentence gave, in UTF-8 for readable assertions.
+// What a sentence's run gave (engine/run.h), in UTF-8 for readable assertions, with the stack
+// as the list shows it.
 struct Outcome {
   std::string answer;
   std::vector<std::string> stack;     // top first

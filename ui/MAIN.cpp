@@ -21,7 +21,10 @@
 
 #include "engine/evaluate.h"
 #include "engine/keywords.h"
+#include "engine/messages.h"
+#include "engine/run.h"
 #include "engine/stack.h"
+#include "platform/fpfault.h"
 #include "ui/ABOUT.h"
 #include "ui/accessible.h"
 #include "ui/announce.h"
@@ -261,20 +264,15 @@ TFMain::~TFMain() {
 }
 
 void TFMain::FormCreate() {
-  // The stack starts empty; nodes left by an earlier window of this process are freed, not
-  // dropped. ErrorFlag is left as it is.
-  const bool errorFlag = ErrorFlag;
-  ClearStack();
-  ErrorFlag = errorFlag;
+  // The stack starts empty (nodes left by an earlier window of this process are freed);
+  // ErrorFlag is left as it is.
+  StartEmptyStack();
   FillKeywordTable();
-  previousSink_ = SetMessageSink(
-      [this](std::string_view cp932Text) { calculation_->ShowEngineMessage(cp932Text); });
 }
 
 void TFMain::FormDestroy() {
   if (calculation_->Running()) calculation_->Abandon();
   ClearStack();
-  SetMessageSink(std::move(previousSink_));
 }
 
 void TFMain::RefreshStackList() {
@@ -321,9 +319,13 @@ void TFMain::CalculationEnded(TCalculation::Outcome& outcome) {
   busyTimer_->stop();
   ShowBusy(false);
   const StopKind stopKind = std::exchange(stopKind_, StopKind::None);
-  if (outcome.exception) {
-    // A floating-point fault: reported in the error box; the steps below do not happen.
-    Application()->HandleException(outcome.exception);
+  const RunOutcome& run = outcome.run;
+  if (outcome.exception || run.fault) {
+    // A floating-point fault (or running out of memory): reported in the error box; the
+    // steps below do not happen.
+    Application()->HandleException(outcome.exception
+                                       ? outcome.exception
+                                       : std::make_exception_ptr(FloatingPointFault(*run.fault)));
     return;
   }
   if (stopKind == StopKind::Clear) {
@@ -332,16 +334,17 @@ void TFMain::CalculationEnded(TCalculation::Outcome& outcome) {
     StackRows->Clear();
     return;
   }
-  const QString answer =
-      outcome.stopped ? QString() : QString::fromStdString(outcome.result.answer);
+  const QString answer = QString::fromStdString(run.answer);
   ShowAnswer(answer);
   // The stack as the run left it, copied on the run's thread (RefreshStackList's work).
   StackRows->SetValues(std::move(outcome.stack));
-  if (outcome.stopped) ShowMessageBox(QStringLiteral("計算を中止しました。"));
+  if (run.stopped) {
+    ShowMessageBox(QString::fromUtf8(kStoppedText.data(), qsizetype(kStoppedText.size())));
+  }
   MCalcText->setFocus();
   // After the focus has come back, so that a screen reader says the answer last. A failure
   // was told by its box already.
-  if (!outcome.stopped && !outcome.result.failed) {
+  if (!run.stopped && !run.failed) {
     Announce(this,
              answer.isEmpty() ? QStringLiteral("答え なし") : QStringLiteral("答え ") + answer);
   }

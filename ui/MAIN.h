@@ -4,7 +4,6 @@
 
 #include <QWidget>
 
-#include "platform/message.h"
 #include "ui/calculation.h"
 #include "ui/memo.h"  // MCalcText is used through the window by its callers
 
@@ -87,7 +86,6 @@ class TFMain : public QWidget {
   // How a running calculation was asked to stop.
   enum class StopKind { None, Escape, Clear };
 
-  MessageSink previousSink_;
   TCalculation* calculation_;
   StopKind stopKind_ = StopKind::None;
   QTimer* busyTimer_;

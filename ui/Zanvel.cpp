@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/messages.h"
 #include "ui/ABOUT.h"
 #include "ui/MAIN.h"
 #include "ui/application.h"
@@ -136,7 +137,8 @@ int main(int argc, char** argv) {
                  argv[1]);
     return kExitUsage;
   }
-  application.Title = QStringLiteral("Zanvel");
+  application.Title = QString::fromUtf8(zanvel::kApplicationTitle.data(),
+                                        qsizetype(zanvel::kApplicationTitle.size()));
   application.HelpFile = QStringLiteral(ZANVEL_HELP_FILE);
   application.CreateForm(FMain);
   application.CreateForm(FAbout);

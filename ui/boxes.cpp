@@ -10,7 +10,6 @@
 #include <map>
 #include <utility>
 
-#include "platform/fpfault.h"
 #include "ui/application.h"
 #include "ui/controls.h"
 
@@ -86,9 +85,8 @@ QString ApplicationTitle() {
 }  // namespace
 
 void ShowBox(const BoxRequest& request) {
-  // The toolkit's own loop inside the box raises floating-point flags of its own; the caller
-  // (a calculation that goes on after its message) must find its flags as it left them.
-  const FpEnvironmentKeeper keep;
+  // A calculation's message comes through here from the run's own thread, which keeps its
+  // floating-point environment itself (ReportFailure): nothing to keep on this one.
   if (CurrentPresenter()) {
     CurrentPresenter()(request);
   } else {

@@ -19,10 +19,7 @@
 
 namespace zanvel::ui {
 
-TCalculation::TCalculation(QObject* parent) : QObject(parent) {
-  repeatStop_.setInterval(10);
-  connect(&repeatStop_, &QTimer::timeout, this, [] { RequestStop(); });
-}
+TCalculation::TCalculation(QObject* parent) : QObject(parent) {}
 
 TCalculation::~TCalculation() {
   // Destroyed from inside Run's loop: stop the run before the state it uses goes away.
@@ -30,9 +27,7 @@ TCalculation::~TCalculation() {
 }
 
 void TCalculation::Stop() {
-  if (!running_) return;
-  RequestStop();
-  repeatStop_.start();
+  if (running_) stop_.Request();
 }
 
 void TCalculation::Abandon() {
@@ -41,15 +36,15 @@ void TCalculation::Abandon() {
     abandoned_ = true;
   }
   handoffDone_.notify_all();
-  while (!finished_.load()) {
-    RequestStop();
+  stop_.Request();
+  while (!finished_.load())
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
 }
 
 TCalculation::Outcome TCalculation::Run(const QString& text, const EndHandler& ended) {
   Outcome outcome;
   running_ = true;
+  stop_.Reset();
   finished_ = false;
   abandoned_ = false;
   messageWaiting_ = false;
@@ -69,11 +64,11 @@ TCalculation::Outcome TCalculation::Run(const QString& text, const EndHandler& e
       std::string working = text.toStdString();
       working.erase(std::remove(working.begin(), working.end(), '\n'), working.end());
       working.resize(Utf8ToCp932InPlace(working.data(), working.size()));
-      outcome.result = CalculationRunJoined(working);
-      outcome.stack = StackValues();
-    } catch (const CalculationStopped&) {
-      outcome.stopped = true;
-      outcome.stack = StackValues();
+      RunOptions options;
+      options.sink = [this](std::string_view cp932) { ShowEngineMessage(cp932); };
+      options.stop = &stop_;
+      outcome.run = RunCalculation(std::string_view(working), options);
+      if (!outcome.run.fault) outcome.stack = StackValues();
     } catch (...) {
       outcome.exception = std::current_exception();
     }
@@ -111,8 +106,6 @@ TCalculation::Outcome TCalculation::Run(const QString& text, const EndHandler& e
     Abandon();
   }
   thread.join();
-  repeatStop_.stop();
-  ClearStopRequest();
   running_ = false;
   if (!outcome.abandoned) deliver();
   return outcome;
@@ -120,10 +113,6 @@ TCalculation::Outcome TCalculation::Run(const QString& text, const EndHandler& e
 
 void TCalculation::ShowEngineMessage(std::string_view cp932Text) {
   const QString text = QString::fromStdString(Cp932ToUtf8(cp932Text));
-  if (QThread::currentThread() == thread()) {
-    ShowMessageBox(text);
-    return;
-  }
   auto shown = std::make_shared<bool>(false);
   {
     // Wakes the window's thread if it is still waiting quietly for the run.

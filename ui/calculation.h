@@ -16,7 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/evaluate.h"
+#include "engine/run.h"
+#include "engine/stop.h"
 #include "platform/extended.h"
 
 namespace zanvel::ui {
@@ -26,12 +27,12 @@ class TCalculation : public QObject {
 
  public:
   struct Outcome {
-    CalculationResult result;
-    bool stopped = false;          // ended by a stop request (engine/stop.h)
+    RunOutcome run;                // what the engine's run gave (engine/run.h)
     bool abandoned = false;        // the program ended during the run
-    std::exception_ptr exception;  // a floating-point fault or another exception
-    // The stack's values, top first, as the run left them (none after an exception): copied
-    // on the run's thread, so that a deep stack's copy does not hold up the window.
+    std::exception_ptr exception;  // an exception other than the run's own outcomes
+    // The stack's values, top first, as the run left them (none after a fault or an
+    // exception): copied on the run's thread, so that a deep stack's copy does not hold up
+    // the window.
     std::vector<Extended> stack;
   };
 
@@ -51,17 +52,11 @@ class TCalculation : public QObject {
   // waited for, the outcome says so, and `ended` is not called.
   Outcome Run(const QString& text, const EndHandler& ended = {});
   bool Running() const { return running_; }
-  // Ask the run to stop; the request is repeated until the run returns, since a run clears
-  // a request that comes before it has started.
+  // Ask the run to stop; a request made before the run has started still counts.
   void Stop();
 
   // Stop a run still going and wait for its thread, giving up on a message it hands over.
   void Abandon();
-
-  // The engine's message sink while the window exists: on the run's thread the message is
-  // handed to the window's thread, shown there in the modal box, and the run waits for the
-  // user to close it; on the window's thread the box is shown directly.
-  void ShowEngineMessage(std::string_view cp932Text);
 
  signals:
   // Around a message box that the run waits for: the user is answering, nothing calculates.
@@ -69,9 +64,13 @@ class TCalculation : public QObject {
   void messageClosed();
 
  private:
+  // The run's message sink: the message is handed to the window's thread, shown there in the
+  // modal box, and the run waits for the user to close it.
+  void ShowEngineMessage(std::string_view cp932Text);
+
   bool running_ = false;
   std::atomic<bool> finished_{false};
-  QTimer repeatStop_;
+  StopSource stop_;  // the running calculation's, reset as each run starts
   // A message handed to the window's thread: the run waits until it has been shown, or until
   // the window gives up on the run.
   std::mutex handoffMutex_;

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "engine/messages.h"
 #include "ui/ABOUT.h"
 #include "ui/MAIN.h"
 #include "ui/application.h"
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   zanvel::ui::TApplication application(argc, argv);
-  application.Title = QStringLiteral("Zanvel");
+  application.Title = QString::fromUtf8(zanvel::kApplicationTitle.data(),
+                                        qsizetype(zanvel::kApplicationTitle.size()));
   application.CreateForm(FMain);
   application.CreateForm(FAbout);
   FMain->show();

@@ -1,9 +1,15 @@
 // The evaluation loop's single steps: for the engine's own sources and its tests.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace zanvel {
+
+// The loop over a working text that is already the caller's own: while text is left and
+// ErrorFlag is clear, one pass. `consumed` gets how many bytes it took, also when a fault or
+// a stop ends it.
+void EvaluateWorkingText(std::string_view text, std::size_t& consumed);
 
 // The steps of the loop; each takes whole characters from the front of the working text.
 // Remove one leading brace comment; true when one was removed.

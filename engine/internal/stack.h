@@ -1,9 +1,39 @@
-// The stack's node: for the engine's own sources and its tests (the memory tests size it).
+// The stack's node and ErrorFlag's named steps, and the rule of one run at a time on one
+// thread: for the engine's own sources and its tests (the memory tests size the node).
 #pragma once
 
 #include "platform/extended.h"
 
 namespace zanvel {
+
+// The flag itself; the engine changes it only through the steps below.
+extern bool ErrorFlag;
+
+// A failure showed its message.
+inline void SetErrorFlag() {
+  ErrorFlag = true;
+}
+// A successful pop, ClearStack, and a run as it starts.
+inline void ClearErrorFlag() {
+  ErrorFlag = false;
+}
+
+// Marks the life of one run. In the builds with assertions it checks that no other run is
+// going and that, while it goes, only its own thread touches the stack.
+class RunScope {
+ public:
+  RunScope();
+  ~RunScope();
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+};
+
+#ifdef ZANVEL_ASSERTIONS
+// Fails when a run is going on another thread than the caller's.
+void AssertEngineThread();
+#else
+inline void AssertEngineThread() {}
+#endif
 
 struct TStackNode {
   Extended Value;

@@ -13,8 +13,8 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
-#include "engine/capture.h"
 #include "engine/keywords.h"
+#include "engine/run.h"
 #include "platform/cp932.h"
 #include "platform/fpfault.h"
 #include "tests/ui/uitest.h"
@@ -123,7 +123,10 @@ class HelpTest : public QObject {
     for (const QString& line : sentence.split(QStringLiteral("<br>"))) {
       lines.push_back(zanvel::Utf8ToCp932(line.toStdString()));
     }
-    const zanvel::RunOutcome outcome = zanvel::CaptureRun(lines);
+    // The messages are collected, not shown in the window's boxes.
+    zanvel::RunOptions options;
+    options.sink = [](std::string_view) {};
+    const zanvel::RunOutcome outcome = zanvel::RunCalculation(lines, options);
     QStringList messages;
     for (const std::string& m : outcome.messages) {
       messages << QString::fromStdString(zanvel::Cp932ToUtf8(m));
