@@ -29,7 +29,6 @@
 #include "platform/cp932.h"
 #include "platform/fpfault.h"
 #include "platform/message.h"
-#include "platform/numtext.h"
 
 namespace zanvel::cli {
 
@@ -311,7 +310,7 @@ void CalculateLine(const Charset& terminal, std::string_view line) {
   if (!ErrorFlagSet() && !StackEmpty()) shown = TopValueText() + "\n";
   // Each value takes at least two columns, so no more than this many can be shown.
   const std::size_t columns = TerminalColumns();
-  shown += StackLine(StackValues(columns + 2), columns) + "\n";
+  shown += StackLine(StackTexts(columns + 2), columns) + "\n";
   // What the line held that the engine dropped unread, with what to write instead.
   if (const std::string note = UnreadNote(cp932); !note.empty()) shown += note + "\n";
   Print(terminal, shown);
@@ -377,12 +376,12 @@ Completion CompleteKeyword(std::string_view before) {
   return completion;
 }
 
-std::string StackLine(std::span<const Extended> values, std::size_t columns) {
+std::string StackLine(std::span<const std::string> values, std::size_t columns) {
   constexpr std::string_view kMore = "…";
   constexpr std::size_t kMoreColumns = 2;  // wide in East Asian terminals
   std::string line = "[";
   for (std::size_t i = 0; i < values.size(); ++i) {
-    const std::string value = FloatToStr(values[i]);
+    const std::string& value = values[i];
     const std::size_t after = line.size() + (i == 0 ? 0 : 1) + value.size();
     // Room for this value, and for " …]" should more follow.
     const std::size_t needed = after + (i + 1 < values.size() ? 1 + kMoreColumns : 0) + 1;

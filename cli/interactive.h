@@ -30,7 +30,7 @@ Completion CompleteKeyword(std::string_view before);
 
 // The stack as shown after each line: "[" values top first "]", within `columns` terminal
 // columns; "…" stands for the values beyond.
-std::string StackLine(std::span<const Extended> values, std::size_t columns);
+std::string StackLine(std::span<const std::string> values, std::size_t columns);
 
 // Whether standard input and standard output are both a terminal.
 bool OnTerminal();

@@ -27,7 +27,6 @@
 #include "platform/cp932.h"
 #include "platform/extended.h"
 #include "platform/message.h"
-#include "platform/numtext.h"
 
 namespace {
 
@@ -110,9 +109,9 @@ class Calculator {
       out_.Write(outcome.answer);
       out_.Put('\n');
       if (options_.stack && !fault) {
-        zanvel::StackReader stack;
-        for (zanvel::Extended v; stack.Next(v);) {
-          out_.Write(zanvel::FloatToStr(v));
+        zanvel::StackTextReader stack;
+        for (std::string value; stack.Next(value);) {
+          out_.Write(value);
           out_.Put('\n');
         }
       }
@@ -139,7 +138,7 @@ class Calculator {
                          std::string_view stopped) const {
     std::string json = options_.trace ? "]," : "{";
     json += "\"answer\":" + JsonString(outcome.answer) + ",\"bits\":[";
-    if (withStack) AppendQuotedValues(json, zanvel::ExtendedBits);
+    if (withStack) AppendQuotedValues(json, zanvel::ValueNotation::Bits);
     json += "],\"fault\":";
     json += outcome.fault ? JsonString(zanvel::FaultName(*outcome.fault)) : "null";
     json += ",\"messages\":[";
@@ -148,21 +147,21 @@ class Calculator {
       json += JsonString(zanvel::Cp932ToUtf8(outcome.messages[i]));
     }
     json += "],\"stack\":[";
-    if (withStack) AppendQuotedValues(json, zanvel::FloatToStr);
+    if (withStack) AppendQuotedValues(json, zanvel::ValueNotation::General);
     json += ']';
     if (!stopped.empty()) json += ",\"stopped\":" + JsonString(stopped);
     json += "}\n";
     return json;
   }
 
-  // The stack's values top first, each as `text` gives it, quoted and separated by commas.
-  static void AppendQuotedValues(std::string& json, std::string (*text)(zanvel::Extended)) {
-    zanvel::StackReader stack;
+  // The stack's values top first, quoted and separated by commas.
+  static void AppendQuotedValues(std::string& json, zanvel::ValueNotation notation) {
+    zanvel::StackTextReader stack(notation);
     bool first = true;
-    for (zanvel::Extended v; stack.Next(v); first = false) {
+    for (std::string value; stack.Next(value); first = false) {
       if (!first) json += ',';
       json += '"';
-      json += text(v);
+      json += value;
       json += '"';
     }
   }

@@ -181,12 +181,16 @@ std::vector<Extended> StackValues() {
   return values;
 }
 
-std::vector<std::string> StackTexts(std::size_t limit) {
+std::string ValueText(Extended v, ValueNotation notation) {
+  return notation == ValueNotation::Bits ? ExtendedBits(v) : FloatToStr(v);
+}
+
+std::vector<std::string> StackTexts(std::size_t limit, ValueNotation notation) {
   AssertEngineThread();
   std::vector<std::string> texts;
   for (const TStackNode* node = StackTop; node != nullptr && texts.size() < limit;
        node = node->Next) {
-    texts.push_back(FloatToStr(node->Value));
+    texts.push_back(ValueText(node->Value, notation));
   }
   return texts;
 }

@@ -43,9 +43,15 @@ std::vector<Extended> StackValues();
 // The first `limit` values from the top down (all of them when there are fewer).
 std::vector<Extended> StackValues(std::size_t limit);
 
-// The stack as the list shows it: each value in the general number format, from the top down;
-// the first `limit` values (all of them when there are fewer).
-std::vector<std::string> StackTexts(std::size_t limit = static_cast<std::size_t>(-1));
+// How a stack value is written out: as the list shows it, in the general number format, or as
+// its 80-bit pattern ("4000 C90FDAA22168C235").
+enum class ValueNotation { General, Bits };
+std::string ValueText(Extended v, ValueNotation notation = ValueNotation::General);
+
+// The stack as the list shows it, from the top down: the first `limit` values (all of them
+// when there are fewer).
+std::vector<std::string> StackTexts(std::size_t limit = static_cast<std::size_t>(-1),
+                                    ValueNotation notation = ValueNotation::General);
 
 // The values from the top down one at a time, without a copy of the stack (for writing out a
 // deep one). The stack must not change while a reader walks it.
@@ -57,6 +63,23 @@ class StackReader {
 
  private:
   const void* node_;  // the next node to read, or nullptr
+};
+
+// The stack's values from the top down as texts, one at a time, without a copy of the stack.
+class StackTextReader {
+ public:
+  explicit StackTextReader(ValueNotation notation = ValueNotation::General) : notation_(notation) {}
+  // The next value's text into `text`; false (text unchanged) after the bottom one.
+  bool Next(std::string& text) {
+    Extended v;
+    if (!values_.Next(v)) return false;
+    text = ValueText(v, notation_);
+    return true;
+  }
+
+ private:
+  StackReader values_;
+  ValueNotation notation_;
 };
 
 }  // namespace zanvel

@@ -93,7 +93,7 @@ TEST(StackLine, ShowsTheTopFirstWithinTheColumns) {
     ClearStack();
     for (const Extended v : c.pushed)
       PushValue(v);
-    EXPECT_EQ(StackLine(StackValues(), c.columns), c.line) << c.columns;
+    EXPECT_EQ(StackLine(StackTexts(), c.columns), c.line) << c.columns;
   }
   ClearStack();
 }

@@ -9,11 +9,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <limits>
 #include <utility>
 
-#include "platform/numtext.h"
+#include "engine/stack.h"
+#include "platform/extended.h"
 #include "ui/controls.h"
 
 namespace zanvel::ui {
@@ -21,7 +20,7 @@ namespace zanvel::ui {
 namespace {
 
 QString ValueText(Extended value) {
-  return QString::fromStdString(FloatToStr(value));
+  return QString::fromStdString(zanvel::ValueText(value));
 }
 
 // A whole number below 2^49 in magnitude, which the general format shows as its plain digits.
@@ -33,11 +32,7 @@ struct PlainWhole {
   std::uint64_t magnitude = 0;
 };
 PlainWhole ReadPlainWhole(const Extended& value) {
-  static_assert(sizeof(Extended) >= 10 && std::numeric_limits<Extended>::digits == 64);
-  std::uint64_t significand;
-  std::uint16_t signAndExponent;
-  std::memcpy(&significand, &value, 8);
-  std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&value) + 8, 2);
+  const auto [signAndExponent, significand] = PatternOf(value);
   const bool negative = (signAndExponent & 0x8000) != 0;
   if (significand == 0) return {(signAndExponent & 0x7FFF) == 0, false, 0};  // a zero
   const int exponent = (signAndExponent & 0x7FFF) - 16383;
