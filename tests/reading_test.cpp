@@ -176,6 +176,10 @@ TEST(ReadingHints, StayQuietOnTheHelpFilesExamples) {
   const std::map<std::string, std::vector<std::string>> aboutDroppedText = {
       {"1E3", {"指数は 1E+3 のように符号を付けて"}},
       {"- 5", {"引き算は「ひく」。負の数は -3 のように数字を続けて"}},
+      {"3 + 4", {"足し算は「たす」"}},
+      {"3 と 4 を 乗じる", {"「乗」は累乗です。掛け算は「かける」"}},
+      {"三 と 四 を たす",
+       {"漢数字は読めません: 3 のように数字で", "漢数字は読めません: 3 のように数字で"}},
   };
   const std::vector<std::string> sentences = HelpSentences();
   ASSERT_GT(sentences.size(), 80u);
