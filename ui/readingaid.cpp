@@ -288,26 +288,32 @@ void TReadingAid::MarkStop(qsizetype end) {
   }
 }
 
-qsizetype TReadingAid::PositionOf(const QString& text, const std::vector<std::string>& cp932Lines,
-                                  std::size_t offset) {
-  qsizetype lineStart = 0;
-  for (std::size_t i = 0; i < cp932Lines.size(); ++i) {
-    const std::string& line = cp932Lines[i];
-    const qsizetype next = text.indexOf(u'\n', lineStart);
-    const qsizetype lineEnd = next < 0 ? text.size() : next;
-    // An end at a line's end is that line's: the step's last byte is there.
-    if (offset <= line.size()) {
-      qsizetype position = lineStart;
-      for (std::size_t byte = 0; byte < offset && position < lineEnd;) {
-        byte += IsLeadByte(line[byte]) && byte + 1 < line.size() ? 2 : 1;
-        position += text[position].isHighSurrogate() ? 2 : 1;
+qsizetype TReadingAid::PositionOfJoined(const QString& text, std::size_t offset) {
+  // A piece at a time, so that a run that stopped early in a long text costs little.
+  constexpr qsizetype kPiece = 65536;
+  qsizetype position = 0;
+  while (position < text.size()) {
+    if (offset == 0) break;
+    qsizetype pieceEnd = std::min(text.size(), position + kPiece);
+    if (pieceEnd < text.size() && text[pieceEnd - 1].isHighSurrogate()) ++pieceEnd;
+    const QByteArray utf8 = text.mid(position, pieceEnd - position).toUtf8();
+    const std::string cp932 = Utf8ToCp932(std::string_view(utf8.constData(), utf8.size()));
+    std::size_t byte = 0;
+    while (position < pieceEnd && offset > 0) {
+      const QChar c = text[position];
+      const qsizetype units = c.isHighSurrogate() && position + 1 < text.size() ? 2 : 1;
+      if (c != u'\n') {
+        // The character's width in the joined CP932 text, as the run's conversion gave it.
+        const std::size_t width = IsLeadByte(cp932[byte]) && byte + 1 < cp932.size() ? 2 : 1;
+        byte += width;
+        offset -= std::min(offset, width);
+      } else {
+        ++byte;  // a line break converts to one byte of its own here, but not in the run
       }
-      return position;
+      position += units;
     }
-    offset -= line.size();
-    lineStart = lineEnd + 1;
   }
-  return text.size();
+  return position;
 }
 
 }  // namespace zanvel::ui

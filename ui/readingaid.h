@@ -56,10 +56,10 @@ class TReadingAid {
   // The marked range, if any.
   std::optional<std::pair<qsizetype, qsizetype>> Mark() const { return mark_; }
 
-  // The position in `text` where the joined CP932 lines (`cp932Lines`, as the run was given
-  // them) reach `offset` bytes.
-  static qsizetype PositionOf(const QString& text, const std::vector<std::string>& cp932Lines,
-                              std::size_t offset);
+  // The position in `text` (lines joined by "\n") where the CP932 text that a run evaluates
+  // (the lines joined with nothing between them) reaches `offset` bytes: right after the
+  // character that holds the last of them.
+  static qsizetype PositionOfJoined(const QString& text, std::size_t offset);
 
  private:
   // Brace comments of the whole text, [open, after the close), found once per text.

@@ -224,6 +224,8 @@ class ReadingAidTest : public QObject {
                            << "平均";
     QTest::newRow("wide") << "😀１ ０ で 割る"
                           << "割";
+    QTest::newRow("last of a long text")
+        << QString(70000, u'あ') + QStringLiteral("\n5 たす") << QStringLiteral("たす");
   }
   void markLandsOnTheWordWhereTheRunStopped() {
     QFETCH(QString, text);
@@ -238,7 +240,7 @@ class ReadingAidTest : public QObject {
     }
     zanvel::ClearStack();
     TReadingAid aid([&text] { return text; });
-    aid.MarkStop(TReadingAid::PositionOf(text, lines, zanvel::ConsumedByLastRun()));
+    aid.MarkStop(TReadingAid::PositionOfJoined(text, zanvel::ConsumedByLastRun()));
     QVERIFY(aid.Mark().has_value());
     QCOMPARE(text.mid(aid.Mark()->first, aid.Mark()->second - aid.Mark()->first), marked);
     QVERIFY(aid.ToolTipAt(aid.Mark()->first).endsWith(QStringLiteral("計算はここで止まりました")));
