@@ -8,6 +8,7 @@
 //                                          each timed until it is on the screen
 //   ui_window_bench idle FILE SECONDS      the text pasted, then the window left alone with the
 //                                          focus in the input box: its processor time
+// With ZANVEL_BENCH_READING=off the input box's reading aid is off (bench/reading_aid.py).
 // Each prints one line of "name value" pairs; "freeze" is the longest the window's thread took
 // to serve an event posted to it during the step, in milliseconds.
 #include <QAccessible>
@@ -30,6 +31,7 @@
 #include "ui/application.h"
 #include "ui/boxes.h"
 #include "ui/controls.h"
+#include "ui/inputreading.h"
 
 namespace {
 
@@ -57,6 +59,8 @@ int main(int argc, char** argv) {
   QStringList boxes;
   zanvel::ui::SetBoxPresenter([&](const zanvel::ui::BoxRequest& box) { boxes << box.text; });
   zanvel::ui::TFMain window;
+  // The reading aid off, for measuring what it costs beside the same build with it on.
+  if (qgetenv("ZANVEL_BENCH_READING") == "off") window.Reading()->SetEnabled(false);
   QWidget* memo = window.MCalcText;
   if (!zanvel::bench::WaitShown(&window)) return 3;
   const bool foreign = mode == "paste" && argc > 3 && std::strcmp(argv[3], "foreign") == 0;

@@ -33,6 +33,7 @@
 #include "ui/calculation.h"
 #include "ui/controls.h"
 #include "ui/ime.h"
+#include "ui/inputreading.h"
 #include "ui/memo.h"
 #include "ui/stacklist.h"
 
@@ -105,6 +106,7 @@ void TFMain::CreatePanels() {
 
   // The rest of the client area.
   MCalcText = Named(new TMemo(this), "MCalcText");
+  reading_ = new TInputReading(MCalcText, this);
   MCalcText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   MCalcText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   MCalcText->setTabChangesFocus(true);
@@ -311,6 +313,7 @@ void TFMain::BCalcClick() {
   // still open.
   stopKind_ = StopKind::None;
   busyTimer_->start();
+  reading_->RunStarted();
   calculation_->Run(MCalcText->toPlainText(),
                     [this](TCalculation::Outcome& outcome) { CalculationEnded(outcome); });
 }
@@ -322,7 +325,9 @@ void TFMain::CalculationEnded(TCalculation::Outcome& outcome) {
   const RunOutcome& run = outcome.run;
   if (outcome.exception || run.fault) {
     // A floating-point fault (or running out of memory): reported in the error box; the
-    // steps below do not happen.
+    // steps below do not happen. The word where it happened is marked first, so that it shows
+    // while the box is open.
+    reading_->RunFailed();
     Application()->HandleException(outcome.exception
                                        ? outcome.exception
                                        : std::make_exception_ptr(FloatingPointFault(*run.fault)));
@@ -336,6 +341,7 @@ void TFMain::CalculationEnded(TCalculation::Outcome& outcome) {
   }
   const QString answer = QString::fromStdString(run.answer);
   ShowAnswer(answer);
+  if (!run.stopped && run.failed) reading_->RunFailed();
   // The stack as the run left it, copied on the run's thread (RefreshStackList's work).
   StackRows->SetValues(std::move(outcome.stack));
   if (run.stopped) {

@@ -17,6 +17,7 @@ class QTimer;
 namespace zanvel::ui {
 
 class TButton;
+class TInputReading;
 class TStackListModel;
 
 class TFMain : public QWidget {
@@ -60,6 +61,8 @@ class TFMain : public QWidget {
   void ShowAnswer(const QString& answer);
   // The answer EAnswer holds: empty while it says that a calculation is running.
   const QString& Answer() const { return answer_; }
+  // The reading aid of MCalcText: its colours, tooltips and hints.
+  TInputReading* Reading() const { return reading_; }
   // Whether a calculation is running; Escape stops it.
   bool Calculating() const;
   void StopCalculation();
@@ -89,6 +92,7 @@ class TFMain : public QWidget {
   TCalculation* calculation_;
   StopKind stopKind_ = StopKind::None;
   QTimer* busyTimer_;
+  TInputReading* reading_;
   bool busy_ = false;
   QString answer_;
   bool handingBackFocus_ = false;   // a right click's focus is being given back

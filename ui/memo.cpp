@@ -246,6 +246,7 @@ qsizetype TMemo::Apply(qsizetype from, qsizetype to, const QString& text) {
   }
   const qsizetype inserted = text_.Size() - kept;
   Announce(from, removed, inserted);
+  emit contentsChange(from, to - from, inserted);
   return inserted;
 }
 
@@ -1210,6 +1211,38 @@ void TMemo::recolour() {
     }
   }
   shaped_ = 0;
+  viewport()->update();
+}
+
+QList<QTextLayout::FormatRange> TMemo::drawnFormats(qsizetype line) const {
+  QList<QTextLayout::FormatRange> formats;
+  const auto it = layouts_.find(line);
+  if (it == layouts_.end()) return formats;
+  const qsizetype lineStart = text_.LineStart(line);
+  for (const Piece& piece : it->second.pieces) {
+    if (!piece.layout) continue;
+    for (QTextLayout::FormatRange range : piece.layout->formats()) {
+      range.start += ClampInt(lineStart + piece.start);
+      formats.append(range);
+    }
+  }
+  return formats;
+}
+
+void TMemo::recolour(qsizetype from, qsizetype to) {
+  from = std::clamp<qsizetype>(from, 0, text_.Size());
+  to = std::clamp<qsizetype>(to, from, text_.Size());
+  const qsizetype firstLine = text_.LineOf(from);
+  const qsizetype lastLine = text_.LineOf(to);
+  for (auto& [line, layout] : layouts_) {
+    if (line < firstLine || line > lastLine) continue;
+    const qsizetype start = text_.LineStart(line);
+    for (Piece& piece : layout.pieces) {
+      if (start + piece.end < from || start + piece.start > to || !piece.layout) continue;
+      piece.layout.reset();
+      --shaped_;
+    }
+  }
   viewport()->update();
 }
 

@@ -70,6 +70,12 @@ class TMemo : public QAbstractScrollArea {
   using Colouring = std::function<QList<QTextLayout::FormatRange>(qsizetype from, qsizetype to)>;
   void setColouring(Colouring colouring);
   void recolour();
+  // Ask again only for the colours of what is shown of [from, to).
+  void recolour(qsizetype from, qsizetype to);
+  // The formats that the drawn pieces of a line were shaped with, in positions of
+  // toPlainText(): the colours the box shows there (nothing for a line not drawn since its
+  // text or its colours changed).
+  QList<QTextLayout::FormatRange> drawnFormats(qsizetype line) const;
 
   // A text at least this long is taken aside, on a thread of its own, while the window says
   // that it is busy.
@@ -85,6 +91,8 @@ class TMemo : public QAbstractScrollArea {
   void redo();
 
  signals:
+  // [from, from + removed) of the text became [from, from + added); textChanged follows.
+  void contentsChange(qsizetype from, qsizetype removed, qsizetype added);
   void textChanged();
   void cursorPositionChanged();
   void selectionChanged();

@@ -24,13 +24,6 @@ constexpr qsizetype kUnsure = 256;
 // differ from the colours for the first few characters.
 constexpr qsizetype kLookBack = 65536;
 
-bool OpensComment(QChar c) {
-  return c == u'{' || c == u'｛';
-}
-bool ClosesComment(QChar c) {
-  return c == u'}' || c == u'｝';
-}
-
 // Characters that the engine always drops one by one as quiet text and that belong to no
 // number and no word: right after one, a reading from there agrees with one from the start.
 bool Separates(QChar c) {
@@ -57,6 +50,10 @@ bool Separates(QChar c) {
   }
 }
 
+bool IsBrace(QChar c) {
+  return c == u'{' || c == u'｛' || c == u'}' || c == u'｝';
+}
+
 QString Utf8(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
@@ -70,44 +67,90 @@ QString Quoted(const QString& text) {
 TReadingAid::TReadingAid(TextSource text) : source_(std::move(text)) {}
 
 void TReadingAid::TextChanged() {
-  comments_.reset();
+  TextChanged(0, scannedTo_, source_().size());
+}
+
+std::pair<qsizetype, qsizetype> TReadingAid::TextChanged(qsizetype from, qsizetype removed,
+                                                         qsizetype added) {
+  const QString text = source_();
+  const auto within = [&](qsizetype p) { return p >= from && p < from + removed; };
+  // A brace that opened or closed a comment went, or a brace came: what follows may all read
+  // otherwise. So does the text that the mark of a stopped run was on.
+  bool everything = mark_.has_value() || within(openAt_);
+  for (const auto& [open, end] : comments_) {
+    if (within(open) || within(end - 1)) everything = true;
+  }
+  for (const QChar c : QStringView(text).mid(from, added)) {
+    if (IsBrace(c)) everything = true;
+  }
+  // The braces are looked at again from the comment that held the change, or from the change.
+  qsizetype cut = std::min(from, scannedTo_);
+  if (openAt_ >= 0 && openAt_ <= cut) cut = openAt_;
+  const auto holding = std::upper_bound(
+      comments_.begin(), comments_.end(), cut,
+      [](qsizetype p, const std::pair<qsizetype, qsizetype>& c) { return p < c.second; });
+  if (holding != comments_.end() && holding->first < cut) cut = holding->first;
+  comments_.erase(
+      std::lower_bound(comments_.begin(), comments_.end(), std::pair<qsizetype, qsizetype>(cut, 0)),
+      comments_.end());
+  if (openAt_ >= cut) openAt_ = -1;
+  scannedTo_ = cut;
   cached_.clear();
   cachedTo_ = -1;
   mark_.reset();
+  if (everything) return {0, text.size()};
+  // Otherwise the reading differs only between the restart points around the change: behind
+  // the first space, mark or brace after it, the reading is the one before, moved.
+  const qsizetype start = RestartBefore(text, from);
+  const qsizetype limit = std::min(text.size(), from + added + kLookBack);
+  for (qsizetype p = from + added; p < limit; ++p) {
+    if (Separates(text[p]) || IsBrace(text[p])) return {start, p + 1};
+  }
+  return {start, text.size()};
 }
 
-const std::vector<std::pair<qsizetype, qsizetype>>& TReadingAid::Comments() {
-  if (comments_) return *comments_;
-  comments_.emplace();
-  const QString text = source_();
-  qsizetype open = -1;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (open < 0) {
-      if (OpensComment(c)) open = i;
-    } else if (ClosesComment(c)) {
-      comments_->emplace_back(open, i + 1);
-      open = -1;
+void TReadingAid::ScanBraces(const QString& text, qsizetype limit) {
+  limit = std::min(limit, text.size());
+  const QChar* data = text.constData();
+  for (qsizetype p = scannedTo_; p < limit; ++p) {
+    const char16_t c = data[p].unicode();
+    if (openAt_ < 0) {
+      if (c == u'{' || c == u'｛') openAt_ = p;
+    } else if (c == u'}' || c == u'｝') {
+      comments_.emplace_back(openAt_, p + 1);
+      openAt_ = -1;
     }
   }
-  if (open >= 0) {
-    // An unclosed comment takes the rest, up to its last character.
-    qsizetype end = text.size();
-    while (end > open + 1 && text[end - 1] == u'\n')
-      --end;
-    comments_->emplace_back(open, end);
-  }
-  return *comments_;
+  scannedTo_ = std::max(scannedTo_, limit);
 }
 
-qsizetype TReadingAid::RestartBefore(qsizetype position) {
-  const QString text = source_();
-  const auto& comments = Comments();
+std::optional<std::pair<qsizetype, qsizetype>> TReadingAid::CommentHolding(const QString& text,
+                                                                           qsizetype position,
+                                                                           qsizetype limit) {
+  ScanBraces(text, std::max(position + 1, limit));
+  const auto holding = std::upper_bound(
+      comments_.begin(), comments_.end(), position,
+      [](qsizetype p, const std::pair<qsizetype, qsizetype>& c) { return p < c.second; });
+  if (holding != comments_.end() && holding->first <= position) return *holding;
+  if (openAt_ < 0 || openAt_ > position) return std::nullopt;
+  // Still open as far as the braces were looked at: at the end of the text, it takes the rest
+  // up to its last character.
+  qsizetype end = scannedTo_;
+  if (end == text.size()) {
+    while (end > openAt_ + 1 && text[end - 1] == u'\n')
+      --end;
+  }
+  if (end <= position) return std::nullopt;  // only line breaks after its last character
+  return std::pair(openAt_, end);
+}
+
+qsizetype TReadingAid::RestartBefore(const QString& text, qsizetype position) {
+  ScanBraces(text, position);
   // The end of the last comment before the position is a restart point.
   const auto after = std::upper_bound(
-      comments.begin(), comments.end(), position,
+      comments_.begin(), comments_.end(), position,
       [](qsizetype p, const std::pair<qsizetype, qsizetype>& c) { return p < c.second; });
-  const qsizetype lastCommentEnd = after == comments.begin() ? 0 : std::prev(after)->second;
+  const qsizetype lastCommentEnd = after == comments_.begin() ? 0 : std::prev(after)->second;
   const qsizetype limit = std::max(lastCommentEnd, position - kLookBack);
   for (qsizetype i = position - 1; i >= limit; --i) {
     if (Separates(text[i])) return i + 1;
@@ -165,15 +208,11 @@ std::vector<TReadingAid::TextSpan> TReadingAid::SpansOf(qsizetype from, qsizetyp
   std::vector<TextSpan> spans;
   qsizetype start = from;
   // Inside a comment: it is known whole from the braces, and the reading starts behind it.
-  const auto& comments = Comments();
-  const auto holding = std::upper_bound(
-      comments.begin(), comments.end(), from,
-      [](qsizetype p, const std::pair<qsizetype, qsizetype>& c) { return p < c.second; });
-  if (holding != comments.end() && holding->first <= from) {
-    spans.push_back({SpanKind::Comment, holding->first, holding->second, {}, 0, {}});
-    start = holding->second;
+  if (const auto comment = CommentHolding(text, from, to + kReadAhead)) {
+    spans.push_back({SpanKind::Comment, comment->first, comment->second, {}, 0, {}});
+    start = comment->second;
   } else {
-    start = RestartBefore(from);
+    start = RestartBefore(text, from);
   }
   const qsizetype end = std::min(text.size(), std::max(to, start) + kReadAhead);
   if (start < end) {
@@ -268,9 +307,15 @@ QString TReadingAid::ToolTipAt(qsizetype position) {
 
 QString TReadingAid::UnreadNote(qsizetype from, qsizetype to) {
   const QString text = source_();
+  // A few, to be heard in one go.
+  constexpr qsizetype kParts = 5;
   QStringList parts;
   for (const TextSpan& s : SpansOf(from, to)) {
     if (s.kind != SpanKind::Unread || s.end <= from || s.begin >= to) continue;
+    if (parts.size() == kParts) {
+      parts << QStringLiteral("ほか");
+      break;
+    }
     QString part = Quoted(text.mid(s.begin, s.end - s.begin).remove(u'\n'));
     if (!s.hint.isEmpty()) part += QStringLiteral(" ") + s.hint;
     parts << part;

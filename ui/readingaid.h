@@ -35,6 +35,10 @@ class TReadingAid {
 
   // The text changed: what was read is forgotten, and so is the mark of a stopped run.
   void TextChanged();
+  // The same, told where ([from, from + removed) became [from, from + added)): the braces
+  // before the change are not looked at again. Returns the range of the new text whose
+  // colours may have changed.
+  std::pair<qsizetype, qsizetype> TextChanged(qsizetype from, qsizetype removed, qsizetype added);
 
   // The spans that hold [from, to), in order; they may reach beyond it on either side.
   std::vector<TextSpan> SpansOf(qsizetype from, qsizetype to);
@@ -47,8 +51,8 @@ class TReadingAid {
   // does and takes, the hint for unread text; empty over quiet text.
   QString ToolTipAt(qsizetype position);
 
-  // The unread text in [from, to) with its hints, as one text for a screen reader; empty
-  // when the engine reads everything there.
+  // The unread text in [from, to) with its hints, as one text for a screen reader (the first
+  // five, then "ほか"); empty when the engine reads everything there.
   QString UnreadNote(qsizetype from, qsizetype to);
 
   // Mark the number or word that ends at `end`, where a run stopped, until the text changes.
@@ -62,16 +66,25 @@ class TReadingAid {
   static qsizetype PositionOfJoined(const QString& text, std::size_t offset);
 
  private:
-  // Brace comments of the whole text, [open, after the close), found once per text.
-  const std::vector<std::pair<qsizetype, qsizetype>>& Comments();
+  // Find the brace comments up to `limit`, going on from where the last look ended.
+  void ScanBraces(const QString& text, qsizetype limit);
+  // The comment that holds a position, [open, after the close), its end known up to `limit`.
+  std::optional<std::pair<qsizetype, qsizetype>> CommentHolding(const QString& text,
+                                                                qsizetype position,
+                                                                qsizetype limit);
   // A position at or before `position`, outside comments, where the engine's reading can
   // start afresh and agree with a reading from the start of the text.
-  qsizetype RestartBefore(qsizetype position);
+  qsizetype RestartBefore(const QString& text, qsizetype position);
   // The reading of [start, end) of the text; `start` must be a restart point.
   std::vector<TextSpan> Read(const QString& text, qsizetype start, qsizetype end);
 
   TextSource source_;
-  std::optional<std::vector<std::pair<qsizetype, qsizetype>>> comments_;
+  // The brace comments found so far, [open, after the close); a comment still open where the
+  // look ended; where it ended. Braces only ever open a comment outside one, and the first
+  // closing brace ends it, so the comments follow from the braces alone.
+  std::vector<std::pair<qsizetype, qsizetype>> comments_;
+  qsizetype openAt_ = -1;
+  qsizetype scannedTo_ = 0;
   // The last reading, kept for the pieces of one line that are asked for one after another.
   std::vector<TextSpan> cached_;
   qsizetype cachedFrom_ = 0;

@@ -5,7 +5,8 @@
 
 Starts Orca (speech output switched off, its debug log kept), then the program, and goes
 through the window with real key presses as a keyboard user does: a calculation, a failure, a
-long calculation, 御破算, the popup menu, the About box and the help viewer. After each step it
+long calculation, 御破算, the popup menu, the About box, the help viewer and the hint for
+unread text said after a pause in typing. After each step it
 reads what Orca would have spoken from Orca's debug log and checks the lines. Run it on an X
 server with a window manager and the accessibility bus (tests/ui/with-x-session.sh
 tests/ui/with-a11y-bus.sh ...). When Orca cannot start, the test fails and says why.
@@ -410,6 +411,21 @@ class OrcaTest(unittest.TestCase):
                 for w in viewer
             ),
         )
+
+    def test_8_unread_text_is_said_after_a_pause_in_typing(self):
+        self.wait("the focus in the input box", lambda: self.focused(self.input))
+        self.press("ctrl+a", "BackSpace")
+        start = self.press("3", "space", "plus", "space", "4")
+        hint = "読めない文字 「+」 足し算は「たす」"
+        lines = self.wait(
+            "the hint for the unread plus sign",
+            lambda: [line for line in self.said(start) if line.startswith(hint)],
+        )
+        self.assertEqual(len(lines), 1)
+        # Typing on without new unread text says it no more.
+        start = self.press("space", "5")
+        time.sleep(3)
+        self.assertFalse([line for line in self.said(start) if line.startswith(hint)])
 
 
 if __name__ == "__main__":

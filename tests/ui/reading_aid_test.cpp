@@ -68,6 +68,41 @@ QString Describe(const Reading& r) {
          QStringLiteral(") #") + QString::number(r.code) + QStringLiteral(" ") + r.hint;
 }
 
+// Pieces that random texts are made of: numbers and their marks, braces of both widths, words,
+// endings, particles, the first tries of a new user, line breaks, characters CP932 lacks.
+QStringList Tokens() {
+  QStringList tokens;
+  for (const char* t :
+       {"3",    "42", "-",      "－",   ".",  "、",   "E+",   "1E", " ",           " ",  "　",
+        "\n",   "\n", "{",      "}",    "｛", "｝",   "と",   "を", "たす",        "た", "す",
+        "かけ", "て", "引",     "いて", "乗", "じる", "平方", "根", "+",           "×",  "プラス",
+        "tasu", "三", "じょう", "「",   "」", "!",    "😀",    "ｱ",  "自然対数の底"}) {
+    tokens << QString::fromUtf8(t);
+  }
+  return tokens;
+}
+
+// Every character of [from, to) as the aid reads it, against the reading of the whole text.
+void ExpectAgreement(TReadingAid& aid, const QString& text, const std::vector<Reading>& whole,
+                     qsizetype from, qsizetype to) {
+  const std::vector<TReadingAid::TextSpan> spans = aid.SpansOf(from, to);
+  for (qsizetype p = from; p < to; ++p) {
+    if (text[p] == u'\n') continue;
+    const auto it = std::find_if(spans.begin(), spans.end(),
+                                 [p](const auto& s) { return s.begin <= p && p < s.end; });
+    QVERIFY2(it != spans.end(), qPrintable(QStringLiteral("%1 at %2").arg(text).arg(p)));
+    const Reading& want = whole[static_cast<std::size_t>(p)];
+    // Quiet text may be cut where the reading started; everything else is the same span.
+    const bool quiet = want.kind == zanvel::SpanKind::Quiet;
+    const Reading got{it->kind, it->hint, quiet ? want.begin : it->begin,
+                      quiet ? want.end : it->end, it->code};
+    QVERIFY2(Describe(got) == Describe(want), qPrintable(QStringLiteral("%1 at %2: %3, want %4")
+                                                             .arg(text)
+                                                             .arg(p)
+                                                             .arg(Describe(got), Describe(want))));
+  }
+}
+
 }  // namespace
 
 class ReadingAidTest : public QObject {
@@ -77,21 +112,7 @@ class ReadingAidTest : public QObject {
   // Pieces of random texts over several lines, asked for in any order, as a view asks for
   // what it shows.
   void anyPartAgreesWithTheWholeReading() {
-    const QStringList tokens = {
-        QStringLiteral("3"),    QStringLiteral("42"),   QStringLiteral("-"),
-        QStringLiteral("－"),   QStringLiteral("."),    QStringLiteral("、"),
-        QStringLiteral("E+"),   QStringLiteral("1E"),   QStringLiteral(" "),
-        QStringLiteral(" "),    QStringLiteral("　"),   QStringLiteral("\n"),
-        QStringLiteral("\n"),   QStringLiteral("{"),    QStringLiteral("}"),
-        QStringLiteral("｛"),   QStringLiteral("｝"),   QStringLiteral("と"),
-        QStringLiteral("を"),   QStringLiteral("たす"), QStringLiteral("た"),
-        QStringLiteral("す"),   QStringLiteral("かけ"), QStringLiteral("て"),
-        QStringLiteral("引"),   QStringLiteral("いて"), QStringLiteral("乗"),
-        QStringLiteral("じる"), QStringLiteral("平方"), QStringLiteral("根"),
-        QStringLiteral("+"),    QStringLiteral("×"),    QStringLiteral("プラス"),
-        QStringLiteral("tasu"), QStringLiteral("三"),   QStringLiteral("じょう"),
-        QStringLiteral("「"),   QStringLiteral("」"),   QStringLiteral("!"),
-        QStringLiteral("😀"),    QStringLiteral("ｱ"),    QStringLiteral("自然対数の底")};
+    const QStringList tokens = Tokens();
     QRandomGenerator random(19);
     for (int n = 0; n < 500; ++n) {
       QString text;
@@ -103,22 +124,54 @@ class ReadingAidTest : public QObject {
       for (qsizetype from = 0; from < text.size(); ++from) {
         const qsizetype to = from + 1 + random.bounded(text.size() - from);
         if (random.bounded(2) == 0) aid.TextChanged();
-        const std::vector<TReadingAid::TextSpan> spans = aid.SpansOf(from, to);
-        for (qsizetype p = from; p < to; ++p) {
-          if (text[p] == u'\n') continue;
-          const auto it = std::find_if(spans.begin(), spans.end(),
-                                       [p](const auto& s) { return s.begin <= p && p < s.end; });
-          QVERIFY2(it != spans.end(), qPrintable(QStringLiteral("%1 at %2").arg(text).arg(p)));
-          const Reading& want = whole[static_cast<std::size_t>(p)];
-          const Reading got{it->kind, it->hint,
-                            want.kind == zanvel::SpanKind::Quiet ? want.begin : it->begin,
-                            want.kind == zanvel::SpanKind::Quiet ? want.end : it->end, it->code};
-          // Quiet text may be cut where the reading started; everything else is the same span.
-          QVERIFY2(Describe(got) == Describe(want),
-                   qPrintable(QStringLiteral("%1 at %2: %3, want %4")
+        ExpectAgreement(aid, text, whole, from, to);
+        if (QTest::currentTestFailed()) return;
+      }
+    }
+  }
+
+  // Edits told with where they were: what was found of the braces before them is kept.
+  void partsAgreeAfterEdits() {
+    const QStringList tokens = Tokens();
+    QRandomGenerator random(21);
+    for (int n = 0; n < 300; ++n) {
+      QString text;
+      for (int i = random.bounded(40); i > 0; --i)
+        text += tokens[random.bounded(tokens.size())];
+      TReadingAid aid([&text] { return text; });
+      for (int edit = 0; edit < 10; ++edit) {
+        // Look at some of the text first, so that the aid has braces and readings to forget.
+        if (!text.isEmpty()) aid.SpansOf(random.bounded(text.size()), text.size());
+        const qsizetype from = random.bounded(text.size() + 1);
+        qsizetype removed = random.bounded(text.size() - from + 1);
+        if (removed > 0 && text[from + removed - 1].isHighSurrogate()) --removed;
+        if (from > 0 && text[from - 1].isHighSurrogate()) continue;
+        const QString inserted = tokens[random.bounded(tokens.size())];
+        const std::vector<Reading> before = WholeReading(text);
+        text.replace(from, removed, inserted);
+        const auto [changedFrom, changedTo] = aid.TextChanged(from, removed, inserted.size());
+        const std::vector<Reading> whole = WholeReading(text);
+        // Outside the range it names, everything reads as before the change.
+        for (qsizetype p = 0; p < text.size(); ++p) {
+          if ((p >= changedFrom && p < changedTo) || (p >= from && p < from + inserted.size()) ||
+              text[p] == u'\n') {
+            continue;
+          }
+          const qsizetype old = p < from ? p : p - inserted.size() + removed;
+          const Reading& a = before[static_cast<std::size_t>(old)];
+          const Reading& b = whole[static_cast<std::size_t>(p)];
+          QVERIFY2(a.kind == b.kind && a.hint == b.hint && a.code == b.code,
+                   qPrintable(QStringLiteral("%1 at %2 after [%3,%4) changed: %5, was %6")
                                   .arg(text)
                                   .arg(p)
-                                  .arg(Describe(got), Describe(want))));
+                                  .arg(changedFrom)
+                                  .arg(changedTo)
+                                  .arg(Describe(b), Describe(a))));
+        }
+        for (int k = 0; k < 4 && !text.isEmpty(); ++k) {
+          const qsizetype at = random.bounded(text.size());
+          ExpectAgreement(aid, text, whole, at, at + 1 + random.bounded(text.size() - at));
+          if (QTest::currentTestFailed()) return;
         }
       }
     }

@@ -1,0 +1,96 @@
+// The reading aid attached to the input box.
+#include "ui/inputreading.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <algorithm>
+
+#include "engine/evaluate.h"
+#include "ui/announce.h"
+#include "ui/memo.h"
+
+namespace zanvel::ui {
+
+TInputReading::TInputReading(TMemo* box, QWidget* window)
+    : QObject(box), box_(box), window_(window), aid_([box] { return box->toPlainText(); }) {
+  pause_.setSingleShot(true);
+  pause_.setInterval(kPauseMs);
+  connect(&pause_, &QTimer::timeout, this, &TInputReading::SayHints);
+  connect(box_, &TMemo::contentsChange, this,
+          [this](qsizetype from, qsizetype removed, qsizetype added) {
+            changed_ = aid_.TextChanged(from, removed, added);
+          });
+  connect(box_, &TMemo::textChanged, this, &TInputReading::TextChanged);
+  box_->installEventFilter(this);
+  box_->viewport()->installEventFilter(this);
+  box_->setColouring([this](qsizetype from, qsizetype to) {
+    return enabled_ ? aid_.Colours(from, to, box_->palette()) : QList<QTextLayout::FormatRange>();
+  });
+}
+
+void TInputReading::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  pause_.stop();
+  box_->recolour();
+}
+
+void TInputReading::TextChanged() {
+  ++revision_;
+  if (!enabled_) return;
+  // What may read differently now: around the change, or all that follows a brace.
+  box_->recolour(changed_.first, changed_.second);
+  pause_.start();
+}
+
+void TInputReading::RunStarted() {
+  runRevision_ = revision_;
+}
+
+void TInputReading::RunFailed() {
+  if (!enabled_ || revision_ != runRevision_) return;
+  aid_.MarkStop(TReadingAid::PositionOfJoined(box_->toPlainText(), ConsumedByLastRun()));
+  box_->recolour();
+}
+
+void TInputReading::SayHints() {
+  if (!box_->hasFocus()) return;
+  const QString text = box_->toPlainText();
+  const qsizetype caret = box_->cursorPosition();
+  // The caret's line, as far as it is near the caret: what the user has just been writing.
+  const qsizetype lineStart = caret > 0 ? text.lastIndexOf(u'\n', caret - 1) + 1 : 0;
+  const qsizetype next = text.indexOf(u'\n', caret);
+  const qsizetype lineEnd = next < 0 ? text.size() : next;
+  const QString note =
+      aid_.UnreadNote(std::max(lineStart, caret - kNear), std::min(lineEnd, caret + kNear));
+  // Said once: typing on without changing what is unread says nothing again.
+  if (note.isEmpty() || note == said_) {
+    said_ = note;
+    return;
+  }
+  said_ = note;
+  Announce(window_, note);
+}
+
+bool TInputReading::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == box_ && event->type() == QEvent::PaletteChange) box_->recolour();
+  if (watched == box_->viewport() && event->type() == QEvent::ToolTip && enabled_) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    // The character under the pointer, not the caret position nearest to it.
+    qsizetype at = box_->positionAt(help->pos());
+    if (!box_->characterRect(at).contains(help->pos()) && at > 0) --at;
+    const QString text = box_->toPlainText();
+    const QRect rect = box_->characterRect(at);
+    const bool onCharacter = rect.contains(help->pos()) && at < text.size() && text[at] != u'\n';
+    const QString tip = onCharacter ? aid_.ToolTipAt(at) : QString();
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), tip, box_->viewport(), rect);
+    }
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace zanvel::ui
