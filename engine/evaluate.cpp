@@ -131,18 +131,12 @@ void Pass(std::string_view& text) {
   }
 }
 
-// How far the latest loop got into its working text, in bytes.
-std::size_t consumedByLastRun = 0;
-
 // Records how far the loop got when it leaves, also by an exception (a fault, a stop).
 class ConsumedRecorder {
  public:
   ConsumedRecorder(const std::string_view& text, std::size_t& consumed)
       : text_(text), start_(text.data()), consumed_(consumed) {}
-  ~ConsumedRecorder() {
-    consumed_ = static_cast<std::size_t>(text_.data() - start_);
-    consumedByLastRun = consumed_;
-  }
+  ~ConsumedRecorder() { consumed_ = static_cast<std::size_t>(text_.data() - start_); }
   ConsumedRecorder(const ConsumedRecorder&) = delete;
   ConsumedRecorder& operator=(const ConsumedRecorder&) = delete;
 
@@ -181,10 +175,6 @@ void EvaluateText(std::string_view source) {
   const std::string copy(source);  // the working text is the loop's own
   std::size_t consumed = 0;
   EvaluateWorkingText(copy, consumed);
-}
-
-std::size_t ConsumedByLastRun() {
-  return consumedByLastRun;
 }
 
 bool SkipComment(std::string_view& text) {

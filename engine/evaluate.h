@@ -2,7 +2,6 @@
 // the entry points of engine/run.h that the design names.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +24,5 @@ CalculationResult CalculationRun(const std::vector<std::string>& lines);
 // Evaluate one CP932 sentence text against the current stack, while no failure is flagged:
 // the loop alone, which clears nothing. A fault or a stop leaves as an exception.
 void EvaluateText(std::string_view text);
-
-// How many bytes of its text (the joined lines) the latest run or EvaluateText took, also
-// when it ended by a floating-point fault or a stop: after a failure or a fault, the end of
-// the number or word at which it stopped.
-std::size_t ConsumedByLastRun();
 
 }  // namespace zanvel

@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
     RowName);
 
 // Where a run stopped: the end of the number or word that failed or faulted, or the whole text.
-TEST(ConsumedByLastRun, IsTheEndOfTheStepThatStopped) {
+TEST(RunOutcomeConsumed, IsTheEndOfTheStepThatStopped) {
   const struct {
     std::string sentence;
     std::string taken;  // what the run took
@@ -61,12 +61,13 @@ TEST(ConsumedByLastRun, IsTheEndOfTheStepThatStopped) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    Calculate(c.sentence);
-    EXPECT_EQ(ConsumedByLastRun(), Utf8ToCp932(c.taken).size()) << c.sentence;
+    EXPECT_EQ(RunCalculation(std::vector<std::string>{Utf8ToCp932(c.sentence)}).consumed,
+              Utf8ToCp932(c.taken).size())
+        << c.sentence;
   }
   // Over lines, in bytes of the joined text.
-  test::Calculate(std::vector<std::string>{"1 2", "たす たす 3"});
-  EXPECT_EQ(ConsumedByLastRun(), Utf8ToCp932("1 2たす たす").size());
+  EXPECT_EQ(RunCalculation(std::vector<std::string>{"1 2", Utf8ToCp932("たす たす 3")}).consumed,
+            Utf8ToCp932("1 2たす たす").size());
 }
 
 // The preconditions that callers keep are checked in the sanitizer and fuzz builds.

@@ -327,7 +327,7 @@ void TFMain::CalculationEnded(TCalculation::Outcome& outcome) {
     // A floating-point fault (or running out of memory): reported in the error box; the
     // steps below do not happen. The word where it happened is marked first, so that it shows
     // while the box is open.
-    reading_->RunFailed();
+    if (run.fault) reading_->RunFailed(run.consumed);
     Application()->HandleException(outcome.exception
                                        ? outcome.exception
                                        : std::make_exception_ptr(FloatingPointFault(*run.fault)));
@@ -341,7 +341,7 @@ void TFMain::CalculationEnded(TCalculation::Outcome& outcome) {
   }
   const QString answer = QString::fromStdString(run.answer);
   ShowAnswer(answer);
-  if (!run.stopped && run.failed) reading_->RunFailed();
+  if (!run.stopped && run.failed) reading_->RunFailed(run.consumed);
   // The stack as the run left it, copied on the run's thread (RefreshStackList's work).
   StackRows->SetValues(std::move(outcome.stack));
   if (run.stopped) {

@@ -47,9 +47,9 @@ void TInputReading::RunStarted() {
   runRevision_ = revision_;
 }
 
-void TInputReading::RunFailed() {
+void TInputReading::RunFailed(std::size_t consumed) {
   if (!enabled_ || revision_ != runRevision_) return;
-  aid_.MarkStop(TReadingAid::PositionOfJoined(box_->toPlainText(), ConsumedByLastRun()));
+  aid_.MarkStop(TReadingAid::PositionOfJoined(box_->toPlainText(), consumed));
   box_->recolour();
 }
 

@@ -32,11 +32,11 @@ class TInputReading : public QObject {
   void SetEnabled(bool enabled);
   bool Enabled() const { return enabled_; }
 
-  // A run of the box's text starts; it ended with a message or a floating-point fault: the
-  // number or word at which it stopped is marked until the text changes (not when the text
-  // changed during the run).
+  // A run of the box's text starts; it ended with a message or a floating-point fault after
+  // taking `consumed` bytes of the joined CP932 text: the number or word at which it stopped
+  // is marked until the text changes (not when the text changed during the run).
   void RunStarted();
-  void RunFailed();
+  void RunFailed(std::size_t consumed);
 
   TReadingAid& Aid() { return aid_; }
 

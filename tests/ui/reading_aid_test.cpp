@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/evaluate.h"
 #include "engine/keywords.h"
 #include "engine/reading.h"
+#include "engine/run.h"
 #include "engine/stack.h"
 #include "platform/cp932.h"
 #include "platform/fpfault.h"
@@ -286,14 +286,12 @@ class ReadingAidTest : public QObject {
     std::vector<std::string> lines;
     for (const QString& line : text.split(u'\n'))
       lines.push_back(zanvel::Utf8ToCp932(line.toStdString()));
-    const zanvel::ScopedMessageSink sink([](std::string_view) {});
-    try {
-      zanvel::CalculationRun(lines);
-    } catch (const zanvel::FloatingPointFault&) {
-    }
+    zanvel::RunOptions options;
+    options.sink = [](std::string_view) {};
+    const zanvel::RunOutcome run = zanvel::RunCalculation(lines, options);
     zanvel::ClearStack();
     TReadingAid aid([&text] { return text; });
-    aid.MarkStop(TReadingAid::PositionOfJoined(text, zanvel::ConsumedByLastRun()));
+    aid.MarkStop(TReadingAid::PositionOfJoined(text, run.consumed));
     QVERIFY(aid.Mark().has_value());
     QCOMPARE(text.mid(aid.Mark()->first, aid.Mark()->second - aid.Mark()->first), marked);
     QVERIFY(aid.ToolTipAt(aid.Mark()->first).endsWith(QStringLiteral("計算はここで止まりました")));
