@@ -12,6 +12,7 @@
 #include <new>
 
 #include "cli/stopping.h"
+#include "platform/memory.h"
 
 namespace zanvel::cli {
 
@@ -28,6 +29,9 @@ void Block::Reserve(std::size_t more) {
   const std::size_t capacity = std::max({size_ + more, capacity_ * 2, kFirstBlock});
   char* p = static_cast<char*>(std::realloc(data_.get(), capacity));
   if (p == nullptr) throw std::bad_alloc();
+  // A large input is read into huge pages where the system has them: some 35,000 page faults
+  // fewer for 140 MB.
+  if (capacity >= 2 * zanvel::kHugePage) zanvel::AdviseHugePages(p, capacity);
   data_.release();
   data_.reset(p);
   capacity_ = capacity;

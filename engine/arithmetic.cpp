@@ -5,6 +5,7 @@
 
 #include "engine/constants.h"
 #include "engine/internal/arithmetic.h"
+#include "engine/internal/stack.h"
 #include "engine/messages.h"
 #include "engine/stack.h"
 
@@ -65,12 +66,16 @@ Result DegreesToRadians(Extended x) {
   return b * 0.5L;
 }
 
+// Popped a block at a time, top first, so that the values are added in the order single pops
+// would give them.
+constexpr std::size_t kPopBlock = 4096;
+
 Extended StackSum() {
   Extended sum = +0.0L;
-  Extended v;
-  while (!StackEmpty()) {
-    PopValue(v);
-    sum += v;
+  Extended block[kPopBlock];
+  while (const std::size_t n = PopValues(block, kPopBlock)) {
+    for (std::size_t i = 0; i < n; ++i)
+      sum += block[i];
   }
   return sum;
 }
@@ -78,11 +83,12 @@ Extended StackSum() {
 Extended StackMean() {
   Extended sum = +0.0L;
   Extended count = 0;
-  Extended v;
-  while (!StackEmpty()) {
-    PopValue(v);
-    sum += v;
-    count += 1;
+  Extended block[kPopBlock];
+  while (const std::size_t n = PopValues(block, kPopBlock)) {
+    for (std::size_t i = 0; i < n; ++i) {
+      sum += block[i];
+      count += 1;
+    }
   }
   return sum / count;
 }

@@ -1,11 +1,22 @@
 // The evaluation loop: comments, numbers, keywords, and every other character dropped.
 #include "engine/evaluate.h"
 
+#include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "engine/internal/evaluate.h"
 #include "engine/internal/keywords.h"
 #include "engine/internal/stack.h"
+#include "engine/messages.h"
 #include "engine/number.h"
 #include "engine/observer.h"
 #include "engine/run.h"
@@ -146,14 +157,269 @@ class ConsumedRecorder {
   std::size_t& consumed_;
 };
 
+// The passes over the text, until it is used up or a failure is flagged.
+void RunPasses(std::string_view& text) {
+  while (!text.empty() && !ErrorFlag) {
+    CheckStop();
+    Pass(text);
+  }
+}
+
+// ---- Reading ahead ----
+//
+// A large text is read by several threads ahead of the loop: each takes a piece of the text
+// and does what the passes would do there, except what touches the stack. It reads the
+// numbers (their values and where they end) and finds the operation words, which the loop's
+// own thread then pushes and performs in order, stopping where the passes would stop. The
+// numbers and words found are the passes' own, since a pass's reading depends on the text
+// alone: pieces start where a pass would start afresh, just behind a byte that no number,
+// word or CP932 character continues past (a space or a control byte: it is never a trail byte,
+// and no keyword or number holds one). Only a comment reaches across such a byte: at a brace
+// the passes take over, and when a comment takes them into the next piece, they go on alone. Flags
+// that reading a number raises are never seen: every operation clears them before its own
+// arithmetic.
+
+constexpr std::size_t kPieceBytes = 1 << 20;
+constexpr std::size_t kReadAheadFrom = 2 * kPieceBytes;
+constexpr unsigned kMostReaders = 8;
+
+// What a piece holds besides its numbers, in order: an operation word, a malformed number
+// (the loop stops there) or a place where the passes themselves take over to the piece's end
+// (what reading ahead does not do, a comment's brace).
+struct Landmark {
+  enum Kind : std::uint8_t { Word, Malformed, Passes } kind;
+  std::uint32_t numbersBefore;  // how many of the piece's numbers come before it
+  std::uint32_t begin, end;     // in the piece
+  OperationCode code = 0;
+};
+
+struct Piece {
+  std::size_t begin = 0, end = 0;  // in the text
+  std::vector<Extended> values;
+  std::vector<std::uint32_t> ends;  // where each number ends, in the piece
+  std::vector<Landmark> landmarks;
+  std::exception_ptr failure;
+};
+
+// The pieces' bounds: about kPieceBytes apart, each just behind a byte below 0x21.
+std::vector<std::size_t> PieceBounds(std::string_view text) {
+  std::vector<std::size_t> bounds{0};
+  for (std::size_t at = kPieceBytes; at < text.size(); at += kPieceBytes) {
+    std::size_t cut = at;
+    while (cut < text.size() && static_cast<unsigned char>(text[cut - 1]) > 0x20)
+      ++cut;
+    if (cut >= text.size()) break;
+    if (cut > bounds.back()) bounds.push_back(cut);
+    at = cut;
+  }
+  bounds.push_back(text.size());
+  return bounds;
+}
+
+// What the passes would do in text[piece.begin, piece.end), without the stack.
+void ReadPiece(std::string_view text, Piece& piece) {
+  const std::string_view whole = text.substr(piece.begin, piece.end - piece.begin);
+  std::string_view rest = whole;
+  const auto offset = [&](std::string_view at) {
+    return static_cast<std::uint32_t>(at.data() - whole.data());
+  };
+  const auto landmark = [&](Landmark::Kind kind, std::string_view begin, std::string_view end,
+                            OperationCode code = 0) {
+    piece.landmarks.push_back(
+        {kind, static_cast<std::uint32_t>(piece.values.size()), offset(begin), offset(end), code});
+  };
+  piece.values.reserve(whole.size() / 8);
+  piece.ends.reserve(whole.size() / 8);
+  for (std::uint32_t n = 0; !rest.empty(); ++n) {
+    if ((n & 0xFFF) == 0 && detail::currentStop->Requested())
+      return;  // the loop stops at its next check
+    const auto first = static_cast<unsigned char>(rest[0]);
+    if (!IsAsciiDigitOrMinus(first) && StartsNothing(rest)) {
+      do {
+        DropChar(rest);
+      } while (!rest.empty() && StartsNothing(rest));
+      continue;
+    }
+    if (IsAsciiDigitOrMinus(first) || (!StartsComment(rest) && IsNumberStart(rest))) {
+      const std::string_view before = rest;
+      const std::optional<Extended> value = ReadNumberValue(rest);
+      if (!value) {
+        landmark(Landmark::Malformed, before, rest);
+        return;  // nothing after it is read
+      }
+      piece.values.push_back(*value);
+      piece.ends.push_back(offset(rest));
+      continue;
+    }
+    if (StartsComment(rest)) {
+      landmark(Landmark::Passes, rest, rest);
+      return;
+    }
+    if (const OperationCode code = FindKeyword(rest); code != 0) {
+      const std::string_view before = rest;
+      rest.remove_prefix(KeywordCp932(code).size());
+      landmark(Landmark::Word, before, rest, code);
+      continue;
+    }
+    SkipChar(rest);
+  }
+}
+
+// The loop over a text read ahead: `text` follows the loop as the passes would move it.
+void EvaluateReadAhead(std::string_view& text) {
+  const std::string_view all = text;
+  const std::vector<std::size_t> bounds = PieceBounds(all);
+  const std::size_t count = bounds.size() - 1;
+  const unsigned readers =
+      std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMostReaders);
+  // A window of pieces read but not yet done, so that memory stays bounded.
+  const std::size_t window = 2 * std::size_t{readers};
+  std::vector<Piece> slots(window);
+  std::vector<char> ready(window, 0);
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t done = 0;  // pieces the loop has finished
+  std::size_t next = 0;  // the next piece to read
+  bool abandoned = false;
+
+  std::vector<std::thread> threads;
+  const auto reader = [&] {
+    for (;;) {
+      std::size_t index;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return abandoned || next >= count || next < done + window; });
+        if (abandoned || next >= count) return;
+        index = next++;
+      }
+      Piece& piece = slots[index % window];
+      piece = Piece{bounds[index], bounds[index + 1], {}, {}, {}, {}};
+      try {
+        ReadPiece(all, piece);
+      } catch (...) {
+        piece.failure = std::current_exception();
+      }
+      {
+        const std::lock_guard lock(mutex);
+        ready[index % window] = 1;
+      }
+      changed.notify_all();
+    }
+  };
+  // However the loop leaves (a message, a fault, a stop), the readers are told and waited for.
+  struct Joiner {
+    std::vector<std::thread>& threads;
+    std::mutex& mutex;
+    std::condition_variable& changed;
+    bool& abandoned;
+    ~Joiner() {
+      {
+        const std::lock_guard lock(mutex);
+        abandoned = true;
+      }
+      changed.notify_all();
+      for (std::thread& thread : threads)
+        thread.join();
+    }
+  } joiner{threads, mutex, changed, abandoned};
+  // Reading ahead is only a way to go faster: without threads (a process limit, little address
+  // space) the passes do it all.
+  for (unsigned i = 0; i < readers; ++i) {
+    try {
+      threads.emplace_back(reader);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  if (threads.empty()) {
+    RunPasses(text);
+    return;
+  }
+
+  for (std::size_t index = 0; index < count; ++index) {
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return ready[index % window] != 0; });
+    }
+    Piece& piece = slots[index % window];
+    if (piece.failure) {
+      // A reader that ran out of memory for its piece: the passes go on from the piece's
+      // start, with what memory there is.
+      try {
+        std::rethrow_exception(piece.failure);
+      } catch (const std::bad_alloc&) {
+        text = all.substr(piece.begin);
+        RunPasses(text);
+        return;
+      }
+    }
+    const std::string_view whole = all.substr(piece.begin, piece.end - piece.begin);
+    const auto at = [&](std::uint32_t offset) { return all.substr(piece.begin + offset); };
+    std::size_t number = 0;
+    // The numbers up to `before`, a block at a time, with a stop check between blocks; a stop
+    // leaves the text where the last block pushed ends.
+    const auto pushUpTo = [&](std::size_t before) {
+      constexpr std::size_t kBlock = 4096;
+      while (number < before) {
+        CheckStop();
+        const std::size_t n = std::min(kBlock, before - number);
+        PushValues(piece.values.data() + number, n);
+        number += n;
+        text = at(piece.ends[number - 1]);
+      }
+    };
+    bool readToTheEnd = true;
+    for (const Landmark& mark : piece.landmarks) {
+      pushUpTo(mark.numbersBefore);
+      CheckStop();
+      if (mark.kind == Landmark::Word) {
+        text = at(mark.end);  // the word is taken before it runs, as MatchKeyword takes it
+        ExecuteOperation(mark.code);
+        if (ErrorFlag) return;
+      } else if (mark.kind == Landmark::Malformed) {
+        text = at(mark.end);
+        ReportFailure(EngineMessage::MalformedNumber);
+        return;
+      } else {
+        // The passes themselves, from here to the piece's end. A comment may take them past
+        // it, into pieces that were read as if they began outside it: then the passes alone
+        // go on to the text's end.
+        text = at(mark.begin);
+        const char* const end = whole.data() + whole.size();
+        while (text.data() < end && !text.empty() && !ErrorFlag) {
+          CheckStop();
+          Pass(text);
+        }
+        if (ErrorFlag) return;
+        if (text.data() > end) {
+          RunPasses(text);
+          return;
+        }
+        readToTheEnd = false;
+      }
+    }
+    if (readToTheEnd) {
+      pushUpTo(piece.values.size());
+      text = at(static_cast<std::uint32_t>(whole.size()));
+    }
+    {
+      const std::lock_guard lock(mutex);
+      ready[index % window] = 0;
+      ++done;
+    }
+    changed.notify_all();
+  }
+}
+
 }  // namespace
 
 void EvaluateWorkingText(std::string_view text, std::size_t& consumed) {
   FillKeywordTable();  // once here, so that the passes need no first-use test
   const ConsumedRecorder recorder(text, consumed);
-  while (!text.empty() && !ErrorFlag) {
-    CheckStop();
-    Pass(text);
+  if (observer == nullptr && !ErrorFlag && text.size() >= kReadAheadFrom) {
+    EvaluateReadAhead(text);
+  } else {
+    RunPasses(text);
   }
 }
 

@@ -2,7 +2,9 @@
 #include "engine/stack.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 #ifdef ZANVEL_ASSERTIONS
 #include <atomic>
@@ -13,6 +15,7 @@
 
 #include "engine/messages.h"
 #include "platform/assert.h"
+#include "platform/memory.h"
 #include "platform/numtext.h"
 
 namespace zanvel {
@@ -28,13 +31,15 @@ std::atomic<std::thread::id> runThread{};
 
 TStackNode* StackTop = nullptr;  // nullptr when the stack is empty
 
-// Nodes are handed out from chunks of kChunkNodes: a pasted column of a million numbers would
-// otherwise spend more time in malloc and free than in reading the numbers. The stack frees
+// Nodes are handed out from chunks: a pasted column of a million numbers would otherwise spend
+// more time in malloc and free than in reading the numbers. The first kSmallChunks chunks hold
+// kSmallNodes nodes each (128 KiB); a deeper stack goes on in chunks of one huge page (2 MiB),
+// so that its hundreds of megabytes are faulted in 2 MiB at a time, not 4 KiB. The stack frees
 // only its top node, always the node allocated last, so the nodes in use fill the chunks from
 // the first one on and a node is taken or given back by moving the end of that run.
-// Memory: a chunk left empty by pops goes back to the allocator, except one spare kept against
-// a stack whose depth swings around a chunk's end. Clearing keeps the first chunk alone, so a
-// run of short calculations (one per line, say) allocates nothing after the first.
+// Memory: a chunk left empty by pops goes back to the allocator at once, except one spare kept
+// against a stack whose depth swings around a chunk's end. Clearing keeps the first chunk
+// alone, so a run of short calculations (one per line, say) allocates nothing after the first.
 class NodePool {
  public:
   TStackNode* Allocate(Extended value, TStackNode* next) {
@@ -53,7 +58,11 @@ class NodePool {
 
   // How many nodes are in use.
   std::size_t Used() const {
-    return chunks_.empty() ? 0 : (chunks_.size() - 1) * kChunkNodes + (next_ - begin_);
+    if (chunks_.empty()) return 0;
+    const std::size_t full = chunks_.size() - 1;
+    const std::size_t small = std::min(full, kSmallChunks);
+    return small * kSmallNodes + (full - small) * kLargeNodes +
+           static_cast<std::size_t>(next_ - begin_);
   }
 
   // Give back every node; keep the first chunk.
@@ -62,34 +71,55 @@ class NodePool {
     if (chunks_.empty()) return;
     chunks_.resize(1);
     chunks_.shrink_to_fit();
-    Enter(chunks_.front().get(), 0);
+    Enter(chunks_.front().get(), 0, kSmallNodes);
   }
 
  private:
-  static constexpr std::size_t kChunkNodes = 4096;
-  using Chunk = std::unique_ptr<TStackNode[]>;
+  static constexpr std::size_t kSmallNodes = 4096;
+  static constexpr std::size_t kSmallChunks = 16;
+  static constexpr std::size_t kLargeNodes = kHugePage / sizeof(TStackNode);
+  struct FreeChunk {
+    void operator()(TStackNode* nodes) const { std::free(nodes); }
+  };
+  using Chunk = std::unique_ptr<TStackNode, FreeChunk>;
+
+  // The size of chunk number `index`.
+  static std::size_t NodesOf(std::size_t index) {
+    return index < kSmallChunks ? kSmallNodes : kLargeNodes;
+  }
 
   void NextChunk() {
-    chunks_.push_back(spare_ ? std::move(spare_) : Chunk(new TStackNode[kChunkNodes]));
-    Enter(chunks_.back().get(), 0);
+    const std::size_t nodes = NodesOf(chunks_.size());
+    if (spare_ && spareNodes_ != nodes) spare_.reset();
+    if (!spare_) {
+      void* memory = nodes == kLargeNodes ? AllocateHugePages(kHugePage)
+                                          : std::malloc(nodes * sizeof(TStackNode));
+      if (memory == nullptr) throw std::bad_alloc();
+      spare_.reset(static_cast<TStackNode*>(memory));
+    }
+    chunks_.push_back(std::move(spare_));
+    Enter(chunks_.back().get(), 0, nodes);
   }
 
   // The last chunk is empty: keep it as the spare (freeing the one kept before) and go on in
   // the chunk before it, which is full.
   void PreviousChunk() {
+    spareNodes_ = NodesOf(chunks_.size() - 1);
     spare_ = std::move(chunks_.back());
     chunks_.pop_back();
-    Enter(chunks_.back().get(), kChunkNodes);
+    const std::size_t nodes = NodesOf(chunks_.size() - 1);
+    Enter(chunks_.back().get(), nodes, nodes);
   }
 
-  void Enter(TStackNode* chunk, std::size_t used) {
+  void Enter(TStackNode* chunk, std::size_t used, std::size_t nodes) {
     begin_ = chunk;
     next_ = chunk + used;
-    end_ = chunk + kChunkNodes;
+    end_ = chunk + nodes;
   }
 
   std::vector<Chunk> chunks_;    // all full but the last, which holds the nodes before next_
   Chunk spare_;                  // an empty chunk, or none
+  std::size_t spareNodes_ = 0;   // its size
   TStackNode* begin_ = nullptr;  // the last chunk
   TStackNode* next_ = nullptr;   // its first free node
   TStackNode* end_ = nullptr;    // its end: next_ == end_ when it is full (or there is none)
@@ -134,6 +164,25 @@ void StartEmptyStack() {
 void PushValue(Extended v) {
   AssertEngineThread();
   StackTop = pool.Allocate(v, StackTop);
+}
+
+void PushValues(const Extended* values, std::size_t n) {
+  AssertEngineThread();
+  for (std::size_t i = 0; i < n; ++i)
+    StackTop = pool.Allocate(values[i], StackTop);
+}
+
+std::size_t PopValues(Extended* out, std::size_t most) {
+  AssertEngineThread();
+  std::size_t n = 0;
+  for (; n < most && StackTop != nullptr; ++n) {
+    TStackNode* node = StackTop;
+    StackTop = node->Next;
+    out[n] = node->Value;
+    pool.Free(node);
+  }
+  if (n > 0) ClearErrorFlag();
+  return n;
 }
 
 bool PopValue(Extended& v) {

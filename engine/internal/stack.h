@@ -1,6 +1,9 @@
-// The stack's node and ErrorFlag's named steps, and the rule of one run at a time on one
-// thread: for the engine's own sources and its tests (the memory tests size the node).
+// The stack's node, its steps in bulk, ErrorFlag's named steps, and the rule of one run at a
+// time on one thread: for the engine's own sources and its tests (the memory tests size the
+// node).
 #pragma once
+
+#include <cstddef>
 
 #include "platform/extended.h"
 
@@ -39,5 +42,12 @@ struct TStackNode {
   Extended Value;
   TStackNode* Next;  // the node beneath, or nullptr at the bottom
 };
+
+// PushValue for each of the n values, in order.
+void PushValues(const Extended* values, std::size_t n);
+
+// PopValue up to `most` times, into out[0], out[1], ... (the top first); returns how many
+// were popped. Stops at the bottom without a message; ErrorFlag is cleared when any was.
+std::size_t PopValues(Extended* out, std::size_t most);
 
 }  // namespace zanvel
