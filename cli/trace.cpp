@@ -1,6 +1,8 @@
 // --trace: the evaluation loop's steps, from the loop's own observer calls, as they happen.
 #include "cli/trace.h"
 
+#include <algorithm>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -14,12 +16,14 @@ void TraceWriter::NoteMessage(std::string_view cp932Text) {
   pendingMessage_ = Cp932ToUtf8(cp932Text);
 }
 
-TraceStep TraceWriter::Begin(const EvaluationStep& step) {
-  TraceStep t;
+TraceStep& TraceWriter::Begin(const EvaluationStep& step) {
+  TraceStep& t = step_;
   t.kind = step.kind;
   t.text = Cp932ToUtf8(step.consumed);
   t.code = step.code;
   t.message = std::exchange(pendingMessage_, std::nullopt);
+  t.value.reset();
+  t.fault.reset();
   return t;
 }
 
@@ -28,29 +32,121 @@ void TraceWriter::Write(const TraceStep& step) {
     if (!first_) out_.Put(',');
     out_.Write(StepJson(step));
   } else {
-    out_.Write(text_.IsUtf8() ? FormatStep(step) : text_.FromUtf8(FormatStep(step)));
+    line_.clear();
+    AppendStepHead(step, line_);
+    if (step.fault) {
+      line_ += " ! fault: ";
+      line_ += FaultName(*step.fault);
+    } else {
+      line_ += stackPart_;
+    }
+    out_.Write(text_.IsUtf8() ? line_ : text_.FromUtf8(line_));
     out_.Put('\n');
   }
   first_ = false;
   if (flushSteps_) out_.Flush();
 }
 
-void TraceWriter::OnStep(const EvaluationStep& step) {
-  TraceStep t = Begin(step);
-  if (step.kind == StepKind::Number && !ErrorFlagSet() && !StackEmpty()) {
-    t.value = FloatToStr(StackTopValue());
+namespace {
+
+void SetBits(std::uint64_t& significand, std::uint16_t& signAndExponent, const Extended& value) {
+  std::memcpy(&significand, &value, 8);  // the 80 bits of the value
+  std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&value) + 8, 2);
+}
+
+}  // namespace
+
+void TraceWriter::ReadShown() {
+  // The top values without a copy of the stack; one more than is shown tells whether more
+  // follow. A value shown before keeps its text.
+  StackReader reader;
+  Extended value;
+  std::size_t read = 0;
+  for (; read < kShownValues && reader.Next(value); ++read) {
+    Shown& entry = read_[read];
+    SetBits(entry.significand, entry.signAndExponent, value);
+    const Shown* before = nullptr;
+    for (std::size_t at = 0; before == nullptr && at < shownCount_; ++at) {
+      const Shown& candidate = ShownAt(at);
+      if (candidate.significand == entry.significand &&
+          candidate.signAndExponent == entry.signAndExponent) {
+        before = &candidate;
+      }
+    }
+    if (before != nullptr) {
+      entry.text.assign(before->text);
+    } else {
+      entry.text = FloatToStr(value);
+    }
   }
-  // One value more than is shown tells whether more follow.
-  std::vector<Extended> values = StackValues(kShownValues + 1);
-  t.more = values.size() > kShownValues;
-  if (t.more) values.pop_back();
-  for (const Extended v : values)
-    t.stack.push_back(FloatToStr(v));
+  more_ = read == kShownValues && reader.Next(value);
+  std::swap(shown_, read_);
+  top_ = 0;
+  shownCount_ = read;
+}
+
+void TraceWriter::PushShown() {
+  // The new top takes the place of the last value shown, which goes out of sight.
+  const Extended value = StackTopValue();
+  std::uint64_t significand;
+  std::uint16_t signAndExponent;
+  SetBits(significand, signAndExponent, value);
+  const Shown& under = ShownAt(0);
+  const bool sameAsUnder = shownCount_ > 0 && under.significand == significand &&
+                           under.signAndExponent == signAndExponent;
+  if (shownCount_ == kShownValues) {
+    more_ = true;
+  } else {
+    ++shownCount_;
+  }
+  top_ = (top_ + kShownValues - 1) % kShownValues;
+  Shown& entry = shown_[top_];
+  if (sameAsUnder) {
+    entry.text.assign(ShownAt(1).text);
+  } else {
+    entry.text = FloatToStr(value);
+  }
+  entry.significand = significand;
+  entry.signAndExponent = signAndExponent;
+}
+
+void TraceWriter::CopyShown(TraceStep& t) {
+  t.stack.resize(shownCount_);
+  for (std::size_t i = 0; i < shownCount_; ++i)
+    t.stack[i].assign(ShownAt(i).text);
+  t.more = more_;
+}
+
+void TraceWriter::OnStep(const EvaluationStep& step) {
+  TraceStep& t = Begin(step);
+  const bool pushed = step.kind == StepKind::Number && !ErrorFlagSet();
+  // A dropped character or a comment leaves the stack as it was; a number without a message
+  // pushed one value.
+  if (!known_ || step.kind == StepKind::Keyword || (step.kind == StepKind::Number && !pushed)) {
+    ReadShown();
+    stackPart_.clear();
+  } else if (pushed) {
+    PushShown();
+    stackPart_.clear();
+  }
+  known_ = true;
+  if (pushed) t.value = ShownAt(0).text;
+  if (json_) {
+    CopyShown(t);
+  } else if (stackPart_.empty()) {
+    stackPart_ += " | [";
+    for (std::size_t i = 0; i < shownCount_; ++i) {
+      if (i > 0) stackPart_ += ' ';
+      stackPart_ += ShownAt(i).text;
+    }
+    if (more_) stackPart_ += " ...";
+    stackPart_ += ']';
+  }
   Write(t);
 }
 
 void TraceWriter::OnFault(const EvaluationStep& step, FpFault fault) {
-  TraceStep t = Begin(step);
+  TraceStep& t = Begin(step);
   t.fault = fault;
   Write(t);
 }
@@ -69,10 +165,8 @@ std::string_view StepKindName(StepKind kind) {
   return "dropped";
 }
 
-std::string EscapeQuoted(std::string_view utf8) {
+void AppendQuoted(std::string_view utf8, std::string& out) {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(utf8.size());
   const auto hex = [&](const char* prefix, unsigned value) {
     out += prefix;
     out += kHex[value >> 4];
@@ -116,29 +210,27 @@ std::string EscapeQuoted(std::string_view utf8) {
     }
     i += n;
   }
-  return out;
 }
 
-std::string FormatStep(const TraceStep& step) {
-  std::string line(StepKindName(step.kind));
-  line += " \"" + EscapeQuoted(step.text) + "\"";
+void AppendStepHead(const TraceStep& step, std::string& line) {
+  line += StepKindName(step.kind);
+  line += " \"";
+  AppendQuoted(step.text, line);
+  line += '"';
   if (step.kind == StepKind::Keyword) {
-    line += " #" + std::to_string(step.code) + " " + std::string(OperationName(step.code));
+    line += " #";
+    line += std::to_string(step.code);
+    line += ' ';
+    line += OperationName(step.code);
   }
-  if (step.value) line += " = " + *step.value;
-  if (step.message) line += " ! " + *step.message;
-  if (step.fault) {
-    line += " ! fault: " + std::string(FaultName(*step.fault));
-    return line;
+  if (step.value) {
+    line += " = ";
+    line += *step.value;
   }
-  line += " | [";
-  for (std::size_t i = 0; i < step.stack.size(); ++i) {
-    if (i > 0) line += ' ';
-    line += step.stack[i];
+  if (step.message) {
+    line += " ! ";
+    line += *step.message;
   }
-  if (step.more) line += " ...";
-  line += ']';
-  return line;
 }
 
 std::string StepJson(const TraceStep& step) {

@@ -2,6 +2,7 @@
 // written as the step happens.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,8 +43,23 @@ class TraceWriter : public EvaluationObserver {
   void OnFault(const EvaluationStep& step, FpFault fault) override;
 
  private:
-  TraceStep Begin(const EvaluationStep& step);
+  TraceStep& Begin(const EvaluationStep& step);
   void Write(const TraceStep& step);
+
+  // The values shown, top first: a ring of kShownValues entries from `top_`, so that the push
+  // of a number moves none of them. A value's text is made once, while it stays near the top:
+  // the stack moves by a value or two at a step.
+  struct Shown {
+    std::uint64_t significand = 0;
+    std::uint16_t signAndExponent = 0;
+    std::string text;
+  };
+  Shown& ShownAt(std::size_t depth) { return shown_[(top_ + depth) % kShownValues]; }
+  // The shown values read from the stack, or moved down by the one a number pushed.
+  void ReadShown();
+  void PushShown();
+  // The shown values into the step, for the JSON trace.
+  void CopyShown(TraceStep& t);
 
   Output& out_;
   bool json_;
@@ -51,20 +67,37 @@ class TraceWriter : public EvaluationObserver {
   const Charset& text_;
   bool first_ = true;
   std::optional<std::string> pendingMessage_;
+  std::vector<Shown> shown_ = std::vector<Shown>(kShownValues);
+  std::vector<Shown> read_ = std::vector<Shown>(kShownValues);
+  std::size_t top_ = 0;
+  std::size_t shownCount_ = 0;
+  bool more_ = false;   // the stack holds more values than are shown
+  bool known_ = false;  // shown_ is the stack's top
+  // Kept from step to step, so that their memory is used again; the stack's part of the line
+  // is written again only when the stack has changed.
+  TraceStep step_;
+  std::string line_;
+  std::string stackPart_;
 };
 
 // "number", "keyword", "comment", "dropped".
 std::string_view StepKindName(StepKind kind);
 
-// One compact line: kind, the consumed text (quoted, escaped), what happened, and the stack.
-std::string FormatStep(const TraceStep& step);
+// A step's line up to the stack: kind, the consumed text (quoted, escaped) and what happened;
+// appended to `line`. The writer adds " ! fault: NAME", or the stack as " | [v1 v2 ...]".
+void AppendStepHead(const TraceStep& step, std::string& line);
 
 // A step as one JSON object.
 std::string StepJson(const TraceStep& step);
 
 // UTF-8 text made safe to show between double quotes on a terminal: `"` and `\` become `\"`
 // and `\\`, C0 controls and DEL `\xHH`, the C1 code points U+0080 to U+009F `\u00HH`, and a
-// byte that begins no valid UTF-8 character `\xHH`.
-std::string EscapeQuoted(std::string_view utf8);
+// byte that begins no valid UTF-8 character `\xHH`; appended to `out`.
+void AppendQuoted(std::string_view utf8, std::string& out);
+inline std::string EscapeQuoted(std::string_view utf8) {
+  std::string out;
+  AppendQuoted(utf8, out);
+  return out;
+}
 
 }  // namespace zanvel::cli

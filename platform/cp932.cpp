@@ -266,6 +266,10 @@ std::string Cp932ToUtf8(std::string_view cp932) {
         return pair ? 2 : 1;
       },
       false};
+  // ASCII text is its own UTF-8 once iconv has shown that it maps it so: the trace converts
+  // every step's few bytes, mostly digits and spaces.
+  thread_local const bool copyAscii = MapsAsciiToItself(toUtf8, direction);
+  if (copyAscii && AsciiRun(cp932) == cp932.size()) return std::string(cp932);
   return Convert(cp932, toUtf8, direction, cp932.size() * 2 + 16);
 }
 
