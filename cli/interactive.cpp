@@ -61,7 +61,8 @@ const Libedit* LoadLibedit(std::string& problem) {
   if (handle != nullptr) return &library;
   void* opened = ::dlopen(ZANVEL_LIBEDIT_SONAME, RTLD_NOW | RTLD_LOCAL);
   if (opened == nullptr) {
-    problem = ::dlerror();
+    const char* why = ::dlerror();
+    problem = why != nullptr ? why : std::string(ZANVEL_LIBEDIT_SONAME) + " cannot be loaded";
     return nullptr;
   }
   bool complete = true;

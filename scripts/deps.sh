@@ -23,6 +23,7 @@ CHECK_DEPENDS=(
 )
 # The rest of what the developers' scripts and the whole test command need.
 DEVELOPER_PACKAGES=(
+  build-essential                       # dpkg-buildpackage's own check (the package tests)
   libbenchmark-dev                      # bench/
   xvfb xauth                            # window tests and screenshots
   fonts-noto-cjk fonts-vlgothic         # the other Japanese fonts the window may be given

@@ -19,6 +19,7 @@ import unittest
 
 CALC = sys.argv.pop(1)
 LOCALES = sys.argv.pop(1)  # the locales the build made (LOCPATH)
+NO_LIBEDIT = sys.argv.pop(1)  # preloaded, it makes dlopen of libedit fail
 ESCAPES = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b[=>]|[\x07\x08]")
 
 
@@ -313,16 +314,12 @@ class InteractiveTest(unittest.TestCase):
         self.assertTrue(os.path.isfile(path))
 
     def test_without_libedit_lines_are_still_answered(self):
-        # libedit is loaded only when a session starts: hidden (an empty file mounted over it
-        # in a mount namespace of the test's own), the program says so once and answers each
-        # line the terminal gives it.
-        library = subprocess.run(["/sbin/ldconfig", "-p"], capture_output=True, text=True).stdout
-        found = re.search(r"libedit\.so\.2 \(libc6,x86-64\) => (\S+)", library)
-        self.assertIsNotNone(found, "libedit2 is not installed")
-        hidden = f"mount --bind /dev/null {found.group(1)} && exec {CALC}"
-        s = Session(self.env, argv=("/usr/bin/unshare", "--map-root-user", "--mount", "/bin/sh",
-                                    "-c", hidden))
-        s.read_until("zanvel-calc: no line editing: ")
+        # libedit is loaded only when a session starts: where it cannot be loaded (a library
+        # preloaded to make its dlopen fail), the program says so once and answers each line
+        # the terminal gives it.
+        self.env["LD_PRELOAD"] = NO_LIBEDIT
+        s = Session(self.env)
+        s.read_until("zanvel-calc: no line editing: /nonexistent/libedit.so.2")
         s.type("3 と 4 を たす\r", editing=False)
         s.read_until("7\n")
         s.type("5 0 割る\r", editing=False)
