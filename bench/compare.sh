@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # zanvel-calc side by side with the floor program (read the file in one block, strtold every
-# number, add them), mawk and python3 on the same generated files, in one run, interleaved;
-# then --each-line against python3, and start-up against dc and bc. Prints ratios to the first
-# program (median of the paired ratios of every repetition, interquartile range, min-max),
-# peak resident memory, and callgrind's instruction counts as ratios to the floor's.
+# number, add them), the machine's limit (read the file in one block, touch every byte once),
+# mawk and python3 on the same generated files, in one run, interleaved; then --each-line
+# against python3, --trace against the same run without it, and start-up against dc and bc.
+# Prints ratios to the first program (median of the paired ratios of every repetition,
+# interquartile range, min-max), peak resident memory, processor time, and callgrind's
+# instruction counts as ratios to the floor's.
 #
 #   bench/compare.sh                 # 100k, 1M and 10M numbers
 #   SIZES="100000" REPS=21 bench/compare.sh
 #   BASE_CALC=/path/to/old/zanvel-calc bench/compare.sh   # adds that build as a row
 #   CALLGRIND_SIZES="" bench/compare.sh                    # no instruction counts
 #
-# Installs what it needs that the tests do not (mawk, bc, python3, valgrind) through
+# Installs what it needs that the tests do not (mawk, bc, dc, python3, valgrind) through
 # scripts/deps.sh, and builds its own tree, build-bench/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,19 +24,22 @@ scripts/deps.sh bench
 scripts/build.sh build-bench -DZANVEL_BUILD_UI=OFF -DZANVEL_BUILD_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
 out=build-bench/compare
 mkdir -p "$out"
-for tool in gen floor measure; do
+for tool in gen floor touch measure; do
   gcc -O2 -Wall -Wextra -o "$out/$tool" "bench/compare/$tool.c"
 done
 calc=$PWD/build-bench/cli/zanvel-calc
 # Debian's own interpreter, not whatever a PATH may put first.
 
-programs=(floor zanvel-calc mawk python3)
-[ -n "${BASE_CALC:-}" ] && programs=(floor zanvel-calc base-calc mawk python3)
+# "limit": reading the file in one block and touching every byte once, which no program that
+# reads the whole file can beat on this machine.
+programs=(floor limit zanvel-calc mawk python3)
+[ -n "${BASE_CALC:-}" ] && programs=(floor limit zanvel-calc base-calc mawk python3)
 
 # The command line of program $1 on file $2, into the array argv.
 command_of() {
   case $1 in
     floor) argv=("$out/floor" "$2") ;;
+    limit) argv=("$out/touch" "$2") ;;
     zanvel-calc) argv=("$calc" "$2") ;;
     base-calc) argv=("$BASE_CALC" "$2") ;;
     mawk) argv=(mawk '{ s += $1 } END { printf("%.15g\n", s) }' "$2") ;;
@@ -105,6 +110,17 @@ echo "== --each-line, 200,000 sentences, $REPS repetitions (µs a sentence: medi
   python3 /usr/bin/python3 -c 'import math,sys
 for l in open(sys.argv[1]): print(eval(l))' "$expressions" --- \
   zanvel-calc "$calc" --each-line "$sentences"
+
+# --trace on 10 MB of 「1 」 (3.3 million numbers and as many dropped spaces: 6.7 million
+# steps), against the same run without it.
+traced=$out/trace-10mb.txt
+[ -s "$traced" ] || { yes '1 ' || true; } | head -c 10000000 >"$traced"
+echo
+echo "== --trace on 10 MB against the same run without it, $REPS repetitions"
+trace_args=(plain "$calc" "$traced" --- trace "$calc" --trace "$traced")
+[ -n "${BASE_CALC:-}" ] &&
+  trace_args+=(--- base-plain "$BASE_CALC" "$traced" --- base-trace "$BASE_CALC" --trace "$traced")
+"$out/measure" "$REPS" - "${trace_args[@]}"
 
 # Start-up: one tiny calculation each, many paired runs.
 echo 1 >"$out/one"
