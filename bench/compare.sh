@@ -95,14 +95,13 @@ done
 # --each-line: 200,000 short sentences, against python3 evaluating the same expressions.
 sentences=$out/sentences.txt
 expressions=$out/expressions.py.txt
+# Exactly 200,000 lines each, written without head: under pipefail a writer that head leaves
+# behind ends the script by SIGPIPE.
 if [ ! -s "$sentences" ]; then
-  for ((i = 0; i < 200000 / 6 + 1; i++)); do
-    printf '%s\n' "3 と 4 を たす" "2 の 平方根" "30 正弦" "100 の 常用対数" "10 から 3 を 引く" \
-      "6 を 3 で割る"
-  done | head -n 200000 >"$sentences"
-  for ((i = 0; i < 200000 / 6 + 1; i++)); do
-    printf '%s\n' "3+4" "math.sqrt(2)" "math.sin(30)" "math.log10(100)" "10-3" "6/3"
-  done | head -n 200000 >"$expressions"
+  awk 'BEGIN { split("3 と 4 を たす|2 の 平方根|30 正弦|100 の 常用対数|10 から 3 を 引く|6 を 3 で割る", s, "|")
+               for (i = 0; i < 200000; i++) print s[i % 6 + 1] }' >"$sentences"
+  awk 'BEGIN { split("3+4|math.sqrt(2)|math.sin(30)|math.log10(100)|10-3|6/3", s, "|")
+               for (i = 0; i < 200000; i++) print s[i % 6 + 1] }' >"$expressions"
 fi
 echo
 echo "== --each-line, 200,000 sentences, $REPS repetitions (µs a sentence: median ms / 200)"
@@ -114,7 +113,7 @@ for l in open(sys.argv[1]): print(eval(l))' "$expressions" --- \
 # --trace on 10 MB of 「1 」 (3.3 million numbers and as many dropped spaces: 6.7 million
 # steps), against the same run without it.
 traced=$out/trace-10mb.txt
-[ -s "$traced" ] || { yes '1 ' || true; } | head -c 10000000 >"$traced"
+[ -s "$traced" ] || awk 'BEGIN { for (i = 0; i < 5000000; i++) printf "1 " }' >"$traced"
 echo
 echo "== --trace on 10 MB against the same run without it, $REPS repetitions"
 trace_args=(plain "$calc" "$traced" --- trace "$calc" --trace "$traced")

@@ -282,6 +282,28 @@ void EvaluateReadAhead(std::string_view& text) {
   std::size_t next = 0;  // the next piece to read
   bool abandoned = false;
 
+  // Read piece `index` into its slot and say so.
+  const auto readInto = [&](std::size_t index) {
+    // The slot's buffers are kept from the piece it held before: new ones for every piece
+    // would be some 200 MB of fresh pages for 140 MB of text.
+    Piece& piece = slots[index % window];
+    piece.begin = bounds[index];
+    piece.end = bounds[index + 1];
+    piece.values.clear();
+    piece.ends.clear();
+    piece.landmarks.clear();
+    piece.failure = nullptr;
+    try {
+      ReadPiece(all, piece);
+    } catch (...) {
+      piece.failure = std::current_exception();
+    }
+    {
+      const std::lock_guard lock(mutex);
+      ready[index % window] = 1;
+    }
+    changed.notify_all();
+  };
   std::vector<std::thread> threads;
   const auto reader = [&] {
     for (;;) {
@@ -292,18 +314,7 @@ void EvaluateReadAhead(std::string_view& text) {
         if (abandoned || next >= count) return;
         index = next++;
       }
-      Piece& piece = slots[index % window];
-      piece = Piece{bounds[index], bounds[index + 1], {}, {}, {}, {}};
-      try {
-        ReadPiece(all, piece);
-      } catch (...) {
-        piece.failure = std::current_exception();
-      }
-      {
-        const std::lock_guard lock(mutex);
-        ready[index % window] = 1;
-      }
-      changed.notify_all();
+      readInto(index);
     }
   };
   // However the loop leaves (a message, a fault, a stop), the readers are told and waited for.
@@ -337,6 +348,17 @@ void EvaluateReadAhead(std::string_view& text) {
   }
 
   for (std::size_t index = 0; index < count; ++index) {
+    // A piece that no reader has begun is read here rather than waited for: on a machine whose
+    // processors are all busy, the readers may get none.
+    bool readHere = false;
+    {
+      std::unique_lock lock(mutex);
+      if (ready[index % window] == 0 && next == index) {
+        ++next;
+        readHere = true;
+      }
+    }
+    if (readHere) readInto(index);
     {
       std::unique_lock lock(mutex);
       changed.wait(lock, [&] { return ready[index % window] != 0; });
