@@ -179,8 +179,11 @@ void RunPasses(std::string_view& text) {
 // that reading a number raises are never seen: every operation clears them before its own
 // arithmetic.
 
-constexpr std::size_t kPieceBytes = 1 << 20;
-constexpr std::size_t kReadAheadFrom = 2 * kPieceBytes;
+// Small pieces keep the numbers read but not yet pushed few: some 5 MB at the most for the
+// densest text (a number every two bytes), far less for most, within what the stack itself
+// takes; a piece costs the loop a few microseconds of hand-over.
+constexpr std::size_t kPieceBytes = 32 * 1024;
+constexpr std::size_t kReadAheadFrom = 2 * 1024 * 1024;
 constexpr unsigned kMostReaders = 8;
 
 // What a piece holds besides its numbers, in order: an operation word, a malformed number
@@ -228,8 +231,6 @@ void ReadPiece(std::string_view text, Piece& piece) {
     piece.landmarks.push_back(
         {kind, static_cast<std::uint32_t>(piece.values.size()), offset(begin), offset(end), code});
   };
-  piece.values.reserve(whole.size() / 8);
-  piece.ends.reserve(whole.size() / 8);
   for (std::uint32_t n = 0; !rest.empty(); ++n) {
     if ((n & 0xFFF) == 0 && detail::currentStop->Requested())
       return;  // the loop stops at its next check
