@@ -8,7 +8,6 @@
 
 #include "engine/stack.h"
 #include "platform/cp932.h"
-#include "platform/numtext.h"
 
 namespace zanvel::cli {
 
@@ -76,7 +75,7 @@ void TraceWriter::ReadShown() {
     if (before != nullptr) {
       entry.text.assign(before->text);
     } else {
-      entry.text = FloatToStr(value);
+      entry.text = ValueText(value);
     }
   }
   more_ = read == kShownValues && reader.Next(value);
@@ -104,7 +103,7 @@ void TraceWriter::PushShown() {
   if (sameAsUnder) {
     entry.text.assign(ShownAt(1).text);
   } else {
-    entry.text = FloatToStr(value);
+    entry.text = ValueText(value);
   }
   entry.significand = significand;
   entry.signAndExponent = signAndExponent;
