@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
@@ -52,9 +51,6 @@ THelpViewer::THelpViewer(QWidget* parent)
   layout->addLayout(buttons);
   layout->addWidget(browser_);
 
-  // Escape closes the viewer, as it closes a box.
-  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
-          &QWidget::close);
   connect(contentsButton_, &QPushButton::clicked, this, [this] { ShowAnchor(kContentsAnchor); });
   connect(backButton_, &QPushButton::clicked, browser_, &QTextBrowser::backward);
   connect(browser_, &QTextBrowser::backwardAvailable, backButton_, &QPushButton::setEnabled);
@@ -66,6 +62,18 @@ THelpViewer::THelpViewer(QWidget* parent)
     setWindowTitle(title.isEmpty() ? kCaption : title);
     if (url.hasFragment()) ShowAnchor(url.fragment());
   });
+}
+
+// Escape closes the viewer, as it closes a box: as a key press that the text and the buttons
+// leave to the viewer, not as a shortcut, which the toolkit takes before a screen reader hears
+// the key (the screen reader would then take the return to the main window for a side effect
+// of its own last command, and not say it).
+void THelpViewer::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 bool THelpViewer::eventFilter(QObject* watched, QEvent* event) {

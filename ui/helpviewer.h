@@ -30,6 +30,7 @@ class THelpViewer : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // Say the link that the keyboard has selected, if it is one.

@@ -537,9 +537,16 @@ class AccessibilityTest : public QObject {
     QTest::keyClick(contents, Qt::Key_Return);  // must not throw the viewer off the page
     QCOMPARE(browser->source().fragment(), zanvel::ui::THelpViewer::kContentsAnchor);
     // Escape closes the viewer, from the text as from its buttons.
-    browser->setFocus();
-    QTest::keyClick(browser, Qt::Key_Escape);
-    ZANVEL_WAIT("the help viewer to close", !viewer.isVisible());
+    for (QWidget* from : {static_cast<QWidget*>(contents), static_cast<QWidget*>(browser)}) {
+      if (!viewer.isVisible()) {
+        FMain->MHelp->trigger();
+        ZANVEL_WAIT_ACTIVE("the help viewer to be active again", &viewer);
+      }
+      from->setFocus();
+      ZANVEL_WAIT("the focus on the control that Escape is pressed on", from->hasFocus());
+      QTest::keyClick(from, Qt::Key_Escape);
+      ZANVEL_WAIT("the help viewer to close", !viewer.isVisible());
+    }
   }
 
   void focusIsAlwaysVisible() {

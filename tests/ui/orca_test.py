@@ -93,6 +93,38 @@ def spoken_lines(log_path):
     return lines
 
 
+def keys_taken(log_path):
+    """The key presses and releases Orca has taken, by the keys' names, in order: a press once
+    Orca has processed it and, where it was one of Orca's commands, once the command has run;
+    a release once Orca has processed it, which comes after its press."""
+    try:
+        with open(log_path, encoding="utf-8", errors="replace") as log:
+            text = log.read()
+    except FileNotFoundError:
+        return {"PRESSED": [], "RELEASED": []}
+    done = {"PRESSED": [], "RELEASED": []}
+    end_of = re.compile(r"\^\^\^\^\^ PROCESS ATSPI_KEY_(?:PRESSED|RELEASED)_EVENT: (.*?) \^\^\^\^\^")
+    for event in re.finditer(
+        r"KEYBOARD_EVENT:\s+type=ATSPI_KEY_(PRESSED|RELEASED)_EVENT\b.*?keyval_name=\((.*?)\)",
+        text, re.S,
+    ):
+        end = end_of.search(text, event.end())
+        if end is None:
+            break
+        processing = text[event.end():end.start()]
+        command = (
+            event.group(1) == "PRESSED"
+            and "CONSUME:  True" in processing
+            and "CONSUMED: False" not in processing
+        )
+        if command and text.find(
+            f"^^^^^ CONSUME ATSPI_KEY_PRESSED_EVENT: {end.group(1)} ^^^^^", end.end()
+        ) < 0:
+            continue  # the command still runs
+        done[event.group(1)].append(event.group(2))
+    return done
+
+
 class OrcaTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -136,6 +168,7 @@ class OrcaTest(unittest.TestCase):
         )
         cls.program = None
         cls.clipboard = None
+        cls.sent = []  # every key pressed, by its name
         try:
             cls.wait_for_orca()
             cls.start_program()
@@ -244,11 +277,27 @@ class OrcaTest(unittest.TestCase):
         return acc.getState().contains(cls.pyatspi.STATE_FOCUSED)
 
     def press(self, *keys):
-        """Real key presses, one at a time, and the lines Orca speaks from then on."""
+        """Real key presses, one at a time, each once Orca has taken the one before, and where
+        the lines Orca speaks from then on start. A key pressed while Orca still runs a command
+        of its own (Say All, say) may never reach Orca on a busy machine, though the window gets
+        it; Orca then takes what the key does for a side effect of its command and says less."""
         start = len(spoken_lines(self.log))
+        sent = type(self).sent
+
+        def all_taken():
+            # A stroke by its press or by its release: the window's shortcuts, such as
+            # Shift+F10, take the press before Orca hears it.
+            taken = keys_taken(self.log)
+            return all(
+                max(taken["PRESSED"].count(name), taken["RELEASED"].count(name))
+                >= sent.count(name)
+                for name in set(sent)
+            )
+
         for key in keys:
             subprocess.run(["xdotool", "key", key], check=True)
-            time.sleep(0.05)
+            sent.append(key.split("+")[-1])  # the key's name as Orca logs it: "shift+F10" is F10
+            self.wait(f"Orca to take the key {key}", all_taken)
         return start
 
     def said(self, start):
@@ -398,8 +447,14 @@ class OrcaTest(unittest.TestCase):
         # Say All reads on from the caret, into the next sections.
         start = self.press("KP_Add")
         self.wait_said(start, "Say All to reach the next section", "画面の使い方")
-        # Escape closes the viewer, and the main window is back.
+        # Escape closes the viewer, and the main window is back. Orca hears the key itself:
+        # without it, Orca would take the window's return for a side effect of Say All.
+        escapes = keys_taken(self.log)["PRESSED"].count("Escape")
         start = self.press("Escape")
+        self.assertGreater(
+            keys_taken(self.log)["PRESSED"].count("Escape"), escapes,
+            "Orca did not hear Escape pressed in the help viewer",
+        )
         self.wait_said(start, "the main window again", "Zanvel for Win32 frame.")
         viewer = [self.app.getChildAtIndex(i) for i in range(self.app.childCount)]
         self.wait(
