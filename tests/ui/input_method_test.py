@@ -5,13 +5,16 @@
 
 Starts Fcitx 5 with a profile of a US keyboard and Mozc, then the program with Qt's Fcitx
 module, and checks that the input method is on in the input box without a key pressed, that
-romaji typed key by key become kana in the input box, that 計算 calculates them, and that the
+it stays on and romaji typed key by key still become kana when Fcitx has lost the input box's
+focus to its own X11 message (as on a busy machine), that 計算 calculates them, and that the
 input method is on again when the focus comes back to the input box. Run it inside an X
 session, on a D-Bus session bus with the accessibility bus, as a user Mozc serves (not root):
 tests/ui/with-x-session.sh tests/ui/with-input-method-user.sh tests/ui/with-a11y-bus.sh ...
 """
 
+import ctypes
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -68,6 +71,57 @@ def controller(method):
          "/controller", f"org.fcitx.Fcitx.Controller1.{method}"],
         capture_output=True, text=True,
     ).stdout
+
+
+def send_focus_group(uuid):
+    """The X11 message with which Qt's Fcitx module puts a new input context into the display's
+    group of contexts (Fcitx takes the context's focus away as it does so); sent to the owner of
+    Fcitx's selection _FCITX_SERVER, as the module sends it, through libX11."""
+
+    class Data(ctypes.Union):
+        # Bytes as numbers: a c_char array would end the uuid at its first zero byte.
+        _fields_ = [("b", ctypes.c_ubyte * 20), ("l", ctypes.c_long * 5)]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [
+            ("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+            ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+            ("message_type", ctypes.c_ulong), ("format", ctypes.c_int), ("data", Data),
+        ]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XGetSelectionOwner.restype = ctypes.c_ulong
+    x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSendEvent.argtypes = [
+        ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)
+    ]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        raise AssertionError("cannot open the X display")
+    try:
+        atom = x11.XInternAtom(display, b"_FCITX_SERVER", 0)
+        owner = x11.XGetSelectionOwner(display, atom)
+        if not owner:
+            raise AssertionError("Fcitx owns no _FCITX_SERVER selection")
+        event = Event()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = owner
+        event.xclient.message_type = atom
+        event.xclient.format = 8
+        event.xclient.data.b[:16] = bytes.fromhex(uuid)
+        x11.XSendEvent(display, owner, 0, 0, ctypes.byref(event))
+        x11.XSync(display, 0)
+    finally:
+        x11.XCloseDisplay(display)
 
 
 def mozc_processes(home):
@@ -185,7 +239,10 @@ class InputMethodTest(unittest.TestCase):
                         + log.read()
                     )
             if time.monotonic() > end:
-                raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+                raise AssertionError(
+                    f"timed out after {timeout} s waiting for {what}; Fcitx's state "
+                    f"{fcitx_state()}, its contexts:\n{controller('DebugInfo')}"
+                )
             while context.iteration(False):
                 pass
             time.sleep(0.02)
@@ -197,10 +254,26 @@ class InputMethodTest(unittest.TestCase):
     def focused(self, acc):
         return acc.getState().contains(self.pyatspi.STATE_FOCUSED)
 
+    def input_contexts(self, program=None):
+        """Input contexts in Fcitx's list, the program's unless another is named, as
+        (uuid, focused, group) with the group None for a context outside every group."""
+        program = program or os.path.basename(PROGRAM)
+        contexts, group = [], None
+        for line in controller("DebugInfo").splitlines():
+            header = re.match(r"\s*Group \[(.*)\] has", line)
+            if header:
+                group = header.group(1)
+            elif line.strip() == "Input Context without group":
+                group = None
+            else:
+                ic = re.match(r"\s*IC \[([0-9a-f]{32})\] program:(\S*) .*? focus:([01])", line)
+                if ic and ic.group(2) == program:
+                    contexts.append((ic.group(1), ic.group(3) == "1", group))
+        return contexts
+
     def input_context_focused(self):
         """Whether Fcitx has given the focus to an input context of the program."""
-        info = controller("DebugInfo")
-        return "zanvel" in info and "focus:1" in info.replace(" ", "")
+        return any(focused for _, focused, _ in self.input_contexts())
 
     def type_keys(self, keys):
         # One key at a time, with a pause between keys, as Fcitx and Mozc take them.
@@ -213,9 +286,45 @@ class InputMethodTest(unittest.TestCase):
 
     def test_1_on_at_start_and_romaji_become_kana(self):
         self.wait("the focus in the input box", lambda: self.focused(self.input))
-        self.wait("Fcitx to focus the program's input context", self.input_context_focused)
+        # Fcitx's own focus flag is not waited for: the race below may leave it unset, and Fcitx
+        # answers for the program's context all the same.
+        contexts = self.wait("the program's input context in Fcitx", self.input_contexts)
+        self.assertEqual(len(contexts), 1, contexts)
         # On at start, without a key pressed.
         self.wait("the input method on at start", lambda: fcitx_state() == 2)
+
+        # The module sends Fcitx the new context's group over X11 and its focus over D-Bus; on a
+        # busy machine the X11 message may come second, and Fcitx then takes the focus away from
+        # the context until the next key. The test sends that message itself: the input method
+        # stays on, and the romaji typed next still become kana.
+        from gi.repository import Gio, GLib
+
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+        # A context of the test's own outside every group: the same message for it, sent after
+        # the program's, moves it into the display's group, which shows that Fcitx has handled
+        # the program's message too (Fcitx reads the X messages in order).
+        marker_path, marker = bus.call_sync(
+            "org.fcitx.Fcitx5", "/org/freedesktop/portal/inputmethod",
+            "org.fcitx.Fcitx.InputMethod1", "CreateInputContext",
+            GLib.Variant("(a(ss))", ([("program", "marker"), ("display", "none:")],)),
+            GLib.VariantType("(oay)"), Gio.DBusCallFlags.NO_AUTO_START, WAIT * 1000, None,
+        ).unpack()
+        marker = bytes(marker).hex()
+        try:
+            self.assertEqual(self.input_contexts("marker"), [(marker, False, None)])
+            send_focus_group(contexts[0][0])
+            send_focus_group(marker)
+            self.wait(
+                "Fcitx to handle the messages",
+                lambda: self.input_contexts("marker")[0][2] is not None,
+            )
+        finally:
+            bus.call_sync(
+                "org.fcitx.Fcitx5", marker_path, "org.fcitx.Fcitx.InputContext1", "DestroyIC",
+                None, None, Gio.DBusCallFlags.NO_AUTO_START, WAIT * 1000, None,
+            )
+        self.assertFalse(self.input_context_focused(), "Fcitx kept the focus: no race to test")
+        self.assertEqual(fcitx_state(), 2)
 
         romaji = "3 to 4 wo tasu"
         self.type_keys(["space" if c == " " else c for c in romaji] + ["Return"])
