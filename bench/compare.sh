@@ -110,8 +110,8 @@ echo "== --each-line, 200,000 sentences, $REPS repetitions (µs a sentence: medi
 for l in open(sys.argv[1]): print(eval(l))' "$expressions" --- \
   zanvel-calc "$calc" --each-line "$sentences"
 
-# --trace on 10 MB of 「1 」 (3.3 million numbers and as many dropped spaces: 6.7 million
-# steps), against the same run without it.
+# --trace on 10 MB of 「1 」 (5 million numbers and as many dropped spaces: 10 million steps,
+# one line each), against the same run without it.
 traced=$out/trace-10mb.txt
 [ -s "$traced" ] || awk 'BEGIN { for (i = 0; i < 5000000; i++) printf "1 " }' >"$traced"
 echo
