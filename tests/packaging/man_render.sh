@@ -5,6 +5,9 @@
 #
 #   man_render.sh PAGE-FILE...   (NAME.1 or NAME.1.gz)
 set -euo pipefail
+# The pages' text is UTF-8: col and grep read it as such only in a UTF-8 locale (in C, col
+# drops every byte above 127), whatever locale the test command runs in.
+export LC_ALL=C.UTF-8
 status=0
 fail() {
   echo "$*" >&2
@@ -25,8 +28,8 @@ for file in "$@"; do
   page=${page%.1}
   language=en heading=NAME
   case $file in */ja/*) language=ja heading=名前 ;; esac
-  # In a UTF-8 locale, with groff's warnings on standard error.
-  text=$(LC_ALL=C.UTF-8 MANWIDTH=80 MANPATH=$scratch/man man --warnings -L "$language" "$page" \
+  # With groff's warnings on standard error.
+  text=$(MANWIDTH=80 MANPATH=$scratch/man man --warnings -L "$language" "$page" \
     2>"$scratch/warnings" | col -b)
   [ ! -s "$scratch/warnings" ] || fail "$file: $(cat "$scratch/warnings")"
   grep -qx "$heading" <<<"$text" || fail "$file: no $heading section"

@@ -5,6 +5,9 @@
 #
 #   words.sh PATH-TO-zanvel-calc EN-PAGE JA-PAGE   (zanvel-calc.1 or zanvel-calc.1.gz)
 set -euo pipefail
+# The pages' text is UTF-8: col and grep read it as such only in a UTF-8 locale (in C, col
+# drops every byte above 127), whatever locale the test command runs in.
+export LC_ALL=C.UTF-8
 calc=$1
 en_page=$2
 ja_page=$3
@@ -29,7 +32,7 @@ mkdir -p "$scratch/man/man1" "$scratch/man/ja/man1"
 cp "$en_page" "$scratch/man/man1/"
 cp "$ja_page" "$scratch/man/ja/man1/"
 for language in en ja; do
-  LC_ALL=C.UTF-8 MANWIDTH=4000 MANPATH=$scratch/man man -L "$language" zanvel-calc 2>/dev/null |
+  MANWIDTH=4000 MANPATH=$scratch/man man -L "$language" zanvel-calc 2>/dev/null |
     col -b >"$scratch/page.$language"
 done
 
