@@ -307,6 +307,7 @@ void TFMain::StopCalculation() {
 void TFMain::BCalcClick() {
   if (Calculating()) return;  // one calculation at a time
   StackRows->Clear();
+  finishedAnswer_ = answer_;
   ShowAnswer(QString());
   // The run serves the window's events until it ends; the engine is the run's meanwhile. Its
   // end is shown as soon as it comes, also while a box or the About box opened meanwhile is
@@ -380,6 +381,7 @@ void TFMain::BClearClick() {
   }
   StackRows->Clear();
   MCalcText->clear();
+  finishedAnswer_.clear();
   ShowAnswer(QString());
   MCalcText->setFocus();
   Announce(this, QStringLiteral("計算文、答え、スタックをすべて消しました。"));
@@ -392,13 +394,18 @@ void TFMain::BExitClick() {
 void TFMain::PopupMenu1Popup() {
   // Entries are enabled when their condition holds, and never disabled again.
   if (!QGuiApplication::clipboard()->text().isEmpty()) MPaste->setEnabled(true);
-  if (!answer_.isEmpty()) MACopy->setEnabled(true);
+  if (!CopiedAnswer().isEmpty()) MACopy->setEnabled(true);
   if (!MCalcText->isEmpty()) MSCopy->setEnabled(true);
 }
 
+const QString& TFMain::CopiedAnswer() const {
+  // While a run goes on, the answer of the one before it: never 計算中…, nor the empty answer
+  // box of a run not yet ended.
+  return Calculating() ? finishedAnswer_ : answer_;
+}
+
 void TFMain::MACopyClick() {
-  // The answer, never the 計算中… of a run still going (whose answer box is empty).
-  QGuiApplication::clipboard()->setText(answer_);
+  QGuiApplication::clipboard()->setText(CopiedAnswer());
 }
 
 void TFMain::MSCopyClick() {

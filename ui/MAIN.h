@@ -95,6 +95,7 @@ class TFMain : public QWidget {
   TInputReading* reading_;
   bool busy_ = false;
   QString answer_;
+  QString finishedAnswer_;  // the answer before the run now going, which 答えコピー copies
   bool handingBackFocus_ = false;   // a right click's focus is being given back
   bool firstEntryPending_ = false;  // the menu opened from the keyboard, no entry active yet
   void ActivateFirstEntry();
@@ -109,6 +110,8 @@ class TFMain : public QWidget {
   void CalculationEnded(TCalculation::Outcome& outcome);
   // EAnswer's text from its start, with a tooltip when it does not fit.
   void ShowAnswerText(const QString& text);
+  // What 答えコピー copies.
+  const QString& CopiedAnswer() const;
 };
 
 // The one main window of the program.

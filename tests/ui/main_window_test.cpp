@@ -849,6 +849,36 @@ class MainWindowTest : public QObject {
     QVERIFY(!FMain->Calculating());
   }
 
+  // After an answer, a run that is still going leaves 答えコピー with the answer before it; 御破算
+  // during the run takes that away too.
+  void answerCopyDuringARunCopiesTheAnswerBefore() {
+    BoxRecorder recorder;
+    Type(FMain->MCalcText, "6 と 7 を かける");
+    ClickButton(FMain->BCalc);
+    QCOMPARE(FMain->Answer(), QStringLiteral("42"));
+    Type(FMain->MCalcText, LongRun());
+    QString copied, copiedAfterClear = QStringLiteral("unchanged");
+    bool copyEnabled = false;
+    zanvel::test::When(
+        "the answer box to say 計算中… during the run", ShowsBusy,
+        [&] {
+          QMenu* menu = OpenPopup(FMain->MCalcText);
+          copyEnabled = menu != nullptr && FMain->MACopy->isEnabled();
+          if (menu != nullptr) CloseMenu(menu);
+          FMain->MACopyClick();
+          copied = QGuiApplication::clipboard()->text();
+          ClickButton(FMain->BClear);
+          FMain->MACopyClick();
+          copiedAfterClear = QGuiApplication::clipboard()->text();
+        },
+        [] { ClickButton(FMain->BClear); });
+    ClickButton(FMain->BCalc);
+    QVERIFY(copyEnabled);
+    QCOMPARE(copied, QStringLiteral("42"));
+    QCOMPARE(copiedAfterClear, QString());
+    QVERIFY(!FMain->Calculating());
+  }
+
   // A message that the user takes long to answer is not calculating time.
   void slowlyAnsweredMessageIsNotBusy() {
     BoxRecorder recorder;
