@@ -49,16 +49,6 @@ class Converter {
   iconv_t cd_;
 };
 
-struct Direction {
-  // How many bytes the character that failed at the front of `rest` covers.
-  std::size_t (*badLength)(std::string_view rest);
-  // Whether the input is UTF-8. glibc converts UTF-8 to CP932 through an intermediate
-  // buffer and, after an unmappable character, converts the whole piece it was handed again;
-  // such input goes to iconv in pieces that shrink after a failure and grow back after a
-  // success, so text full of unmappable characters still converts in linear time.
-  bool inPieces;
-};
-
 constexpr std::size_t kLargestPiece = 4096;
 constexpr std::size_t kSmallestPiece = 16;
 
@@ -73,70 +63,6 @@ std::size_t Piece(std::string_view rest, std::size_t size) {
     if ((b & 0xC0) != 0x80) return k + Utf8SequenceLength(b) > size ? k : size;
   }
   return size;
-}
-
-// The converted text so far: out[0, used) is written, the rest is room.
-struct Output {
-  std::string text;
-  std::size_t used = 0;
-
-  void Room(std::size_t n) {
-    if (text.size() - used < n) text.resize(std::max(text.size() * 2, used + n));
-  }
-};
-
-// Convert `input` through iconv and append it to out.
-void ConvertThroughIconv(std::string_view input, const Converter& converter, Direction direction,
-                         Output& out) {
-  const iconv_t cd = converter.Handle();
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // the initial state
-  char* in = const_cast<char*>(input.data());
-  std::size_t inLeft = input.size();
-  out.Room(16);
-  char* outPtr = out.text.data() + out.used;
-  std::size_t outLeft = out.text.size() - out.used;
-  const auto grow = [&] {
-    out.used = out.text.size() - outLeft;
-    out.Room(out.text.size());
-    outPtr = out.text.data() + out.used;
-    outLeft = out.text.size() - out.used;
-  };
-  std::size_t pieceSize = kLargestPiece;
-  while (inLeft > 0) {
-    std::size_t pieceLeft =
-        direction.inPieces ? Piece(std::string_view(in, inLeft), pieceSize) : inLeft;
-    const std::size_t beyond = inLeft - pieceLeft;
-    const std::size_t result = iconv(cd, &in, &pieceLeft, &outPtr, &outLeft);
-    inLeft = beyond + pieceLeft;
-    if (result != static_cast<std::size_t>(-1)) {
-      pieceSize = std::min(pieceSize * 2, kLargestPiece);
-      continue;
-    }
-    if (errno == E2BIG) {
-      grow();
-      continue;
-    }
-    // EILSEQ or EINVAL: replace the offending character by one "?" and go on after it.
-    pieceSize = kSmallestPiece;
-    if (outLeft == 0) grow();
-    *outPtr++ = kUnmappable;
-    --outLeft;
-    std::size_t skip = direction.badLength(std::string_view(in, inLeft));
-    if (skip > inLeft) skip = inLeft;
-    in += skip;
-    inLeft -= skip;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-  }
-  out.used = out.text.size() - outLeft;
-}
-
-std::string Convert(std::string_view input, const Converter& converter, Direction direction,
-                    std::size_t room) {
-  Output out;
-  out.text.resize(room);
-  ConvertThroughIconv(input, converter, direction, out);
-  out.text.resize(out.used);
-  return out.text;
 }
 
 // Length of the run of ASCII bytes at the front of the text, eight bytes at a time.
@@ -167,15 +93,6 @@ std::size_t NonAsciiStretch(std::string_view text) {
   }
 }
 
-// Whether this converter writes every ASCII byte as that same byte, so that runs of ASCII
-// text may be copied without it. Asked once per converter: iconv decides the mapping.
-bool MapsAsciiToItself(const Converter& converter, Direction direction) {
-  std::string ascii(128, '\0');
-  for (int b = 0; b < 128; ++b)
-    ascii[b] = static_cast<char>(b);
-  return Convert(ascii, converter, direction, ascii.size() + 16) == ascii;
-}
-
 // The maximal subpart at the front of `rest`: the longest prefix that is a whole UTF-8
 // character or the start of one, and at least one byte. Its second byte has a narrower range
 // after E0, ED, F0 and F4, which keeps out overlong forms, surrogates and values above
@@ -199,117 +116,6 @@ std::size_t Utf8BadLength(std::string_view rest) {
   return n;
 }
 
-constexpr Direction kFromUtf8{&Utf8BadLength, true};
-
-const Converter& ToCp932() {
-  thread_local const Converter converter("CP932", "UTF-8");
-  return converter;
-}
-
-}  // namespace
-
-std::size_t Utf8ToCp932InPlace(char* text, std::size_t size) {
-  thread_local const bool copyAscii = MapsAsciiToItself(ToCp932(), kFromUtf8);
-  // The conversion writes no further than it has read: a character of n UTF-8 bytes is at
-  // most two CP932 bytes and never more than n, and a "?" stands for at least one byte.
-  const auto place = [](char* out, std::string_view converted, const char* readTo) {
-    if (out + converted.size() > readTo) throw std::runtime_error("CP932 text outgrew its input");
-    std::memmove(out, converted.data(), converted.size());
-    return out + converted.size();
-  };
-  if (!copyAscii) {
-    return static_cast<std::size_t>(
-        place(text, Utf8ToCp932ByIconv(std::string_view(text, size)), text + size) - text);
-  }
-  constexpr std::size_t kChunk = 64 * 1024;  // bounds the buffer iconv writes into
-  thread_local Output converted;
-  char* out = text;
-  std::string_view rest(text, size);
-  while (!rest.empty()) {
-    const std::size_t ascii = AsciiRun(rest);
-    if (out != rest.data()) std::memmove(out, rest.data(), ascii);
-    out += ascii;
-    rest.remove_prefix(ascii);
-    if (rest.empty()) break;
-    std::string_view stretch = rest.substr(0, NonAsciiStretch(rest));
-    rest.remove_prefix(stretch.size());
-    while (!stretch.empty()) {
-      const std::string_view chunk = stretch.substr(0, Piece(stretch, kChunk));
-      stretch.remove_prefix(chunk.size());
-      converted.used = 0;
-      if (converted.text.size() < chunk.size() + 16) converted.text.resize(chunk.size() + 16);
-      ConvertThroughIconv(chunk, ToCp932(), kFromUtf8, converted);
-      out = place(out, std::string_view(converted.text.data(), converted.used),
-                  chunk.data() + chunk.size());
-    }
-  }
-  return static_cast<std::size_t>(out - text);
-}
-
-std::string Utf8ToCp932(std::string_view utf8) {
-  std::string text(utf8);
-  text.resize(Utf8ToCp932InPlace(text.data(), text.size()));
-  return text;
-}
-
-std::string Utf8ToCp932ByIconv(std::string_view utf8) {
-  return Convert(utf8, ToCp932(), kFromUtf8, utf8.size() + 16);
-}
-
-std::string Cp932ToUtf8(std::string_view cp932) {
-  thread_local const Converter toUtf8("UTF-8", "CP932");
-  constexpr Direction direction{
-      [](std::string_view rest) -> std::size_t {
-        // A lead byte takes its trail byte with it, when there is a valid one.
-        const bool pair = IsLeadByte(static_cast<unsigned char>(rest[0])) && rest.size() >= 2 &&
-                          IsTrailByte(static_cast<unsigned char>(rest[1]));
-        return pair ? 2 : 1;
-      },
-      false};
-  // ASCII text is its own UTF-8 once iconv has shown that it maps it so: the trace converts
-  // every step's few bytes, mostly digits and spaces.
-  thread_local const bool copyAscii = MapsAsciiToItself(toUtf8, direction);
-  if (copyAscii && AsciiRun(cp932) == cp932.size()) return std::string(cp932);
-  return Convert(cp932, toUtf8, direction, cp932.size() * 2 + 16);
-}
-
-}  // namespace zanvel
-
-namespace zanvel {
-
-namespace {
-
-std::string Folded(std::string_view name) {
-  std::string folded;
-  for (const char c : name) {
-    if (c >= 'a' && c <= 'z') {
-      folded += static_cast<char>(c - 'a' + 'A');
-    } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-      folded += c;
-    }
-  }
-  return folded;
-}
-
-// The names under which glibc's iconv knows these two sets (glibc's own CP932 aliases).
-bool NamesUtf8(std::string_view name) {
-  return Folded(name) == "UTF8";
-}
-bool NamesCp932(std::string_view name) {
-  const std::string folded = Folded(name);
-  return folded == "CP932" || folded == "WINDOWS31J" || folded == "MS932";
-}
-
-// What the C and POSIX locales' nl_langinfo(CODESET) gives.
-constexpr std::string_view kAsciiCodeset = "ANSI_X3.4-1968";
-
-iconv_t Open(const std::string& to, const std::string& from) {
-  return iconv_open(to.c_str(), from.c_str());
-}
-bool Opened(iconv_t cd) {
-  return cd != reinterpret_cast<iconv_t>(-1);
-}
-
 // How a conversion goes on after input it cannot convert: one "?" (in the output's set) for
 // `skip` bytes of the input.
 struct FailRule {
@@ -327,7 +133,10 @@ std::size_t SkipUtf8(std::string_view rest, std::size_t) {
 // Convert `input` through cd, in its present shift state, appending to `out`. With `final`,
 // the input ends here: an unfinished character becomes "?" and the output's shift state is
 // closed. Otherwise the bytes of an unfinished character at the end are left over; returns
-// how many. The input goes to iconv in pieces for the reason given at Direction.
+// how many. glibc converts UTF-8 through an intermediate buffer and, after an unmappable
+// character, converts the whole piece it was handed again; so the input goes to iconv in
+// pieces that shrink after a failure and grow back after a success, and text full of
+// unmappable characters still converts in linear time.
 std::size_t ConvertStateful(iconv_t cd, std::string_view input, std::string& out, FailRule rule,
                             bool final) {
   std::size_t used = out.size();
@@ -387,12 +196,133 @@ std::size_t ConvertStateful(iconv_t cd, std::string_view input, std::string& out
   return left;
 }
 
-// A whole text through cd, from its initial state.
-std::string ConvertWhole(iconv_t cd, std::string_view input, FailRule rule) {
+// A whole text through cd, from its initial state, appended to out.
+void ConvertWhole(iconv_t cd, std::string_view input, FailRule rule, std::string& out) {
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  std::string out;
   ConvertStateful(cd, input, out, rule, true);
+}
+std::string ConvertWhole(iconv_t cd, std::string_view input, FailRule rule) {
+  std::string out;
+  ConvertWhole(cd, input, rule, out);
   return out;
+}
+
+constexpr FailRule kFromUtf8{&SkipUtf8, 1};
+
+// Whether this converter writes every ASCII byte as that same byte, so that runs of ASCII
+// text may be copied without it. Asked once per converter: iconv decides the mapping.
+bool MapsAsciiToItself(const Converter& converter, FailRule rule) {
+  std::string ascii(128, '\0');
+  for (int b = 0; b < 128; ++b)
+    ascii[b] = static_cast<char>(b);
+  return ConvertWhole(converter.Handle(), ascii, rule) == ascii;
+}
+
+const Converter& ToCp932() {
+  thread_local const Converter converter("CP932", "UTF-8");
+  return converter;
+}
+
+}  // namespace
+
+std::size_t Utf8ToCp932InPlace(char* text, std::size_t size) {
+  thread_local const bool copyAscii = MapsAsciiToItself(ToCp932(), kFromUtf8);
+  // The conversion writes no further than it has read: a character of n UTF-8 bytes is at
+  // most two CP932 bytes and never more than n, and a "?" stands for at least one byte.
+  const auto place = [](char* out, std::string_view converted, const char* readTo) {
+    if (out + converted.size() > readTo) throw std::runtime_error("CP932 text outgrew its input");
+    std::memmove(out, converted.data(), converted.size());
+    return out + converted.size();
+  };
+  if (!copyAscii) {
+    return static_cast<std::size_t>(
+        place(text, Utf8ToCp932ByIconv(std::string_view(text, size)), text + size) - text);
+  }
+  constexpr std::size_t kChunk = 64 * 1024;  // bounds the buffer iconv writes into
+  thread_local std::string converted;
+  char* out = text;
+  std::string_view rest(text, size);
+  while (!rest.empty()) {
+    const std::size_t ascii = AsciiRun(rest);
+    if (out != rest.data()) std::memmove(out, rest.data(), ascii);
+    out += ascii;
+    rest.remove_prefix(ascii);
+    if (rest.empty()) break;
+    std::string_view stretch = rest.substr(0, NonAsciiStretch(rest));
+    rest.remove_prefix(stretch.size());
+    while (!stretch.empty()) {
+      const std::string_view chunk = stretch.substr(0, Piece(stretch, kChunk));
+      stretch.remove_prefix(chunk.size());
+      converted.clear();
+      ConvertWhole(ToCp932().Handle(), chunk, kFromUtf8, converted);
+      out = place(out, converted, chunk.data() + chunk.size());
+    }
+  }
+  return static_cast<std::size_t>(out - text);
+}
+
+std::string Utf8ToCp932(std::string_view utf8) {
+  std::string text(utf8);
+  text.resize(Utf8ToCp932InPlace(text.data(), text.size()));
+  return text;
+}
+
+std::string Utf8ToCp932ByIconv(std::string_view utf8) {
+  return ConvertWhole(ToCp932().Handle(), utf8, kFromUtf8);
+}
+
+std::string Cp932ToUtf8(std::string_view cp932) {
+  thread_local const Converter toUtf8("UTF-8", "CP932");
+  // A lead byte takes its trail byte with it, when there is a valid one.
+  constexpr FailRule rule{[](std::string_view rest, std::size_t) -> std::size_t {
+                            const bool pair = IsLeadByte(static_cast<unsigned char>(rest[0])) &&
+                                              rest.size() >= 2 &&
+                                              IsTrailByte(static_cast<unsigned char>(rest[1]));
+                            return pair ? 2 : 1;
+                          },
+                          1};
+  // ASCII text is its own UTF-8 once iconv has shown that it maps it so: the trace converts
+  // every step's few bytes, mostly digits and spaces.
+  thread_local const bool copyAscii = MapsAsciiToItself(toUtf8, rule);
+  if (copyAscii && AsciiRun(cp932) == cp932.size()) return std::string(cp932);
+  return ConvertWhole(toUtf8.Handle(), cp932, rule);
+}
+
+}  // namespace zanvel
+
+namespace zanvel {
+
+namespace {
+
+std::string Folded(std::string_view name) {
+  std::string folded;
+  for (const char c : name) {
+    if (c >= 'a' && c <= 'z') {
+      folded += static_cast<char>(c - 'a' + 'A');
+    } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+      folded += c;
+    }
+  }
+  return folded;
+}
+
+// The names under which glibc's iconv knows these two sets (glibc's own CP932 aliases).
+bool NamesUtf8(std::string_view name) {
+  return Folded(name) == "UTF8";
+}
+bool NamesCp932(std::string_view name) {
+  const std::string folded = Folded(name);
+  return folded == "CP932" || folded == "WINDOWS31J" || folded == "MS932";
+}
+
+// What the C and POSIX locales' nl_langinfo(CODESET) gives.
+constexpr std::string_view kAsciiCodeset = "ANSI_X3.4-1968";
+
+iconv_t Open(const std::string& to, const std::string& from) {
+  return iconv_open(to.c_str(), from.c_str());
+}
+bool Opened(iconv_t cd) {
+  return cd != reinterpret_cast<iconv_t>(-1);
 }
 
 // The length of the text without the bytes at its end that begin a UTF-8 character that is
@@ -459,8 +389,8 @@ struct Charset::Converters {
     unit = 1;
     if (!Opened(fromUtf8)) fromUtf8 = Open(name, "UTF-8");
     if (!Opened(fromUtf8)) return unit;
-    const std::string one = ConvertWhole(fromUtf8, "\n", {&SkipUtf8, 1});
-    const std::string two = ConvertWhole(fromUtf8, "\n\n", {&SkipUtf8, 1});
+    const std::string one = ConvertWhole(fromUtf8, "\n", kFromUtf8);
+    const std::string two = ConvertWhole(fromUtf8, "\n\n", kFromUtf8);
     if (two.size() > one.size()) unit = two.size() - one.size();
     return unit;
   }
@@ -508,7 +438,7 @@ std::string Charset::FromUtf8(std::string_view utf8) const {
   if (kind_ == Kind::Utf8) return std::string(utf8);
   if (kind_ == Kind::Cp932) return Utf8ToCp932(utf8);
   return ConvertWhole(Converters::Get(converters_->fromUtf8, name_, "UTF-8", name_), utf8,
-                      {&SkipUtf8, 1});
+                      kFromUtf8);
 }
 
 std::string Charset::ToUtf8(std::string_view text) const {
