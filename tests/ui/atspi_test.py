@@ -21,6 +21,7 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import GLib  # noqa: E402
 import pyatspi  # noqa: E402
+from waiting import wait_until  # noqa: E402
 
 PROGRAM = None  # set from the command line
 
@@ -47,17 +48,7 @@ def pump(seconds=0.05):
 def wait_for(what, predicate, timeout=WAIT_BOUND):
     """The predicate's first true value, serving the bus until it comes, for up to `timeout`
     seconds; then the test fails naming `what`."""
-    end = time.monotonic() + timeout
-    while True:
-        try:
-            value = predicate()
-        except GLib.Error:  # the object went away or is not ready yet
-            value = None
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise AssertionError(f"waited {timeout} s for {what}")
-        pump()
+    return wait_until(what, predicate, timeout)
 
 
 def find(root, role, name):

@@ -23,6 +23,8 @@ import time
 import unittest
 import warnings
 
+from waiting import wait_until
+
 PROGRAM = None  # set from the command line
 # Bounds of the event-driven waits, far above what they take.
 WAIT = 30
@@ -217,17 +219,7 @@ class InputMethodTest(unittest.TestCase):
 
     @classmethod
     def wait(cls, what, predicate, timeout=WAIT):
-        from gi.repository import GLib
-
-        context = GLib.MainContext.default()
-        end = time.monotonic() + timeout
-        while True:
-            try:
-                value = predicate()
-            except (GLib.Error, NotImplementedError):  # not answered or not ready yet
-                value = None
-            if value:
-                return value
+        def alive():
             if cls.program is not None and cls.program.poll() is not None:
                 raise AssertionError(
                     f"the program ended with status {cls.program.returncode} waiting for {what}"
@@ -238,14 +230,11 @@ class InputMethodTest(unittest.TestCase):
                         f"Fcitx ended with status {cls.fcitx.returncode} waiting for {what}:\n"
                         + log.read()
                     )
-            if time.monotonic() > end:
-                raise AssertionError(
-                    f"timed out after {timeout} s waiting for {what}; Fcitx's state "
-                    f"{fcitx_state()}, its contexts:\n{controller('DebugInfo')}"
-                )
-            while context.iteration(False):
-                pass
-            time.sleep(0.02)
+
+        def expired():
+            return f"; Fcitx's state {fcitx_state()}, its contexts:\n{controller('DebugInfo')}"
+
+        return wait_until(what, predicate, timeout, alive, expired)
 
     @classmethod
     def find(cls, root, role, name):

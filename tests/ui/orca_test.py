@@ -25,6 +25,8 @@ import time
 import unittest
 import warnings
 
+from waiting import wait_until
+
 PROGRAM = None  # set from the command line
 ORCA = "/usr/bin/orca"
 # Bounds of the event-driven waits: far above what they take, so that only a fault reaches them.
@@ -246,27 +248,15 @@ class OrcaTest(unittest.TestCase):
     @classmethod
     def wait(cls, what, predicate, timeout=WAIT):
         """The predicate's first true value, serving the bus and the clipboard meanwhile."""
-        from gi.repository import GLib
 
-        context = GLib.MainContext.default()
-        end = time.monotonic() + timeout
-        while True:
-            try:
-                value = predicate()
-            except (GLib.Error, NotImplementedError):  # not answered, gone, or not ready yet
-                value = None
+        def alive():
             if cls.program is not None and cls.program.poll() is not None:
                 raise AssertionError(
                     f"the program ended with status {cls.program.returncode} "
                     f"while waiting for {what}"
                 )
-            if value:
-                return value
-            if time.monotonic() > end:
-                raise AssertionError(f"timed out after {timeout} s waiting for {what}")
-            while context.iteration(False):
-                pass
-            time.sleep(0.02)
+
+        return wait_until(what, predicate, timeout, alive)
 
     @classmethod
     def find(cls, root, role, name):

@@ -1,0 +1,31 @@
+"""Waiting in the Python window tests: until what is waited for has come, serving GLib's main
+context (the accessibility bus, D-Bus replies) meanwhile, within a bound that names it."""
+
+import time
+
+
+def wait_until(what, predicate, timeout, alive=None, expired=None):
+    """The predicate's first true value. Until it comes, `alive()` (when given) is called each
+    round and raises when a process the test needs has ended: before the predicate's value is
+    taken, since a vanished window also makes "gone" come true. After `timeout` seconds the wait
+    fails, naming `what` and adding `expired()` (when given)."""
+    from gi.repository import GLib
+
+    context = GLib.MainContext.default()
+    end = time.monotonic() + timeout
+    while True:
+        try:
+            value = predicate()
+        except (GLib.Error, NotImplementedError):  # not answered, gone, or not ready yet
+            value = None
+        if alive is not None:
+            alive()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError(
+                f"waited {timeout} s for {what}" + (expired() if expired is not None else "")
+            )
+        while context.iteration(False):
+            pass
+        time.sleep(0.02)
