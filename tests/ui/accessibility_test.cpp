@@ -40,56 +40,6 @@ QAccessibleInterface* Accessible(QObject* object) {
   return QAccessible::queryAccessibleInterface(object);
 }
 
-// One accessibility event as an assistive technology would receive it.
-struct Event {
-  QAccessible::Event type;
-  QPointer<QObject> object;
-  QString inserted;  // text or value after a text or value change
-};
-
-// Records every accessibility event while it lives.
-class EventRecorder {
- public:
-  EventRecorder() { previous_ = QAccessible::installUpdateHandler(&EventRecorder::Record); }
-  ~EventRecorder() {
-    QAccessible::installUpdateHandler(previous_);
-    events_.clear();
-  }
-
-  // Text inserted into `object` by its text events, in order.
-  QStringList TextsOf(QObject* object) const {
-    QStringList texts;
-    for (const Event& event : events_) {
-      if (event.object == object &&
-          (event.type == QAccessible::TextUpdated || event.type == QAccessible::TextInserted)) {
-        texts << event.inserted;
-      }
-    }
-    return texts;
-  }
-  std::vector<Event> Of(QAccessible::Event type) const {
-    std::vector<Event> found;
-    for (const Event& event : events_) {
-      if (event.type == type) found.push_back(event);
-    }
-    return found;
-  }
-
- private:
-  static void Record(QAccessibleEvent* event) {
-    Event recorded{event->type(), event->object(), {}};
-    if (event->type() == QAccessible::TextUpdated) {
-      recorded.inserted = static_cast<QAccessibleTextUpdateEvent*>(event)->textInserted();
-    } else if (event->type() == QAccessible::TextInserted) {
-      recorded.inserted = static_cast<QAccessibleTextInsertEvent*>(event)->textInserted();
-    }
-    events_.push_back(recorded);
-  }
-
-  static inline std::vector<Event> events_;
-  QAccessible::UpdateHandler previous_;
-};
-
 void Calculate(const QString& sentence) {
   FMain->MCalcText->setFocus();
   FMain->MCalcText->selectAll();
@@ -301,7 +251,7 @@ class AccessibilityTest : public QObject {
     QFETCH(QString, answer);
     Calculate(first);
     ZANVEL_WAIT("the first answer", !FMain->EAnswer->text().isEmpty());
-    EventRecorder recorder;
+    zanvel::test::AccessibleEventRecorder recorder;
     Calculate(second);
     ZANVEL_WAIT_COMPARE("the second answer", FMain->EAnswer->text(), answer);
     QApplication::processEvents();
@@ -341,7 +291,7 @@ class AccessibilityTest : public QObject {
   }
 
   void messageBoxIsAnAlert() {
-    EventRecorder recorder;
+    zanvel::test::AccessibleEventRecorder recorder;
     int role = -1;
     QString name;
     QStringList texts;
@@ -356,7 +306,7 @@ class AccessibilityTest : public QObject {
       }
       // The alert is raised while the box is up, from the box itself.
       bool raised = false;
-      for (const Event& event : recorder.Of(QAccessible::Alert)) {
+      for (const zanvel::test::AccessibleEvent& event : recorder.Of(QAccessible::Alert)) {
         raised = raised || event.object == box;
       }
       QVERIFY(raised);

@@ -30,57 +30,6 @@ using zanvel::ui::TMemoText;
 
 namespace {
 
-// One accessibility event of the box.
-struct Event {
-  QAccessible::Event type;
-  QString text;
-  int position = -1;
-};
-
-class EventRecorder {
- public:
-  EventRecorder() { previous_ = QAccessible::installUpdateHandler(&EventRecorder::Record); }
-  ~EventRecorder() {
-    QAccessible::installUpdateHandler(previous_);
-    events_.clear();
-  }
-  static std::vector<Event>& Events() { return events_; }
-
- private:
-  static void Record(QAccessibleEvent* event) {
-    if (qobject_cast<TMemo*>(event->object()) == nullptr) return;
-    Event recorded{event->type(), {}, -1};
-    switch (event->type()) {
-      case QAccessible::TextInserted: {
-        auto* insert = static_cast<QAccessibleTextInsertEvent*>(event);
-        recorded.text = insert->textInserted();
-        recorded.position = insert->changePosition();
-        break;
-      }
-      case QAccessible::TextRemoved: {
-        auto* remove = static_cast<QAccessibleTextRemoveEvent*>(event);
-        recorded.text = remove->textRemoved();
-        recorded.position = remove->changePosition();
-        break;
-      }
-      case QAccessible::TextUpdated: {
-        auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
-        recorded.text = update->textInserted();
-        recorded.position = update->changePosition();
-        break;
-      }
-      case QAccessible::TextCaretMoved:
-        recorded.position = static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition();
-        break;
-      default:
-        break;
-    }
-    events_.push_back(recorded);
-  }
-  QAccessible::UpdateHandler previous_;
-  static inline std::vector<Event> events_;
-};
-
 // Records the rectangles the viewport is asked to paint.
 class PaintRecorder : public QObject {
  public:
@@ -535,21 +484,25 @@ class MemoTest : public QObject {
   void accessibleEditsAndEvents() {
     ZANVEL_WAIT("the accessibility bridge to find the bus", QAccessible::isActive());
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(memo_.get());
-    EventRecorder recorder;
-    std::vector<Event>& events = EventRecorder::Events();
+    zanvel::test::AccessibleEventRecorder recorder;
     QTest::keyClicks(memo_.get(), "12");
+    std::vector<zanvel::test::AccessibleEvent> events = recorder.Of(memo_.get());
     QCOMPARE(events.size(), 4u);  // a character and the caret, twice
     QCOMPARE(events[2].type, QAccessible::TextInserted);
     QCOMPARE(events[2].text, QStringLiteral("2"));
     QCOMPARE(events[2].position, 1);
     QCOMPARE(events[3].type, QAccessible::TextCaretMoved);
     QCOMPARE(events[3].position, 2);
-    events.clear();
+    recorder.Clear();
     QTest::keyClick(memo_.get(), Qt::Key_Backspace);
+    events = recorder.Of(memo_.get());
+    QVERIFY(!events.empty());
     QCOMPARE(events.front().type, QAccessible::TextRemoved);
     QCOMPARE(events.front().text, QStringLiteral("2"));
-    events.clear();
+    recorder.Clear();
     QTest::keyClick(memo_.get(), Qt::Key_Left, Qt::ShiftModifier);
+    events = recorder.Of(memo_.get());
+    QVERIFY(!events.empty());
     QCOMPARE(events.front().type, QAccessible::TextSelectionChanged);
 
     // Edits through the interface are the user's own: undoable.

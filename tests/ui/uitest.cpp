@@ -19,6 +19,77 @@
 
 namespace zanvel::test {
 
+namespace {
+
+std::vector<AccessibleEvent> recordedEvents;
+
+void RecordAccessibleEvent(QAccessibleEvent* event) {
+  AccessibleEvent recorded{event->type(), event->object(), {}, -1};
+  switch (event->type()) {
+    case QAccessible::TextInserted: {
+      auto* insert = static_cast<QAccessibleTextInsertEvent*>(event);
+      recorded.text = insert->textInserted();
+      recorded.position = insert->changePosition();
+      break;
+    }
+    case QAccessible::TextRemoved: {
+      auto* remove = static_cast<QAccessibleTextRemoveEvent*>(event);
+      recorded.text = remove->textRemoved();
+      recorded.position = remove->changePosition();
+      break;
+    }
+    case QAccessible::TextUpdated: {
+      auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
+      recorded.text = update->textInserted();
+      recorded.position = update->changePosition();
+      break;
+    }
+    case QAccessible::TextCaretMoved:
+      recorded.position = static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition();
+      break;
+    default:
+      break;
+  }
+  recordedEvents.push_back(recorded);
+}
+
+}  // namespace
+
+AccessibleEventRecorder::AccessibleEventRecorder()
+    : previous_(QAccessible::installUpdateHandler(&RecordAccessibleEvent)) {}
+
+AccessibleEventRecorder::~AccessibleEventRecorder() {
+  QAccessible::installUpdateHandler(previous_);
+  recordedEvents.clear();
+}
+
+std::vector<AccessibleEvent> AccessibleEventRecorder::Of(const QObject* object) const {
+  std::vector<AccessibleEvent> found;
+  for (const AccessibleEvent& event : recordedEvents)
+    if (event.object == object) found.push_back(event);
+  return found;
+}
+
+std::vector<AccessibleEvent> AccessibleEventRecorder::Of(QAccessible::Event type) const {
+  std::vector<AccessibleEvent> found;
+  for (const AccessibleEvent& event : recordedEvents)
+    if (event.type == type) found.push_back(event);
+  return found;
+}
+
+QStringList AccessibleEventRecorder::TextsOf(const QObject* object) const {
+  QStringList texts;
+  for (const AccessibleEvent& event : Of(object)) {
+    if (event.type == QAccessible::TextUpdated || event.type == QAccessible::TextInserted)
+      texts << event.text;
+  }
+  return texts;
+}
+
+void AccessibleEventRecorder::Clear() {
+  recordedEvents.clear();
+}
+
 bool WaitFor(const std::function<bool()>& condition, int boundMs) {
   return QTest::qWaitFor(condition, boundMs);
 }

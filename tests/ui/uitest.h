@@ -1,9 +1,12 @@
 // What the window tests share: a test main on the program's own application object, a recorder
-// in place of the modal boxes, typing as a person does, and a way to act inside a modal loop.
+// in place of the modal boxes, typing as a person does, a way to act inside a modal loop, and a
+// recorder of accessibility events.
 #pragma once
 
+#include <QAccessible>
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -95,6 +98,34 @@ void WhenModal(std::function<void()> action);
 
 // The rows of the main window's stack list, top first.
 QStringList ListRows();
+
+// One accessibility event as an assistive technology would receive it.
+struct AccessibleEvent {
+  QAccessible::Event type;
+  QPointer<QObject> object;
+  QString text;       // inserted, removed or new text of a text or value change
+  int position = -1;  // where a text change happened, or the caret after it moved
+};
+
+// Records every accessibility event while it lives.
+class AccessibleEventRecorder {
+ public:
+  AccessibleEventRecorder();
+  ~AccessibleEventRecorder();
+  AccessibleEventRecorder(const AccessibleEventRecorder&) = delete;
+  AccessibleEventRecorder& operator=(const AccessibleEventRecorder&) = delete;
+
+  // The events of `object`, in order.
+  std::vector<AccessibleEvent> Of(const QObject* object) const;
+  // The events of one type, in order.
+  std::vector<AccessibleEvent> Of(QAccessible::Event type) const;
+  // Text inserted into `object` by its text events, in order.
+  QStringList TextsOf(const QObject* object) const;
+  void Clear();
+
+ private:
+  QAccessible::UpdateHandler previous_;
+};
 
 // The program's start-up steps 2 to 5 for a test: title, forms, main window shown and active.
 void CreateWindows();
