@@ -18,6 +18,7 @@ import sys
 sys.path.insert(0, os.path.join(os.getcwd(), "tests", "ui"))
 import atspi_test  # noqa: E402  (its helpers: pump, wait_for, find, press, text_of)
 from atspi_test import find, press, pump, text_of, wait_for  # noqa: E402
+from waiting import application_of  # noqa: E402
 import pyatspi  # noqa: E402
 from gi.repository import GLib  # noqa: E402
 
@@ -38,16 +39,9 @@ def main(program, folder):
     process = subprocess.Popen([program])
     try:
         desktop = pyatspi.Registry.getDesktop(0)
-
-        def registered():
-            for i in range(desktop.childCount):
-                app = desktop.getChildAtIndex(i)
-                if app is not None and app.get_process_id() == process.pid:
-                    return app
-            assert process.poll() is None, f"the program ended at start ({process.returncode})"
-            return None
-
-        app = wait_for("the program on the accessibility bus", registered)
+        app = wait_for(
+            "the program on the accessibility bus", lambda: application_of(desktop, process)
+        )
         frame = wait_for("the main window", lambda: find(app, pyatspi.ROLE_FRAME, "Zanvel for Win32"))
         entry = find(frame, pyatspi.ROLE_TEXT, "計算文入力")
         answer = find(frame, pyatspi.ROLE_TEXT, "答え")

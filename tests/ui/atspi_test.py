@@ -21,7 +21,7 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import GLib  # noqa: E402
 import pyatspi  # noqa: E402
-from waiting import wait_until  # noqa: E402
+from waiting import application_of, wait_until  # noqa: E402
 
 PROGRAM = None  # set from the command line
 
@@ -83,16 +83,9 @@ class ScreenReaderTest(unittest.TestCase):
         )
         cls.process = subprocess.Popen([PROGRAM])
         desktop = pyatspi.Registry.getDesktop(0)
-
-        def registered():
-            for i in range(desktop.childCount):
-                app = desktop.getChildAtIndex(i)
-                if app is not None and app.get_process_id() == cls.process.pid:
-                    return app
-            assert cls.process.poll() is None, "the program ended at start"
-            return None
-
-        cls.app = wait_for("the program on the accessibility bus", registered)
+        cls.app = wait_for(
+            "the program on the accessibility bus", lambda: application_of(desktop, cls.process)
+        )
         cls.frame = wait_for(
             "the main window",
             lambda: find(cls.app, pyatspi.ROLE_FRAME, "Zanvel for Win32"),

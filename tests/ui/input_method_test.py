@@ -23,7 +23,7 @@ import time
 import unittest
 import warnings
 
-from waiting import wait_until
+from waiting import application_of, wait_until
 
 PROGRAM = None  # set from the command line
 # Bounds of the event-driven waits, far above what they take.
@@ -182,15 +182,9 @@ class InputMethodTest(unittest.TestCase):
         env = dict(os.environ, QT_IM_MODULE="fcitx", XMODIFIERS="@im=fcitx")
         cls.program = subprocess.Popen([PROGRAM], env=env)
         desktop = pyatspi.Registry.getDesktop(0)
-
-        def registered():
-            for i in range(desktop.childCount):
-                app = desktop.getChildAtIndex(i)
-                if app is not None and app.get_process_id() == cls.program.pid:
-                    return app
-            return None
-
-        cls.app = cls.wait("the program on the accessibility bus", registered)
+        cls.app = cls.wait(
+            "the program on the accessibility bus", lambda: application_of(desktop, cls.program)
+        )
         cls.frame = cls.wait(
             "the main window", lambda: cls.find(cls.app, pyatspi.ROLE_FRAME, "Zanvel for Win32")
         )

@@ -25,7 +25,7 @@ import time
 import unittest
 import warnings
 
-from waiting import wait_until
+from waiting import application_of, wait_until
 
 PROGRAM = None  # set from the command line
 ORCA = "/usr/bin/orca"
@@ -205,16 +205,9 @@ class OrcaTest(unittest.TestCase):
         cls.pyatspi = pyatspi
         cls.program = subprocess.Popen([PROGRAM])
         desktop = pyatspi.Registry.getDesktop(0)
-
-        def registered():
-            for i in range(desktop.childCount):
-                app = desktop.getChildAtIndex(i)
-                if app is not None and app.get_process_id() == cls.program.pid:
-                    return app
-            assert cls.program.poll() is None, "the program ended at start"
-            return None
-
-        cls.app = cls.wait("the program on the accessibility bus", registered)
+        cls.app = cls.wait(
+            "the program on the accessibility bus", lambda: application_of(desktop, cls.program)
+        )
         cls.frame = cls.wait(
             "the main window",
             lambda: cls.find(cls.app, pyatspi.ROLE_FRAME, "Zanvel for Win32"),

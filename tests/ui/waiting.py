@@ -1,5 +1,6 @@
 """Waiting in the Python window tests: until what is waited for has come, serving GLib's main
-context (the accessibility bus, D-Bus replies) meanwhile, within a bound that names it."""
+context (the accessibility bus, D-Bus replies) meanwhile, within a bound that names it; and
+finding the program on the accessibility bus."""
 
 import time
 
@@ -29,3 +30,14 @@ def wait_until(what, predicate, timeout, alive=None, expired=None):
         while context.iteration(False):
             pass
         time.sleep(0.02)
+
+
+def application_of(desktop, process):
+    """The accessibility bus's application of `process` (a subprocess.Popen), or None while it
+    has not registered yet; fails when the process has ended."""
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.get_process_id() == process.pid:
+            return app
+    assert process.poll() is None, f"the program ended at start ({process.returncode})"
+    return None
