@@ -437,7 +437,6 @@ void EvaluateReadAhead(std::string_view& text) {
 }  // namespace
 
 void EvaluateWorkingText(std::string_view text, std::size_t& consumed) {
-  FillKeywordTable();  // once here, so that the passes need no first-use test
   const ConsumedRecorder recorder(text, consumed);
   if (observer == nullptr && !ErrorFlag && text.size() >= kReadAheadFrom) {
     EvaluateReadAhead(text);

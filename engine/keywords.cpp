@@ -265,6 +265,7 @@ void Build() {
     keywords[code] = cp932Lines.substr(0, end);
     cp932Lines.remove_prefix(end + 1);
     const unsigned key = FirstTwoBytes(keywords[code]);
+    ZANVEL_ASSERT(key >= 0x8000);  // MayStartKeyword answers ASCII without the table
     firstByteOfSome[key >> 8] = true;
     if (bucketOf[key] == 0) {
       bucketOf[key] = static_cast<std::uint8_t>(buckets.size());
@@ -360,9 +361,11 @@ OperationCode FindKeyword(std::string_view text) {
 }
 
 bool MayStartKeyword(std::string_view text) {
-  // Asked of every dropped character: the table is read without the first-use test.
-  ZANVEL_ASSERT(!buckets.empty());
-  if (text.empty() || !firstByteOfSome[static_cast<unsigned char>(text[0])]) return false;
+  // Every keyword begins with a CP932 lead byte, so ASCII text is answered without the table:
+  // it is built when the first other byte is met, and a text of ASCII alone never builds it.
+  if (text.empty() || static_cast<unsigned char>(text[0]) < 0x80) return false;
+  EnsureBuilt();
+  if (!firstByteOfSome[static_cast<unsigned char>(text[0])]) return false;
   return text.size() >= 2 && bucketOf[FirstTwoBytes(text)] != 0;
 }
 

@@ -59,8 +59,8 @@ struct WordForm {
 std::vector<WordForm> WordForms(OperationCode code);
 
 // Build the keyword lookup now rather than at its first use. The window calls it as it is
-// created; nothing needs it, since the evaluation loop builds the lookup before its first pass.
-// Doing it again does nothing.
+// created; nothing needs it, since the lookup is built when a text first needs it (a text of
+// ASCII alone never does). Doing it again does nothing.
 void FillKeywordTable();
 
 }  // namespace zanvel

@@ -209,15 +209,6 @@ std::string ConvertWhole(iconv_t cd, std::string_view input, FailRule rule) {
 
 constexpr FailRule kFromUtf8{&SkipUtf8, 1};
 
-// Whether this converter writes every ASCII byte as that same byte, so that runs of ASCII
-// text may be copied without it. Asked once per converter: iconv decides the mapping.
-bool MapsAsciiToItself(const Converter& converter, FailRule rule) {
-  std::string ascii(128, '\0');
-  for (int b = 0; b < 128; ++b)
-    ascii[b] = static_cast<char>(b);
-  return ConvertWhole(converter.Handle(), ascii, rule) == ascii;
-}
-
 const Converter& ToCp932() {
   thread_local const Converter converter("CP932", "UTF-8");
   return converter;
@@ -225,8 +216,9 @@ const Converter& ToCp932() {
 
 }  // namespace
 
+// CP932's single bytes 0x00 to 0x7F are ASCII, so runs of ASCII are copied and iconv sees only
+// the rest: ASCII text (a column of numbers, a short -e) never loads the converter module.
 std::size_t Utf8ToCp932InPlace(char* text, std::size_t size) {
-  thread_local const bool copyAscii = MapsAsciiToItself(ToCp932(), kFromUtf8);
   // The conversion writes no further than it has read: a character of n UTF-8 bytes is at
   // most two CP932 bytes and never more than n, and a "?" stands for at least one byte.
   const auto place = [](char* out, std::string_view converted, const char* readTo) {
@@ -234,10 +226,6 @@ std::size_t Utf8ToCp932InPlace(char* text, std::size_t size) {
     std::memmove(out, converted.data(), converted.size());
     return out + converted.size();
   };
-  if (!copyAscii) {
-    return static_cast<std::size_t>(
-        place(text, Utf8ToCp932ByIconv(std::string_view(text, size)), text + size) - text);
-  }
   constexpr std::size_t kChunk = 64 * 1024;  // bounds the buffer iconv writes into
   thread_local std::string converted;
   char* out = text;
@@ -272,6 +260,8 @@ std::string Utf8ToCp932ByIconv(std::string_view utf8) {
 }
 
 std::string Cp932ToUtf8(std::string_view cp932) {
+  // The trace converts every step's few bytes, mostly digits and spaces.
+  if (AsciiRun(cp932) == cp932.size()) return std::string(cp932);
   thread_local const Converter toUtf8("UTF-8", "CP932");
   // A lead byte takes its trail byte with it, when there is a valid one.
   constexpr FailRule rule{[](std::string_view rest, std::size_t) -> std::size_t {
@@ -281,10 +271,6 @@ std::string Cp932ToUtf8(std::string_view cp932) {
                             return pair ? 2 : 1;
                           },
                           1};
-  // ASCII text is its own UTF-8 once iconv has shown that it maps it so: the trace converts
-  // every step's few bytes, mostly digits and spaces.
-  thread_local const bool copyAscii = MapsAsciiToItself(toUtf8, rule);
-  if (copyAscii && AsciiRun(cp932) == cp932.size()) return std::string(cp932);
   return ConvertWhole(toUtf8.Handle(), cp932, rule);
 }
 

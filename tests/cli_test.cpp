@@ -149,6 +149,28 @@ TEST(ZanvelCalc, Cp932InputIsTakenAsItIs) {
   EXPECT_EQ(Calc("", "\x82\x52 \x82\x53 \x82\xBD\x82\xB7").out, "\n");
 }
 
+// A text of ASCII alone (a short -e, a column of numbers) is answered without loading the
+// CP932 converter module, a fixed cost of every start otherwise; Japanese text loads it.
+TEST(ZanvelCalc, AsciiTextNeedsNoConverterModule) {
+  struct Case {
+    std::string args;
+    std::string input;
+    std::string answer;
+    bool loadsConverter;
+  };
+  for (const Case& c : std::vector<Case>{{"-e '1 2'", "", "2\n", false},
+                                         {"--stack", "12 -4.5\n", "-4.5\n-4.5\n12\n", false},
+                                         {"-e '3 と 4 を たす'", "", "7\n", true},
+                                         {"", "1 2 合計\n", "3\n", true}}) {
+    const Result r = Calc(c.args, c.input, "", "LD_DEBUG=libs");
+    EXPECT_EQ(r.out, c.answer) << c.args;
+    // The dynamic linker's trace names every module it initialises.
+    EXPECT_NE(r.err.find("calling init"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("gconv/CP932.so") != std::string::npos, c.loadsConverter)
+        << c.args << " " << c.input;
+  }
+}
+
 TEST(ZanvelCalc, MinusSignsOfInputMethodsAreNumbers) {
   EXPECT_EQ(Calc("-e '\u2212"
                  "3 \uFF0D"

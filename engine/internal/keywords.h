@@ -16,9 +16,8 @@ const std::string& KeywordCp932(OperationCode code);
 OperationCode FindKeyword(std::string_view text);
 
 // False when no keyword begins with the text's first two bytes (or its first byte, or the
-// text has fewer than two bytes): then FindKeyword gives 0. One or two table look-ups, and no
-// first-use test: the table must already be built (by FillKeywordTable or any other look-up;
-// the evaluation loop builds it before its first pass).
+// text has fewer than two bytes): then FindKeyword gives 0. Asked of every dropped character:
+// an ASCII byte is answered at once, any other by one or two table look-ups.
 bool MayStartKeyword(std::string_view text);
 
 // Find, remove and perform the keyword at the front of the text. `code` is the code matched
