@@ -39,7 +39,11 @@ void TraceWriter::Write(const TraceStep& step) {
     } else {
       line_ += stackPart_;
     }
-    out_.Write(text_.IsUtf8() ? line_ : text_.FromUtf8(line_));
+    if (text_.IsUtf8()) {
+      out_.Write(line_);  // not through a copy: a line is longer than a short string's room
+    } else {
+      out_.Write(text_.FromUtf8(line_));
+    }
     out_.Put('\n');
   }
   first_ = false;
