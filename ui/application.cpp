@@ -2,7 +2,11 @@
 #include "ui/application.h"
 
 #include <QPlatformSurfaceEvent>
+#include <QThread>
+#include <QThreadPool>
 #include <QWindow>
+
+#include <algorithm>
 
 #include "platform/fpfault.h"
 #include "ui/accessible.h"
@@ -20,6 +24,11 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setDesktopFileName(QStringLiteral("org.example.Zanvel"));
   setWindowIcon(ProgramIcon());
   InstallAccessibleFactory();
+  // Qt's raster engine fills larger areas on the global thread pool, which starts a thread
+  // whenever it finds none idle, up to one a processor: over a long session it kept adding
+  // threads, each with its stack and allocator arena, long after the window's first paints.
+  // A few threads fill this window's areas as fast, and its first paints start all of them.
+  QThreadPool::globalInstance()->setMaxThreadCount(std::min(QThread::idealThreadCount(), 4));
   // Sees every window's platform window being created (main window, About box, boxes, help).
   installEventFilter(this);
 }
