@@ -94,6 +94,7 @@ class Calculator {
       if (options_.json && options_.trace) out_.Write("{\"trace\":[");
       outcome = zanvel::RunCalculation(text, run);
     }
+    if (options_.trace) trace.Finish();
     const std::optional<zanvel::FpFault> fault = outcome.fault;
     // A signal that came after the run's last stop check leaves the run finished.
     const int signal = outcome.stopped ? StopSignal() : 0;

@@ -1,9 +1,15 @@
-// --trace: the evaluation loop's steps, from the loop's own observer calls, as they happen.
+// --trace: the evaluation loop's steps, taken down from the loop's own observer calls, made
+// into lines (by helper threads for a long trace) and written in their order.
 #include "cli/trace.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <thread>
 #include <utility>
 
 #include "engine/stack.h"
@@ -11,147 +17,425 @@
 
 namespace zanvel::cli {
 
-void TraceWriter::NoteMessage(std::string_view cp932Text) {
-  pendingMessage_ = Cp932ToUtf8(cp932Text);
-}
-
-TraceStep& TraceWriter::Begin(const EvaluationStep& step) {
-  TraceStep& t = step_;
-  t.kind = step.kind;
-  t.text = Cp932ToUtf8(step.consumed);
-  t.code = step.code;
-  t.message = std::exchange(pendingMessage_, std::nullopt);
-  t.value.reset();
-  t.fault.reset();
-  return t;
-}
-
-void TraceWriter::Write(const TraceStep& step) {
-  if (json_) {
-    if (!first_) out_.Put(',');
-    out_.Write(StepJson(step));
-  } else {
-    line_.clear();
-    AppendStepHead(step, line_);
-    if (step.fault) {
-      line_ += " ! fault: ";
-      line_ += FaultName(*step.fault);
-    } else {
-      line_ += stackPart_;
-    }
-    if (text_.IsUtf8()) {
-      out_.Write(line_);  // not through a copy: a line is longer than a short string's room
-    } else {
-      out_.Write(text_.FromUtf8(line_));
-    }
-    out_.Put('\n');
-  }
-  first_ = false;
-  if (flushSteps_) out_.Flush();
-}
-
 namespace {
+
+// What a step did to the shown top of the stack, as the run's thread saw it.
+enum class StackChange : std::uint8_t {
+  Same,    // a dropped character, a comment, a fault: the stack as it was
+  Pushed,  // one value pushed onto the stack shown before
+  Read,    // the top values read again (after a keyword, a malformed number, or to begin)
+};
+
+// One step, as the lines are made from it.
+struct Event {
+  StepKind kind;
+  StackChange change;
+  bool pushed;         // a number that pushed its value
+  std::uint8_t count;  // Read: how many values were read
+  bool more;           // Read: the stack holds more than those
+  OperationCode code;
+  std::optional<FpFault> fault;
+  std::uint32_t textAt;  // the consumed CP932 bytes, in Batch::bytes
+  std::uint32_t textSize;
+  std::uint32_t valuesAt;  // Pushed: the value, Read: `count` values, in Batch::values
+  std::int32_t message;    // in Batch::messages, or -1
+};
+
+// Steps in a row, and the text made from them. The first step of a batch reads the stack
+// again, so a batch is made into lines without the ones before it.
+struct Batch {
+  std::vector<Event> events;
+  std::string bytes;
+  std::vector<Extended> values;
+  std::vector<std::string> messages;
+  bool startsTrace = false;  // JSON: the first element of the array is in this batch
+  std::string out;
+  std::exception_ptr failure;  // what the making of the lines threw
+  bool made = false;
+
+  void Clear() {
+    events.clear();
+    bytes.clear();
+    values.clear();
+    messages.clear();
+    out.clear();
+    failure = nullptr;
+    made = false;
+    startsTrace = false;
+  }
+};
 
 void SetBits(std::uint64_t& significand, std::uint16_t& signAndExponent, const Extended& value) {
   std::memcpy(&significand, &value, 8);  // the 80 bits of the value
   std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&value) + 8, 2);
 }
 
-}  // namespace
+// Makes a batch's lines (or JSON elements). Keeps the texts of the values shown while they
+// stay near the top, so a value's text is made once: the stack moves by a value or two at a
+// step.
+class LineMaker {
+ public:
+  explicit LineMaker(bool json) : json_(json) {}
 
-void TraceWriter::ReadShown() {
-  // The top values without a copy of the stack; one more than is shown tells whether more
-  // follow. A value shown before keeps its text.
-  StackReader reader;
-  Extended value;
-  std::size_t read = 0;
-  for (; read < kShownValues && reader.Next(value); ++read) {
-    Shown& entry = read_[read];
-    SetBits(entry.significand, entry.signAndExponent, value);
-    const Shown* before = nullptr;
-    for (std::size_t at = 0; before == nullptr && at < shownCount_; ++at) {
-      const Shown& candidate = ShownAt(at);
-      if (candidate.significand == entry.significand &&
-          candidate.signAndExponent == entry.signAndExponent) {
-        before = &candidate;
+  void Make(Batch& batch) {
+    for (std::size_t i = 0; i < batch.events.size(); ++i) {
+      const Event& e = batch.events[i];
+      TraceStep& t = step_;
+      t.kind = e.kind;
+      t.text = Cp932ToUtf8(std::string_view(batch.bytes).substr(e.textAt, e.textSize));
+      t.code = e.code;
+      if (e.message >= 0) {
+        t.message = batch.messages[static_cast<std::size_t>(e.message)];
+      } else {
+        t.message.reset();
+      }
+      t.value.reset();
+      t.fault = e.fault;
+      if (e.change == StackChange::Read) {
+        SetShown(&batch.values[e.valuesAt], e.count, e.more);
+        stackPart_.clear();
+      } else if (e.change == StackChange::Pushed) {
+        PushShown(batch.values[e.valuesAt]);
+        stackPart_.clear();
+      }
+      if (e.pushed) t.value = ShownAt(0).text;
+      Append(t, batch.startsTrace && i == 0, batch.out);
+    }
+  }
+
+ private:
+  // The values shown, top first: a ring of kShownValues entries from `top_`, so that the push
+  // of a number moves none of them.
+  struct Shown {
+    std::uint64_t significand = 0;
+    std::uint16_t signAndExponent = 0;
+    std::string text;
+  };
+  static constexpr std::size_t kShown = TraceWriter::kShownValues;
+  Shown& ShownAt(std::size_t depth) { return shown_[(top_ + depth) % kShown]; }
+
+  // The values read from the stack; a value shown before keeps its text.
+  void SetShown(const Extended* values, std::size_t count, bool more) {
+    for (std::size_t read = 0; read < count; ++read) {
+      Shown& entry = read_[read];
+      SetBits(entry.significand, entry.signAndExponent, values[read]);
+      const Shown* before = nullptr;
+      for (std::size_t at = 0; before == nullptr && at < shownCount_; ++at) {
+        const Shown& candidate = ShownAt(at);
+        if (candidate.significand == entry.significand &&
+            candidate.signAndExponent == entry.signAndExponent) {
+          before = &candidate;
+        }
+      }
+      if (before != nullptr) {
+        entry.text.assign(before->text);
+      } else {
+        entry.text = ValueText(values[read]);
       }
     }
-    if (before != nullptr) {
-      entry.text.assign(before->text);
+    more_ = more;
+    std::swap(shown_, read_);
+    top_ = 0;
+    shownCount_ = count;
+  }
+
+  // The new top takes the place of the last value shown, which goes out of sight.
+  void PushShown(const Extended& value) {
+    std::uint64_t significand;
+    std::uint16_t signAndExponent;
+    SetBits(significand, signAndExponent, value);
+    const Shown& under = ShownAt(0);
+    const bool sameAsUnder = shownCount_ > 0 && under.significand == significand &&
+                             under.signAndExponent == signAndExponent;
+    if (shownCount_ == kShown) {
+      more_ = true;
+    } else {
+      ++shownCount_;
+    }
+    top_ = (top_ + kShown - 1) % kShown;
+    Shown& entry = shown_[top_];
+    if (sameAsUnder) {
+      entry.text.assign(ShownAt(1).text);
     } else {
       entry.text = ValueText(value);
     }
+    entry.significand = significand;
+    entry.signAndExponent = signAndExponent;
   }
-  more_ = read == kShownValues && reader.Next(value);
-  std::swap(shown_, read_);
-  top_ = 0;
-  shownCount_ = read;
+
+  void Append(TraceStep& t, bool firstOfTrace, std::string& out) {
+    if (json_) {
+      if (!t.fault) {
+        t.stack.resize(shownCount_);
+        for (std::size_t i = 0; i < shownCount_; ++i)
+          t.stack[i].assign(ShownAt(i).text);
+        t.more = more_;
+      }
+      if (!firstOfTrace) out += ',';
+      out += StepJson(t);
+      return;
+    }
+    AppendStepHead(t, out);
+    if (t.fault) {
+      out += " ! fault: ";
+      out += FaultName(*t.fault);
+    } else {
+      // The stack's part is made again only when the stack has changed.
+      if (stackPart_.empty()) {
+        stackPart_ += " | [";
+        for (std::size_t i = 0; i < shownCount_; ++i) {
+          if (i > 0) stackPart_ += ' ';
+          stackPart_ += ShownAt(i).text;
+        }
+        if (more_) stackPart_ += " ...";
+        stackPart_ += ']';
+      }
+      out += stackPart_;
+    }
+    out += '\n';
+  }
+
+  bool json_;
+  std::vector<Shown> shown_ = std::vector<Shown>(kShown);
+  std::vector<Shown> read_ = std::vector<Shown>(kShown);
+  std::size_t top_ = 0;
+  std::size_t shownCount_ = 0;
+  bool more_ = false;  // the stack holds more values than are shown
+  // Kept from step to step, so that their memory is used again.
+  TraceStep step_;
+  std::string stackPart_;
+};
+
+// Helper threads that make batches into lines, each batch by one thread.
+class LineMakers {
+ public:
+  LineMakers(bool json, std::size_t threads) {
+    for (std::size_t i = 0; i < threads; ++i)
+      threads_.emplace_back([this, json] { Serve(json); });
+  }
+  ~LineMakers() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& thread : threads_)
+      thread.join();
+  }
+  LineMakers(const LineMakers&) = delete;
+  LineMakers& operator=(const LineMakers&) = delete;
+
+  void Submit(Batch* batch) {
+    {
+      const std::lock_guard lock(mutex_);
+      queue_.push_back(batch);
+    }
+    work_.notify_one();
+  }
+
+  bool IsMade(const Batch* batch) {
+    const std::lock_guard lock(mutex_);
+    return batch->made;
+  }
+
+  void WaitUntilMade(const Batch* batch) {
+    std::unique_lock lock(mutex_);
+    made_.wait(lock, [&] { return batch->made; });
+  }
+
+ private:
+  void Serve(bool json) {
+    LineMaker maker(json);
+    for (;;) {
+      Batch* batch;
+      {
+        std::unique_lock lock(mutex_);
+        work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        if (stop_) return;
+        batch = queue_.front();
+        queue_.pop_front();
+      }
+      try {
+        maker.Make(*batch);
+      } catch (...) {
+        batch->failure = std::current_exception();
+      }
+      {
+        const std::lock_guard lock(mutex_);
+        batch->made = true;
+      }
+      made_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable made_;
+  std::deque<Batch*> queue_;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// Steps a batch takes before it is handed on; batches handed on and not yet written, at most,
+// for each helper thread (the memory a trace takes stays bounded).
+constexpr std::size_t kBatchSteps = 4096;
+constexpr std::size_t kBatchesPerThread = 2;
+
+// Helper threads for a long trace. Two make lines faster than the run's thread takes its steps
+// down; more were slower on a machine of 15 processors (more batches on their way, more waking).
+std::size_t HelperThreads() {
+  const unsigned processors = std::thread::hardware_concurrency();
+  return processors <= 1 ? 0 : std::min<std::size_t>(processors - 1, 2);
 }
 
-void TraceWriter::PushShown() {
-  // The new top takes the place of the last value shown, which goes out of sight.
-  const Extended value = StackTopValue();
-  std::uint64_t significand;
-  std::uint16_t signAndExponent;
-  SetBits(significand, signAndExponent, value);
-  const Shown& under = ShownAt(0);
-  const bool sameAsUnder = shownCount_ > 0 && under.significand == significand &&
-                           under.signAndExponent == signAndExponent;
-  if (shownCount_ == kShownValues) {
-    more_ = true;
-  } else {
-    ++shownCount_;
-  }
-  top_ = (top_ + kShownValues - 1) % kShownValues;
-  Shown& entry = shown_[top_];
-  if (sameAsUnder) {
-    entry.text.assign(ShownAt(1).text);
-  } else {
-    entry.text = ValueText(value);
-  }
-  entry.significand = significand;
-  entry.signAndExponent = signAndExponent;
-}
+}  // namespace
 
-void TraceWriter::CopyShown(TraceStep& t) {
-  t.stack.resize(shownCount_);
-  for (std::size_t i = 0; i < shownCount_; ++i)
-    t.stack[i].assign(ShownAt(i).text);
-  t.more = more_;
+struct TraceWriter::State {
+  State(Output& out, bool json, bool flushSteps, const Charset& text)
+      : out(out),
+        json(json),
+        flushSteps(flushSteps),
+        text(text),
+        helpers(flushSteps ? 0 : HelperThreads()),
+        maker(json) {
+    current->startsTrace = true;
+  }
+
+  // Take down a step: its text, what it did to the stack, the message shown during it.
+  void Add(const EvaluationStep& step, bool pushed, std::optional<FpFault> fault) {
+    Batch& b = *current;
+    // The first step of a batch reads the stack whatever it did.
+    const bool first = b.events.empty();
+    Event& e = b.events.emplace_back();  // filled in place: no copy of the step
+    e.kind = step.kind;
+    e.pushed = pushed;
+    e.code = step.code;
+    e.fault = fault;
+    e.textAt = static_cast<std::uint32_t>(b.bytes.size());
+    e.textSize = static_cast<std::uint32_t>(step.consumed.size());
+    b.bytes += step.consumed;
+    e.valuesAt = static_cast<std::uint32_t>(b.values.size());
+    // A dropped character or a comment leaves the stack as it was; a number without a message
+    // pushed one value.
+    if (first || step.kind == StepKind::Keyword || (step.kind == StepKind::Number && !pushed)) {
+      e.change = StackChange::Read;
+      StackReader reader;
+      Extended value;
+      std::size_t count = 0;
+      for (; count < kShownValues && reader.Next(value); ++count)
+        b.values.push_back(value);
+      e.count = static_cast<std::uint8_t>(count);
+      e.more = count == kShownValues && reader.Next(value);
+    } else if (pushed) {
+      e.change = StackChange::Pushed;
+      b.values.push_back(StackTopValue());
+    } else {
+      e.change = StackChange::Same;
+    }
+    e.message = -1;
+    if (pendingMessage) {
+      e.message = static_cast<std::int32_t>(b.messages.size());
+      b.messages.push_back(std::move(*pendingMessage));
+      pendingMessage.reset();
+    }
+    if (flushSteps) {
+      WriteCurrent();
+      out.Flush();
+    } else if (b.events.size() == kBatchSteps) {
+      HandOn();
+    }
+  }
+
+  // The batch taken down so far to the helpers, or made and written here without them.
+  void HandOn() {
+    if (helpers == 0) {
+      WriteCurrent();
+      return;
+    }
+    if (!makers) makers = std::make_unique<LineMakers>(json, helpers);
+    Batch* batch = current.get();
+    pending.push_back(std::move(current));
+    makers->Submit(batch);
+    current = TakeBatch();
+    // Write what is made, in order; wait for the oldest when enough are on their way.
+    while (!pending.empty() && (pending.size() > helpers * kBatchesPerThread ||
+                                makers->IsMade(pending.front().get()))) {
+      WriteOldest();
+    }
+  }
+
+  void WriteOldest() {
+    Batch& oldest = *pending.front();
+    makers->WaitUntilMade(&oldest);
+    if (oldest.failure) std::rethrow_exception(oldest.failure);
+    Write(oldest.out);
+    spare.push_back(std::move(pending.front()));
+    pending.pop_front();
+  }
+
+  // Every step taken down, written: the helpers' batches, then the current one.
+  void WriteAll() {
+    while (!pending.empty())
+      WriteOldest();
+    WriteCurrent();
+  }
+
+  void WriteCurrent() {
+    if (current->events.empty()) return;
+    maker.Make(*current);
+    Write(current->out);
+    current->Clear();
+  }
+
+  void Write(const std::string& lines) {
+    if (json || text.IsUtf8()) {
+      out.Write(lines);
+    } else {
+      out.Write(text.FromUtf8(lines));
+    }
+  }
+
+  std::unique_ptr<Batch> TakeBatch() {
+    if (spare.empty()) return std::make_unique<Batch>();
+    std::unique_ptr<Batch> batch = std::move(spare.back());
+    spare.pop_back();
+    batch->Clear();
+    return batch;
+  }
+
+  Output& out;
+  const bool json;
+  const bool flushSteps;
+  const Charset& text;
+  const std::size_t helpers;  // threads that may make lines; 0: all made here
+  std::optional<std::string> pendingMessage;
+  std::unique_ptr<Batch> current = std::make_unique<Batch>();
+  std::deque<std::unique_ptr<Batch>> pending;  // handed on, oldest first
+  std::vector<std::unique_ptr<Batch>> spare;
+  LineMaker maker;                     // for the batches made here
+  std::unique_ptr<LineMakers> makers;  // started with the first batch handed on
+};
+
+TraceWriter::TraceWriter(Output& out, bool json, bool flushSteps, const Charset& text)
+    : state_(std::make_unique<State>(out, json, flushSteps, text)) {}
+
+TraceWriter::~TraceWriter() = default;
+
+void TraceWriter::NoteMessage(std::string_view cp932Text) {
+  state_->WriteAll();
+  state_->pendingMessage = Cp932ToUtf8(cp932Text);
 }
 
 void TraceWriter::OnStep(const EvaluationStep& step) {
-  TraceStep& t = Begin(step);
-  const bool pushed = step.kind == StepKind::Number && !ErrorFlagSet();
-  // A dropped character or a comment leaves the stack as it was; a number without a message
-  // pushed one value.
-  if (!known_ || step.kind == StepKind::Keyword || (step.kind == StepKind::Number && !pushed)) {
-    ReadShown();
-    stackPart_.clear();
-  } else if (pushed) {
-    PushShown();
-    stackPart_.clear();
-  }
-  known_ = true;
-  if (pushed) t.value = ShownAt(0).text;
-  if (json_) {
-    CopyShown(t);
-  } else if (stackPart_.empty()) {
-    stackPart_ += " | [";
-    for (std::size_t i = 0; i < shownCount_; ++i) {
-      if (i > 0) stackPart_ += ' ';
-      stackPart_ += ShownAt(i).text;
-    }
-    if (more_) stackPart_ += " ...";
-    stackPart_ += ']';
-  }
-  Write(t);
+  state_->Add(step, step.kind == StepKind::Number && !ErrorFlagSet(), std::nullopt);
 }
 
 void TraceWriter::OnFault(const EvaluationStep& step, FpFault fault) {
-  TraceStep& t = Begin(step);
-  t.fault = fault;
-  Write(t);
+  state_->Add(step, false, fault);
+}
+
+void TraceWriter::Finish() {
+  state_->WriteAll();
 }
 
 std::string_view StepKindName(StepKind kind) {

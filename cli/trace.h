@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +26,9 @@ struct TraceStep {
 };
 
 // Observes the evaluation loop and writes one line (or one JSON array element) per step, so
-// a trace takes constant memory whatever the length of the text.
+// a trace takes constant memory whatever the length of the text. The run's thread takes down
+// what each step did; the lines are made from that, by helper threads when the trace is long
+// and does not go to a terminal, and written in the steps' order.
 class TraceWriter : public EvaluationObserver {
  public:
   // The stack is shown up to this depth, so a trace stays linear in the text's length.
@@ -33,51 +36,24 @@ class TraceWriter : public EvaluationObserver {
 
   // `flushSteps`: every step goes out at once (to a terminal), not only when the output's
   // buffer is full. `text`: the character set of the text trace (JSON is UTF-8).
-  TraceWriter(Output& out, bool json, bool flushSteps, const Charset& text)
-      : out_(out), json_(json), flushSteps_(flushSteps), text_(text) {}
+  TraceWriter(Output& out, bool json, bool flushSteps, const Charset& text);
+  // Steps not yet written by Finish are dropped (the run failed).
+  ~TraceWriter() override;
 
-  // An engine message (CP932) shown during the current step.
+  // An engine message (CP932) shown during the current step. The steps before it are written
+  // first, so that the message on standard error comes after them.
   void NoteMessage(std::string_view cp932Text);
 
   void OnStep(const EvaluationStep& step) override;
   void OnFault(const EvaluationStep& step, FpFault fault) override;
 
+  // Write every step observed so far; called when the run has ended, before what follows the
+  // trace. Throws WriteError.
+  void Finish();
+
  private:
-  TraceStep& Begin(const EvaluationStep& step);
-  void Write(const TraceStep& step);
-
-  // The values shown, top first: a ring of kShownValues entries from `top_`, so that the push
-  // of a number moves none of them. A value's text is made once, while it stays near the top:
-  // the stack moves by a value or two at a step.
-  struct Shown {
-    std::uint64_t significand = 0;
-    std::uint16_t signAndExponent = 0;
-    std::string text;
-  };
-  Shown& ShownAt(std::size_t depth) { return shown_[(top_ + depth) % kShownValues]; }
-  // The shown values read from the stack, or moved down by the one a number pushed.
-  void ReadShown();
-  void PushShown();
-  // The shown values into the step, for the JSON trace.
-  void CopyShown(TraceStep& t);
-
-  Output& out_;
-  bool json_;
-  bool flushSteps_;
-  const Charset& text_;
-  bool first_ = true;
-  std::optional<std::string> pendingMessage_;
-  std::vector<Shown> shown_ = std::vector<Shown>(kShownValues);
-  std::vector<Shown> read_ = std::vector<Shown>(kShownValues);
-  std::size_t top_ = 0;
-  std::size_t shownCount_ = 0;
-  bool more_ = false;   // the stack holds more values than are shown
-  bool known_ = false;  // shown_ is the stack's top
-  // Kept from step to step, so that their memory is used again; the stack's part of the line
-  // is written again only when the stack has changed.
-  TraceStep step_;
-  std::string line_;
-  std::string stackPart_;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // "number", "keyword", "comment", "dropped".
