@@ -3,6 +3,7 @@
 #include "cli/trace.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -196,8 +197,8 @@ class LineMaker {
   }
 
   bool json_;
-  std::vector<Shown> shown_ = std::vector<Shown>(kShown);
-  std::vector<Shown> read_ = std::vector<Shown>(kShown);
+  std::array<Shown, kShown> shown_;
+  std::array<Shown, kShown> read_;
   std::size_t top_ = 0;
   std::size_t shownCount_ = 0;
   bool more_ = false;  // the stack holds more values than are shown
@@ -284,8 +285,12 @@ constexpr std::size_t kBatchesPerThread = 2;
 // Helper threads for a long trace. Two make lines faster than the run's thread takes its steps
 // down; more were slower on a machine of 15 processors (more batches on their way, more waking).
 std::size_t HelperThreads() {
-  const unsigned processors = std::thread::hardware_concurrency();
-  return processors <= 1 ? 0 : std::min<std::size_t>(processors - 1, 2);
+  // Asked once: the count is read from a file each time.
+  static const std::size_t helpers = [] {
+    const unsigned processors = std::thread::hardware_concurrency();
+    return processors <= 1 ? 0 : std::min<std::size_t>(processors - 1, 2);
+  }();
+  return helpers;
 }
 
 }  // namespace
@@ -417,25 +422,31 @@ struct TraceWriter::State {
 };
 
 TraceWriter::TraceWriter(Output& out, bool json, bool flushSteps, const Charset& text)
-    : state_(std::make_unique<State>(out, json, flushSteps, text)) {}
+    : out_(out), json_(json), flushSteps_(flushSteps), text_(text) {}
 
 TraceWriter::~TraceWriter() = default;
 
+TraceWriter::State& TraceWriter::Started() {
+  if (!state_) state_ = std::make_unique<State>(out_, json_, flushSteps_, text_);
+  return *state_;
+}
+
 void TraceWriter::NoteMessage(std::string_view cp932Text) {
-  state_->WriteAll();
-  state_->pendingMessage = Cp932ToUtf8(cp932Text);
+  State& state = Started();
+  state.WriteAll();
+  state.pendingMessage = Cp932ToUtf8(cp932Text);
 }
 
 void TraceWriter::OnStep(const EvaluationStep& step) {
-  state_->Add(step, step.kind == StepKind::Number && !ErrorFlagSet(), std::nullopt);
+  Started().Add(step, step.kind == StepKind::Number && !ErrorFlagSet(), std::nullopt);
 }
 
 void TraceWriter::OnFault(const EvaluationStep& step, FpFault fault) {
-  state_->Add(step, false, fault);
+  Started().Add(step, false, fault);
 }
 
 void TraceWriter::Finish() {
-  state_->WriteAll();
+  if (state_) state_->WriteAll();
 }
 
 std::string_view StepKindName(StepKind kind) {

@@ -53,6 +53,13 @@ class TraceWriter : public EvaluationObserver {
 
  private:
   struct State;
+  // Made at the first step: a run without the trace makes none.
+  State& Started();
+
+  Output& out_;
+  bool json_;
+  bool flushSteps_;
+  const Charset& text_;
   std::unique_ptr<State> state_;
 };
 
