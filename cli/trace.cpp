@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/stack.h"
 #include "platform/cp932.h"
@@ -19,6 +23,76 @@
 namespace zanvel::cli {
 
 namespace {
+
+// A step as its line or JSON object shows it.
+struct TraceStep {
+  StepKind kind;
+  std::string text;                    // the consumed characters, UTF-8
+  std::optional<std::string> value;    // a number: the value it pushed
+  OperationCode code = 0;              // a keyword
+  std::optional<std::string> message;  // the engine message shown during the step
+  std::optional<FpFault> fault;        // the fault that ended the run at this step
+  std::vector<std::string> stack;      // top first, at most kShownValues of them
+  bool more = false;                   // the stack held more values than shown
+};
+
+// "number", "keyword", "comment", "dropped".
+std::string_view StepKindName(StepKind kind) {
+  switch (kind) {
+    case StepKind::Comment:
+      return "comment";
+    case StepKind::Number:
+      return "number";
+    case StepKind::Keyword:
+      return "keyword";
+    case StepKind::Dropped:
+      return "dropped";
+  }
+  return "dropped";
+}
+
+// A step's line up to the stack: kind, the consumed text (quoted, escaped) and what happened;
+// appended to `line`. The line maker adds " ! fault: NAME", or the stack as " | [v1 v2 ...]".
+void AppendStepHead(const TraceStep& step, std::string& line) {
+  line += StepKindName(step.kind);
+  line += " \"";
+  AppendQuoted(step.text, line);
+  line += '"';
+  if (step.kind == StepKind::Keyword) {
+    line += " #";
+    line += std::to_string(step.code);
+    line += ' ';
+    line += OperationName(step.code);
+  }
+  if (step.value) {
+    line += " = ";
+    line += *step.value;
+  }
+  if (step.message) {
+    line += " ! ";
+    line += *step.message;
+  }
+}
+
+// A step as one JSON object.
+std::string StepJson(const TraceStep& step) {
+  nlohmann::json j;
+  j["kind"] = StepKindName(step.kind);
+  j["text"] = step.text;
+  if (step.kind == StepKind::Keyword) {
+    j["code"] = step.code;
+    j["operation"] = OperationName(step.code);
+  }
+  if (step.value) j["value"] = *step.value;
+  if (step.message) j["message"] = *step.message;
+  if (step.fault) {
+    j["fault"] = FaultName(*step.fault);
+  } else {
+    j["stack"] = step.stack;
+    j["more"] = step.more;
+  }
+  return j.dump();
+}
 
 // What a step did to the shown top of the stack, as the run's thread saw it.
 enum class StackChange : std::uint8_t {
@@ -449,20 +523,6 @@ void TraceWriter::Finish() {
   if (state_) state_->WriteAll();
 }
 
-std::string_view StepKindName(StepKind kind) {
-  switch (kind) {
-    case StepKind::Comment:
-      return "comment";
-    case StepKind::Number:
-      return "number";
-    case StepKind::Keyword:
-      return "keyword";
-    case StepKind::Dropped:
-      return "dropped";
-  }
-  return "dropped";
-}
-
 void AppendQuoted(std::string_view utf8, std::string& out) {
   static constexpr char kHex[] = "0123456789abcdef";
   const auto hex = [&](const char* prefix, unsigned value) {
@@ -508,46 +568,6 @@ void AppendQuoted(std::string_view utf8, std::string& out) {
     }
     i += n;
   }
-}
-
-void AppendStepHead(const TraceStep& step, std::string& line) {
-  line += StepKindName(step.kind);
-  line += " \"";
-  AppendQuoted(step.text, line);
-  line += '"';
-  if (step.kind == StepKind::Keyword) {
-    line += " #";
-    line += std::to_string(step.code);
-    line += ' ';
-    line += OperationName(step.code);
-  }
-  if (step.value) {
-    line += " = ";
-    line += *step.value;
-  }
-  if (step.message) {
-    line += " ! ";
-    line += *step.message;
-  }
-}
-
-std::string StepJson(const TraceStep& step) {
-  nlohmann::json j;
-  j["kind"] = StepKindName(step.kind);
-  j["text"] = step.text;
-  if (step.kind == StepKind::Keyword) {
-    j["code"] = step.code;
-    j["operation"] = OperationName(step.code);
-  }
-  if (step.value) j["value"] = *step.value;
-  if (step.message) j["message"] = *step.message;
-  if (step.fault) {
-    j["fault"] = FaultName(*step.fault);
-  } else {
-    j["stack"] = step.stack;
-    j["more"] = step.more;
-  }
-  return j.dump();
 }
 
 }  // namespace zanvel::cli

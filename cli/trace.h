@@ -2,28 +2,16 @@
 // written as the step happens.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "cli/output.h"
 #include "engine/observer.h"
 #include "platform/cp932.h"
 
 namespace zanvel::cli {
-
-struct TraceStep {
-  StepKind kind;
-  std::string text;                    // the consumed characters, UTF-8
-  std::optional<std::string> value;    // a number: the value it pushed
-  OperationCode code = 0;              // a keyword
-  std::optional<std::string> message;  // the engine message shown during the step
-  std::optional<FpFault> fault;        // the fault that ended the run at this step
-  std::vector<std::string> stack;      // top first, at most kShownValues of them
-  bool more = false;                   // the stack held more values than shown
-};
 
 // Observes the evaluation loop and writes one line (or one JSON array element) per step, so
 // a trace takes constant memory whatever the length of the text. The run's thread takes down
@@ -62,16 +50,6 @@ class TraceWriter : public EvaluationObserver {
   const Charset& text_;
   std::unique_ptr<State> state_;
 };
-
-// "number", "keyword", "comment", "dropped".
-std::string_view StepKindName(StepKind kind);
-
-// A step's line up to the stack: kind, the consumed text (quoted, escaped) and what happened;
-// appended to `line`. The writer adds " ! fault: NAME", or the stack as " | [v1 v2 ...]".
-void AppendStepHead(const TraceStep& step, std::string& line);
-
-// A step as one JSON object.
-std::string StepJson(const TraceStep& step);
 
 // UTF-8 text made safe to show between double quotes on a terminal: `"` and `\` become `\"`
 // and `\\`, C0 controls and DEL `\xHH`, the C1 code points U+0080 to U+009F `\u00HH`, and a
