@@ -6,7 +6,8 @@
 //   ui_soak N
 // Prints after 100 calculations and every 1,000: resident memory, the bytes the allocator has
 // handed out, and the threads, in KiB; then "grew" by how much each moved from the 100th
-// calculation to the last.
+// calculation to the last. ZANVEL_SOAK_TRIM=1: malloc_trim before each reading.
+#include <malloc.h>
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+
 #include <fstream>
 #include <string>
 
@@ -87,6 +89,7 @@ int main(int argc, char** argv) {
   QWidget* memo = window.MCalcText;
   long residentAt100 = 0, allocatedAt100 = 0;
   int threadsAt100 = 0;
+  const bool trim = qEnvironmentVariableIsSet("ZANVEL_SOAK_TRIM");
   for (int i = 1; i <= count; ++i) {
     memo->setFocus();
     Key(memo, Qt::Key_A, Qt::ControlModifier);
@@ -95,6 +98,9 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     if (i == 100 || i % 1000 == 0 || i == count) {
       zanvel::bench::ReachScreen();
+      // ZANVEL_SOAK_TRIM=1: the allocator gives back the free memory it can first, so that
+      // what is left is what the window holds and the fragments around it.
+      if (trim) malloc_trim(0);
       const long resident = zanvel::bench::ResidentKiB();
       const long allocated = zanvel::bench::AllocatedKiB();
       if (i == 100) {
