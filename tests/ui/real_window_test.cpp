@@ -1,7 +1,9 @@
 // The window on a real X server under a real window manager: the real message and error boxes
 // as they open and close, and what the window manager's frames let the user do.
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -237,6 +239,34 @@ class RealWindowTest : public QObject {
     QVERIFY(closer.shown[0].ownFace);
     QCOMPARE(ListRows(), list);
     QVERIFY(FMain->EAnswer->text().isEmpty());
+  }
+
+  // Qt's raster engine fills larger areas on its global thread pool, which would start a
+  // thread whenever it finds none idle, up to one a processor: over a long session the
+  // window's pool keeps to a few threads, all started by its first paints.
+  void paintingKeepsThePoolSmall() {
+    const auto pooled = [] {
+      int threads = 0;
+      for (const QString& task :
+           QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "Thread (pooled)") {
+          ++threads;
+        }
+      }
+      return threads;
+    };
+    for (int i = 0; i < 300; ++i) {
+      FMain->MCalcText->setPlainText(QStringLiteral("%1 1 2 3 たす").arg(i));
+      QTest::mouseClick(FMain->BCalc, Qt::LeftButton);
+      FMain->repaint();
+      QApplication::processEvents();
+    }
+    // Some areas were filled on the pool, so the count says something (on a machine of more
+    // than four processors: on a smaller one the pool keeps to four by itself).
+    const int threads = pooled();
+    QVERIFY(threads > 0);
+    QVERIFY2(threads <= 4, QByteArray::number(threads) + " pooled threads");
   }
 
   // No border icons asked for, a fixed size, and kept with the main window.
