@@ -111,6 +111,9 @@ TEST(Cp932, CopyingAsciiRunsGivesWhatIconvGives) {
   for (int b = 0; b < 128; ++b)
     ascii += static_cast<char>(b);
   EXPECT_EQ(Utf8ToCp932ByIconv(ascii), ascii);
+  // Back from CP932, ASCII text is copied too: beside a Japanese character it goes through
+  // iconv, which must give the same bytes.
+  EXPECT_EQ(Cp932ToUtf8(ascii + "\x82\xBD"), ascii + "た");
 }
 
 // One "?" for each maximal subpart of invalid UTF-8 and for each character CP932 cannot hold;
