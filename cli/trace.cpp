@@ -19,6 +19,7 @@
 
 #include "engine/stack.h"
 #include "platform/cp932.h"
+#include "stru2/stru2.h"
 
 namespace zanvel::cli {
 
@@ -99,6 +100,7 @@ enum class StackChange : std::uint8_t {
   Same,    // a dropped character, a comment, a fault: the stack as it was
   Pushed,  // one value pushed onto the stack shown before
   Read,    // the top values read again (after a keyword, a malformed number, or to begin)
+  Run,     // numbers pushed and characters dropped in a row, told at once
 };
 
 // One step, as the lines are made from it.
@@ -114,6 +116,11 @@ struct Event {
   std::uint32_t textSize;
   std::uint32_t valuesAt;  // Pushed: the value, Read: `count` values, in Batch::values
   std::int32_t message;    // in Batch::messages, or -1
+  // Run: `numbers` values from valuesAt (after the `count` values read first when `reads`),
+  // and each number's begin and end in the run's text, in Batch::offsets from offsetsAt.
+  bool reads;
+  std::uint32_t numbers;
+  std::uint32_t offsetsAt;
 };
 
 // Steps in a row, and the text made from them. The first step of a batch reads the stack
@@ -123,6 +130,8 @@ struct Batch {
   std::string bytes;
   std::vector<Extended> values;
   std::vector<std::string> messages;
+  std::vector<std::uint32_t> offsets;
+  std::size_t steps = 0;     // at most: a run counts a step for each of its bytes
   bool startsTrace = false;  // JSON: the first element of the array is in this batch
   std::string out;
   std::exception_ptr failure;  // what the making of the lines threw
@@ -133,6 +142,8 @@ struct Batch {
     bytes.clear();
     values.clear();
     messages.clear();
+    offsets.clear();
+    steps = 0;
     out.clear();
     failure = nullptr;
     made = false;
@@ -155,6 +166,10 @@ class LineMaker {
   void Make(Batch& batch) {
     for (std::size_t i = 0; i < batch.events.size(); ++i) {
       const Event& e = batch.events[i];
+      if (e.change == StackChange::Run) {
+        MakeRun(batch, e, batch.startsTrace && i == 0);
+        continue;
+      }
       TraceStep& t = step_;
       t.kind = e.kind;
       t.text = Cp932ToUtf8(std::string_view(batch.bytes).substr(e.textAt, e.textSize));
@@ -179,6 +194,50 @@ class LineMaker {
   }
 
  private:
+  // A run's steps, as the passes would have told them one by one: each character outside the
+  // numbers dropped (two bytes behind a CP932 lead byte), each number pushed.
+  void MakeRun(Batch& batch, const Event& e, bool firstOfTrace) {
+    const std::string_view text = std::string_view(batch.bytes).substr(e.textAt, e.textSize);
+    const Extended* values = &batch.values[e.valuesAt];
+    const std::uint32_t* offsets = batch.offsets.data() + e.offsetsAt;
+    if (e.reads) {
+      SetShown(values, e.count, e.more);
+      values += e.count;
+      stackPart_.clear();
+    }
+    TraceStep& t = step_;
+    t.code = 0;
+    t.fault.reset();
+    if (e.message >= 0) {
+      t.message = batch.messages[static_cast<std::size_t>(e.message)];
+    } else {
+      t.message.reset();
+    }
+    const auto emit = [&](StepKind kind, std::string_view cp932) {
+      t.kind = kind;
+      t.text = Cp932ToUtf8(cp932);
+      Append(t, firstOfTrace, batch.out);
+      firstOfTrace = false;
+      t.message.reset();  // it was shown during the first step
+    };
+    std::size_t at = 0;
+    for (std::uint32_t k = 0;; ++k) {
+      const std::size_t numberAt = k < e.numbers ? offsets[2 * k] : text.size();
+      t.value.reset();
+      while (at < numberAt) {
+        const std::size_t size = IsLeadByte(text[at]) && text.size() - at >= 2 ? 2 : 1;
+        emit(StepKind::Dropped, text.substr(at, size));
+        at += size;
+      }
+      if (k == e.numbers) break;
+      PushShown(values[k]);
+      stackPart_.clear();
+      t.value = ShownAt(0).text;
+      at = offsets[2 * k + 1];
+      emit(StepKind::Number, text.substr(numberAt, at - numberAt));
+    }
+  }
+
   // The values shown, top first: a ring of kShownValues entries from `top_`, so that the push
   // of a number moves none of them.
   struct Shown {
@@ -383,6 +442,7 @@ struct TraceWriter::State {
   // Take down a step: its text, what it did to the stack, the message shown during it.
   void Add(const EvaluationStep& step, bool pushed, std::optional<FpFault> fault) {
     Batch& b = *current;
+    ++b.steps;
     // The first step of a batch reads the stack whatever it did.
     const bool first = b.events.empty();
     Event& e = b.events.emplace_back();  // filled in place: no copy of the step
@@ -411,7 +471,56 @@ struct TraceWriter::State {
     } else {
       e.change = StackChange::Same;
     }
+    e.reads = false;
+    e.numbers = 0;
+    e.offsetsAt = 0;
+    Added(e);
+  }
+
+  // Take down a run of numbers and dropped characters: its text, the numbers' places and
+  // values, and for a batch's first event the stack under them.
+  void AddRun(const NumberRun& run) {
+    Batch& b = *current;
+    const bool first = b.events.empty();
+    Event& e = b.events.emplace_back();
+    e.kind = StepKind::Number;
+    e.change = StackChange::Run;
+    e.pushed = true;
+    e.code = 0;
+    e.fault.reset();
+    e.textAt = static_cast<std::uint32_t>(b.bytes.size());
+    e.textSize = static_cast<std::uint32_t>(run.text.size());
+    b.bytes += run.text;
+    b.steps += run.text.size();
+    e.valuesAt = static_cast<std::uint32_t>(b.values.size());
+    e.reads = first;
+    e.count = 0;
+    e.more = false;
+    if (first) {
+      StackReader reader;
+      Extended value;
+      for (std::size_t skipped = 0; skipped < run.count && reader.Next(value); ++skipped) {
+      }
+      std::size_t count = 0;
+      for (; count < kShownValues && reader.Next(value); ++count)
+        b.values.push_back(value);
+      e.count = static_cast<std::uint8_t>(count);
+      e.more = count == kShownValues && reader.Next(value);
+    }
+    b.values.insert(b.values.end(), run.values, run.values + run.count);
+    e.numbers = static_cast<std::uint32_t>(run.count);
+    e.offsetsAt = static_cast<std::uint32_t>(b.offsets.size());
+    for (std::size_t i = 0; i < run.count; ++i) {
+      b.offsets.push_back(static_cast<std::uint32_t>(run.base + run.begins[i] - run.text.data()));
+      b.offsets.push_back(static_cast<std::uint32_t>(run.base + run.ends[i] - run.text.data()));
+    }
+    Added(e);
+  }
+
+  // The message shown during the event's (first) step; the batch written or handed on.
+  void Added(Event& e) {
     e.message = -1;
+    Batch& b = *current;
     if (pendingMessage) {
       e.message = static_cast<std::int32_t>(b.messages.size());
       b.messages.push_back(std::move(*pendingMessage));
@@ -420,7 +529,7 @@ struct TraceWriter::State {
     if (flushSteps) {
       WriteCurrent();
       out.Flush();
-    } else if (b.events.size() == kBatchSteps) {
+    } else if (b.steps >= kBatchSteps) {
       HandOn();
     }
   }
@@ -517,6 +626,14 @@ void TraceWriter::OnStep(const EvaluationStep& step) {
 
 void TraceWriter::OnFault(const EvaluationStep& step, FpFault fault) {
   Started().Add(step, false, fault);
+}
+
+bool TraceWriter::TakesNumberRuns() const {
+  return !flushSteps_;
+}
+
+void TraceWriter::OnNumberRun(const NumberRun& run) {
+  Started().AddRun(run);
 }
 
 void TraceWriter::Finish() {

@@ -34,6 +34,9 @@ class TraceWriter : public EvaluationObserver {
 
   void OnStep(const EvaluationStep& step) override;
   void OnFault(const EvaluationStep& step, FpFault fault) override;
+  // Runs are taken unless every step goes out at once.
+  bool TakesNumberRuns() const override;
+  void OnNumberRun(const NumberRun& run) override;
 
   // Write every step observed so far; called when the run has ended, before what follows the
   // trace. Throws WriteError.

@@ -199,7 +199,7 @@ struct Landmark {
 struct Piece {
   std::size_t begin = 0, end = 0;  // in the text
   std::vector<Extended> values;
-  std::vector<std::uint32_t> ends;  // where each number ends, in the piece
+  std::vector<std::uint32_t> begins, ends;  // where each number begins and ends, in the piece
   std::vector<Landmark> landmarks;
   std::exception_ptr failure;
 };
@@ -249,6 +249,7 @@ void ReadPiece(std::string_view text, Piece& piece) {
         return;  // nothing after it is read
       }
       piece.values.push_back(*value);
+      piece.begins.push_back(offset(before));
       piece.ends.push_back(offset(rest));
       continue;
     }
@@ -291,6 +292,7 @@ void EvaluateReadAhead(std::string_view& text) {
     piece.begin = bounds[index];
     piece.end = bounds[index + 1];
     piece.values.clear();
+    piece.begins.clear();
     piece.ends.clear();
     piece.landmarks.clear();
     piece.failure = nullptr;
@@ -379,6 +381,14 @@ void EvaluateReadAhead(std::string_view& text) {
     const std::string_view whole = all.substr(piece.begin, piece.end - piece.begin);
     const auto at = [&](std::uint32_t offset) { return all.substr(piece.begin + offset); };
     std::size_t number = 0;
+    // The observer is told what the loop did from `before` to `text`: the numbers from `from`
+    // on and the characters dropped around them.
+    const auto tell = [&](std::string_view before, std::size_t from) {
+      if (observer == nullptr || before.data() == text.data()) return;
+      observer->OnNumberRun({Consumed(before, text), whole.data(), piece.values.data() + from,
+                             piece.begins.data() + from, piece.ends.data() + from,
+                             number - from});
+    };
     // The numbers up to `before`, a block at a time, with a stop check between blocks; a stop
     // leaves the text where the last block pushed ends.
     const auto pushUpTo = [&](std::size_t before) {
@@ -387,27 +397,49 @@ void EvaluateReadAhead(std::string_view& text) {
         CheckStop();
         const std::size_t n = std::min(kBlock, before - number);
         PushValues(piece.values.data() + number, n);
+        const std::string_view was = text;
+        const std::size_t from = number;
         number += n;
         text = at(piece.ends[number - 1]);
+        tell(was, from);
       }
+    };
+    // The characters up to `offset` dropped, as the passes would drop them one by one.
+    const auto dropUpTo = [&](std::uint32_t offset) {
+      const std::string_view was = text;
+      text = at(offset);
+      tell(was, number);
     };
     bool readToTheEnd = true;
     for (const Landmark& mark : piece.landmarks) {
       pushUpTo(mark.numbersBefore);
       CheckStop();
+      dropUpTo(mark.begin);
+      const std::string_view before = text;
       if (mark.kind == Landmark::Word) {
         text = at(mark.end);  // the word is taken before it runs, as MatchKeyword takes it
-        ExecuteOperation(mark.code);
+        if (observer == nullptr) {
+          ExecuteOperation(mark.code);
+        } else {
+          try {
+            ExecuteOperation(mark.code);
+          } catch (const FloatingPointFault& fault) {
+            observer->OnFault({StepKind::Keyword, Consumed(before, text), mark.code},
+                              fault.Kind());
+            throw;
+          }
+          NotifyObserver(StepKind::Keyword, before, text, mark.code);
+        }
         if (ErrorFlag) return;
       } else if (mark.kind == Landmark::Malformed) {
         text = at(mark.end);
         ReportFailure(EngineMessage::MalformedNumber);
+        Notify(StepKind::Number, before, text);
         return;
       } else {
         // The passes themselves, from here to the piece's end. A comment may take them past
         // it, into pieces that were read as if they began outside it: then the passes alone
         // go on to the text's end.
-        text = at(mark.begin);
         const char* const end = whole.data() + whole.size();
         while (text.data() < end && !text.empty() && !ErrorFlag) {
           CheckStop();
@@ -423,7 +455,9 @@ void EvaluateReadAhead(std::string_view& text) {
     }
     if (readToTheEnd) {
       pushUpTo(piece.values.size());
-      text = at(static_cast<std::uint32_t>(whole.size()));
+      // A reader stops early only when a stop is asked for: the rest of its piece is unread.
+      CheckStop();
+      dropUpTo(static_cast<std::uint32_t>(whole.size()));
     }
     {
       const std::lock_guard lock(mutex);
@@ -438,7 +472,8 @@ void EvaluateReadAhead(std::string_view& text) {
 
 void EvaluateWorkingText(std::string_view text, std::size_t& consumed) {
   const ConsumedRecorder recorder(text, consumed);
-  if (observer == nullptr && !ErrorFlag && text.size() >= kReadAheadFrom) {
+  if ((observer == nullptr || observer->TakesNumberRuns()) && !ErrorFlag &&
+      text.size() >= kReadAheadFrom) {
     EvaluateReadAhead(text);
   } else {
     RunPasses(text);

@@ -1,9 +1,12 @@
 // What the evaluation loop reports, step by step, to an observer (the command-line trace).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "engine/keywords.h"
+#include "platform/extended.h"
 #include "platform/fpfault.h"
 
 namespace zanvel {
@@ -21,6 +24,19 @@ struct EvaluationStep {
   OperationCode code = 0;     // for a keyword
 };
 
+// Steps in a row that only dropped characters and pushed numbers, told at once by a loop that
+// read its text ahead. `text` is what they removed; number i took the bytes from
+// base + begins[i] to base + ends[i] and pushed values[i]; every other character of `text` was
+// a Dropped step of its own (two bytes when the first is a CP932 lead byte).
+struct NumberRun {
+  std::string_view text;
+  const char* base;
+  const Extended* values;
+  const std::uint32_t* begins;
+  const std::uint32_t* ends;
+  std::size_t count;
+};
+
 class EvaluationObserver {
  public:
   virtual ~EvaluationObserver() = default;
@@ -28,6 +44,12 @@ class EvaluationObserver {
   virtual void OnStep(const EvaluationStep& step) = 0;
   // A keyword's operation raised a floating-point fault; the calculation ends after this.
   virtual void OnFault(const EvaluationStep& step, FpFault fault) = 0;
+
+  // Whether runs may be told through OnNumberRun instead of OnStep for each of their steps;
+  // only then does a large text's loop read ahead while it is observed.
+  virtual bool TakesNumberRuns() const { return false; }
+  // After a run's steps: the stack shows the effect of all of them.
+  virtual void OnNumberRun(const NumberRun& /*run*/) {}
 };
 
 // Install an observer for the evaluation loop (nullptr: none); returns the previous one.

@@ -2,10 +2,13 @@
 // (an observer keeps the loop to its passes): over random texts of numbers in every form,
 // particles, operation words, stray bytes, comments (also one longer than a piece) and
 // messages or faults met late, the stack's bits,
-// the messages, the fault and how far the run got are the same.
+// the messages, the fault and how far the run got are the same. An observer that takes runs
+// of numbers at once is told the very steps the passes take.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -19,6 +22,7 @@
 #include "engine/stop.h"
 #include "platform/cp932.h"
 #include "platform/extended.h"
+#include "stru2/stru2.h"
 
 namespace zanvel {
 namespace {
@@ -167,6 +171,140 @@ TEST(ReadAhead, CommentsShortAndLongerThanAPiece) {
   }
 }
 
+// Every step the loop tells, as offsets in the text; a pushed number with its value's bits.
+struct Step {
+  StepKind kind;
+  std::size_t begin, end;
+  OperationCode code = 0;
+  bool pushed = false;
+  std::uint64_t low = 0;
+  std::uint16_t high = 0;
+  bool fault = false;
+
+  bool operator==(const Step&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Step& s) {
+  return os << static_cast<int>(s.kind) << " [" << s.begin << "," << s.end << ") #" << s.code
+            << (s.pushed ? " pushed" : "") << (s.fault ? " fault" : "");
+}
+
+class StepRecorder : public EvaluationObserver {
+ public:
+  StepRecorder(std::string_view text, bool runs) : base_(text.data()), runs_(runs) {}
+  bool TakesNumberRuns() const override { return runs_; }
+  void OnStep(const EvaluationStep& step) override {
+    Step& s = Add(step.kind, step.consumed, step.code);
+    if (step.kind == StepKind::Number && !ErrorFlagSet()) SetValue(s, StackTopValue());
+  }
+  void OnFault(const EvaluationStep& step, FpFault) override {
+    Add(step.kind, step.consumed, step.code).fault = true;
+  }
+  void OnNumberRun(const NumberRun& run) override {
+    ++runsTold;
+    // The stack shows the whole run.
+    if (run.count > 0 && ExtendedBits(StackTopValue()) != ExtendedBits(run.values[run.count - 1]))
+      ++wrongTops;
+    std::string_view rest = run.text;
+    std::size_t number = 0;
+    while (!rest.empty()) {
+      std::size_t size;
+      if (number < run.count && rest.data() == run.base + run.begins[number]) {
+        size = run.ends[number] - run.begins[number];
+        SetValue(Add(StepKind::Number, rest.substr(0, size), 0), run.values[number]);
+        ++number;
+      } else {
+        size = IsLeadByte(rest[0]) && rest.size() >= 2 ? 2 : 1;
+        Add(StepKind::Dropped, rest.substr(0, size), 0);
+      }
+      rest.remove_prefix(size);
+    }
+    if (number != run.count) ++wrongTops;
+  }
+
+  std::vector<Step> steps;
+  std::size_t runsTold = 0;
+  std::size_t wrongTops = 0;  // runs whose last value was not the top, or not all told
+
+ private:
+  Step& Add(StepKind kind, std::string_view consumed, OperationCode code) {
+    const auto begin = static_cast<std::size_t>(consumed.data() - base_);
+    return steps.emplace_back(Step{kind, begin, begin + consumed.size(), code});
+  }
+  static void SetValue(Step& s, Extended value) {
+    s.pushed = true;
+    std::memcpy(&s.low, &value, 8);
+    std::memcpy(&s.high, reinterpret_cast<const char*>(&value) + 8, 2);
+  }
+  const char* base_;
+  bool runs_;
+};
+
+// The steps cover the text from its start to where the run got, without a gap.
+void ExpectTiled(const std::vector<Step>& steps, std::size_t consumed, const std::string& what) {
+  std::size_t covered = 0;
+  for (const Step& s : steps) {
+    ASSERT_EQ(s.begin, covered) << what;
+    covered = s.end;
+  }
+  EXPECT_EQ(covered, consumed) << what;
+}
+
+struct ObservedRun {
+  RunOutcome outcome;
+  std::vector<Step> steps;
+  std::size_t runsTold;
+  std::size_t wrongTops;
+};
+
+ObservedRun RunObserved(const std::string& text, bool runs) {
+  StepRecorder recorder(text, runs);
+  RunOptions options;
+  options.observer = &recorder;
+  ObservedRun run;
+  run.outcome = RunCalculation(std::string_view(text), options);  // steps point into `text`
+  run.steps = std::move(recorder.steps);
+  run.runsTold = recorder.runsTold;
+  run.wrongTops = recorder.wrongTops;
+  return run;
+}
+
+TEST(ReadAhead, RunsToldAreThePassesSteps) {
+  std::mt19937 random(31);
+  const std::string body = RandomText(random, 3 << 20, 0);
+  std::string numbers;
+  while (numbers.size() < (3u << 19))
+    numbers += "1 2 ";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"random text", RandomText(random, 3 << 20, 0)},
+      {"risky words", RandomText(random, 3 << 20, 20)},
+      {"malformed number", body + " 1.2.3 4"},
+      {"division by zero", body.substr(0, body.size() / 2) + Utf8ToCp932(" 0 で 割る 9 ") +
+                               body.substr(body.size() / 2)},
+      {"overflow fault", body + Utf8ToCp932(" 10 の 5000 乗 6")},
+      {"comment longer than a piece",
+       body.substr(0, body.size() / 2) + "{" + numbers + "} " + body.substr(body.size() / 2)},
+      {"lead bytes before numbers and at the end", body + "\x81" + "1\x81 2 \x9f" + "\x81"},
+  };
+  for (const auto& c : cases) {
+    const ObservedRun passes = RunObserved(c.text, false);
+    const ObservedRun runs = RunObserved(c.text, true);
+    EXPECT_EQ(passes.runsTold, 0u) << c.name;
+    EXPECT_GT(runs.runsTold, 0u) << c.name << ": read ahead";
+    EXPECT_EQ(runs.wrongTops, 0u) << c.name;
+    EXPECT_EQ(runs.outcome.messages, passes.outcome.messages) << c.name;
+    EXPECT_EQ(runs.outcome.fault, passes.outcome.fault) << c.name;
+    EXPECT_EQ(runs.outcome.consumed, passes.outcome.consumed) << c.name;
+    ExpectTiled(runs.steps, runs.outcome.consumed, c.name);
+    ASSERT_EQ(runs.steps.size(), passes.steps.size()) << c.name;
+    for (std::size_t i = 0; i < runs.steps.size(); ++i)
+      ASSERT_EQ(runs.steps[i], passes.steps[i]) << c.name << ", step " << i;
+  }
+}
+
 TEST(ReadAhead, AStopEndsItSoon) {
   // Some 40 MB of numbers; the stop comes a few milliseconds in, from another thread.
   std::string text;
@@ -182,6 +320,22 @@ TEST(ReadAhead, AStopEndsItSoon) {
   ClearStopRequest();
   EXPECT_TRUE(outcome.stopped);  // not at the end: the whole text takes far longer than 20 ms
   EXPECT_LT(outcome.consumed, text.size());
+
+  // Observed, the steps told reach exactly as far as the run got: none for text not read.
+  StepRecorder recorder(text, true);
+  RunOptions options;
+  options.observer = &recorder;
+  std::thread observedStopper([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    RequestStop();
+  });
+  const RunOutcome observed = RunCalculation(std::string_view(text), options);
+  observedStopper.join();
+  ClearStopRequest();
+  EXPECT_TRUE(observed.stopped);
+  EXPECT_LT(observed.consumed, text.size());
+  EXPECT_GT(recorder.runsTold, 0u);
+  ExpectTiled(recorder.steps, observed.consumed, "stopped");
 }
 
 }  // namespace
