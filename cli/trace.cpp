@@ -214,6 +214,10 @@ class LineMaker {
       t.message.reset();
     }
     const auto emit = [&](StepKind kind, std::string_view cp932) {
+      if (!json_ && !t.message) {
+        AppendRunLine(kind, cp932, t.value ? &*t.value : nullptr, batch.out);
+        return;
+      }
       t.kind = kind;
       t.text = Cp932ToUtf8(cp932);
       Append(t, firstOfTrace, batch.out);
@@ -297,6 +301,41 @@ class LineMaker {
     entry.signAndExponent = signAndExponent;
   }
 
+  // A run's step as a line of text, as Append makes it, with less on the way for the common
+  // case: printable ASCII, which is its own UTF-8 and needs no escape.
+  void AppendRunLine(StepKind kind, std::string_view cp932, const std::string* value,
+                     std::string& out) {
+    using namespace std::string_view_literals;
+    out.append(kind == StepKind::Number ? "number \""sv : "dropped \""sv);
+    const bool plain = std::all_of(cp932.begin(), cp932.end(), [](char c) {
+      return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+    });
+    if (plain) {
+      out.append(cp932);
+    } else {
+      AppendQuoted(Cp932ToUtf8(cp932), out);
+    }
+    out += '"';
+    if (value != nullptr) {
+      out.append(" = "sv);
+      out.append(*value);
+    }
+    if (stackPart_.empty()) MakeStackPart();
+    out.append(stackPart_);
+    out += '\n';
+  }
+
+  // " | [v1 v2 ...]", made again only when the stack has changed.
+  void MakeStackPart() {
+    stackPart_ += " | [";
+    for (std::size_t i = 0; i < shownCount_; ++i) {
+      if (i > 0) stackPart_ += ' ';
+      stackPart_ += ShownAt(i).text;
+    }
+    if (more_) stackPart_ += " ...";
+    stackPart_ += ']';
+  }
+
   void Append(TraceStep& t, bool firstOfTrace, std::string& out) {
     if (json_) {
       if (!t.fault) {
@@ -314,16 +353,7 @@ class LineMaker {
       out += " ! fault: ";
       out += FaultName(*t.fault);
     } else {
-      // The stack's part is made again only when the stack has changed.
-      if (stackPart_.empty()) {
-        stackPart_ += " | [";
-        for (std::size_t i = 0; i < shownCount_; ++i) {
-          if (i > 0) stackPart_ += ' ';
-          stackPart_ += ShownAt(i).text;
-        }
-        if (more_) stackPart_ += " ...";
-        stackPart_ += ']';
-      }
+      if (stackPart_.empty()) MakeStackPart();
       out += stackPart_;
     }
     out += '\n';
@@ -415,13 +445,14 @@ class LineMakers {
 constexpr std::size_t kBatchSteps = 4096;
 constexpr std::size_t kBatchesPerThread = 2;
 
-// Helper threads for a long trace. Two make lines faster than the run's thread takes its steps
-// down; more were slower on a machine of 15 processors (more batches on their way, more waking).
+// Helper threads for a long trace. A text read ahead comes in runs that the run's thread takes
+// down at once, so the lines are the slow side: four helpers made the 10 MB trace 0.6 times as
+// long as two, six no shorter than four, on a machine of 15 processors.
 std::size_t HelperThreads() {
   // Asked once: the count is read from a file each time.
   static const std::size_t helpers = [] {
     const unsigned processors = std::thread::hardware_concurrency();
-    return processors <= 1 ? 0 : std::min<std::size_t>(processors - 1, 2);
+    return processors <= 1 ? 0 : std::min<std::size_t>(processors - 1, 4);
   }();
   return helpers;
 }
