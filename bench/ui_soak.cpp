@@ -51,17 +51,23 @@ void Type(QWidget* widget, const QString& text) {
   }
 }
 
-int Threads() {
+// A number from /proc/self/status: "Threads:", or the resident memory's parts in KiB,
+// "RssAnon:" (the process's own pages) and "RssFile:" (pages of mapped files: code, fonts).
+long StatusField(const std::string& name) {
   std::ifstream status("/proc/self/status");
   std::string word;
   while (status >> word) {
-    if (word == "Threads:") {
-      int threads = 0;
-      status >> threads;
-      return threads;
+    if (word == name) {
+      long value = 0;
+      status >> value;
+      return value;
     }
   }
   return 0;
+}
+
+int Threads() {
+  return static_cast<int>(StatusField("Threads:"));
 }
 
 }  // namespace
@@ -87,7 +93,7 @@ int main(int argc, char** argv) {
   closer.start(1);
 
   QWidget* memo = window.MCalcText;
-  long residentAt100 = 0, allocatedAt100 = 0;
+  long residentAt100 = 0, allocatedAt100 = 0, anonAt100 = 0, fileAt100 = 0;
   int threadsAt100 = 0;
   const bool trim = qEnvironmentVariableIsSet("ZANVEL_SOAK_TRIM");
   for (int i = 1; i <= count; ++i) {
@@ -107,10 +113,14 @@ int main(int argc, char** argv) {
         residentAt100 = resident;
         allocatedAt100 = allocated;
         threadsAt100 = Threads();
+        anonAt100 = StatusField("RssAnon:");
+        fileAt100 = StatusField("RssFile:");
       }
       std::printf(
-          "after %d: resident %ld allocated %ld threads %d boxes %d answer %s\n", i, resident,
-          allocated, Threads(), boxes,
+          "after %d: resident %ld (anonymous %ld, files %ld) allocated %ld threads %d boxes %d "
+          "answer %s\n",
+          i, resident, StatusField("RssAnon:"), StatusField("RssFile:"), allocated, Threads(),
+          boxes,
           window.EAnswer->text().isEmpty() ? "-" : window.EAnswer->text().toUtf8().constData());
       std::fflush(stdout);
     }
@@ -123,8 +133,11 @@ int main(int argc, char** argv) {
       std::printf("thread %s", comm.readAll().constData());
     }
   }
-  std::printf("grew resident %ld allocated %ld threads %d over %d calculations\n",
-              zanvel::bench::ResidentKiB() - residentAt100,
+  std::printf(
+      "grew resident %ld (anonymous %ld, files %ld) allocated %ld threads %d over %d "
+      "calculations\n",
+      zanvel::bench::ResidentKiB() - residentAt100, StatusField("RssAnon:") - anonAt100,
+      StatusField("RssFile:") - fileAt100,
               zanvel::bench::AllocatedKiB() - allocatedAt100, Threads() - threadsAt100,
               count - 100);
   // ZANVEL_SOAK_EXIT=1 leaves at once, holding what the session holds, for a heap profiler.

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QWindow>
+#include <malloc.h>
 
 #include <algorithm>
 
@@ -16,6 +17,14 @@
 #include "ui/helpviewer.h"
 
 namespace zanvel::ui {
+
+namespace {
+// Every thread of the window allocates from the one main heap. The allocator gives a thread
+// that allocates a heap of its own, and the freed chunks each thread keeps at hand lie in its
+// heap's pages: over a long session those caches went on touching new pages (some 28 KiB over
+// 10,000 calculations, none with one heap). Set as the program loads, before any thread starts.
+[[maybe_unused]] const bool oneHeap = mallopt(M_ARENA_MAX, 1) == 1;
+}  // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName("zanvel");

@@ -13,6 +13,10 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QWindow>
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/fpfault.h"
 #include "tests/ui/uitest.h"
@@ -267,6 +271,17 @@ class RealWindowTest : public QObject {
     const int threads = pooled();
     QVERIFY(threads > 0);
     QVERIFY2(threads <= 4, QByteArray::number(threads) + " pooled threads");
+    // And they allocated from the one heap: the allocator lists each heap it made.
+    char* report = nullptr;
+    std::size_t size = 0;
+    FILE* stream = open_memstream(&report, &size);
+    QVERIFY(stream != nullptr);
+    QCOMPARE(malloc_info(0, stream), 0);
+    std::fclose(stream);
+    const QByteArray info(report, static_cast<qsizetype>(size));
+    std::free(report);
+    QVERIFY(info.contains("<heap nr=\"0\""));
+    QVERIFY2(info.count("<heap nr=") == 1, info.left(2000).constData());
   }
 
   // No border icons asked for, a fixed size, and kept with the main window.
