@@ -137,9 +137,8 @@ int main(int argc, char** argv) {
       "grew resident %ld (anonymous %ld, files %ld) allocated %ld threads %d over %d "
       "calculations\n",
       zanvel::bench::ResidentKiB() - residentAt100, StatusField("RssAnon:") - anonAt100,
-      StatusField("RssFile:") - fileAt100,
-              zanvel::bench::AllocatedKiB() - allocatedAt100, Threads() - threadsAt100,
-              count - 100);
+      StatusField("RssFile:") - fileAt100, zanvel::bench::AllocatedKiB() - allocatedAt100,
+      Threads() - threadsAt100, count - 100);
   // ZANVEL_SOAK_EXIT=1 leaves at once, holding what the session holds, for a heap profiler.
   if (qEnvironmentVariableIsSet("ZANVEL_SOAK_EXIT")) _exit(0);
   application.DestroyForms();

@@ -386,8 +386,7 @@ void EvaluateReadAhead(std::string_view& text) {
     const auto tell = [&](std::string_view before, std::size_t from) {
       if (observer == nullptr || before.data() == text.data()) return;
       observer->OnNumberRun({Consumed(before, text), whole.data(), piece.values.data() + from,
-                             piece.begins.data() + from, piece.ends.data() + from,
-                             number - from});
+                             piece.begins.data() + from, piece.ends.data() + from, number - from});
     };
     // The numbers up to `before`, a block at a time, with a stop check between blocks; a stop
     // leaves the text where the last block pushed ends.
@@ -424,8 +423,7 @@ void EvaluateReadAhead(std::string_view& text) {
           try {
             ExecuteOperation(mark.code);
           } catch (const FloatingPointFault& fault) {
-            observer->OnFault({StepKind::Keyword, Consumed(before, text), mark.code},
-                              fault.Kind());
+            observer->OnFault({StepKind::Keyword, Consumed(before, text), mark.code}, fault.Kind());
             throw;
           }
           NotifyObserver(StepKind::Keyword, before, text, mark.code);

@@ -1,4 +1,5 @@
-// What the evaluation loop reports, step by step, to an observer (the command-line trace).
+// What the evaluation loop reports to an observer (the command-line trace): step by step, or
+// for a text read ahead, its numbers and dropped characters in runs.
 #pragma once
 
 #include <cstddef>

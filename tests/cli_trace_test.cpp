@@ -84,7 +84,8 @@ void ExpectSameTrace(const std::string& trace, const std::string& expected,
   const std::size_t from = line == std::string::npos ? 0 : line + 1;
   ADD_FAILURE() << what << ": sizes " << trace.size() << " and " << expected.size()
                 << ", parted at byte " << at << ":\n"
-                << trace.substr(from, 200) << "\nwhere expected:\n" << expected.substr(from, 200);
+                << trace.substr(from, 200) << "\nwhere expected:\n"
+                << expected.substr(from, 200);
 }
 
 // A long run, many batches of steps: numbers pushed onto a stack deeper than is shown and
@@ -115,8 +116,8 @@ TEST(TraceWriter, ALongTraceInBatchesIsTheTraceStepByStep) {
 }
 
 // A text large enough to be read ahead, whose numbers and dropped characters the writer takes
-// in runs: its trace is the trace of every step told on its own, with a message or a fault in a later run, lead bytes before numbers and at
-// the end, and comments and keywords between the runs.
+// in runs: its trace is the trace of every step told on its own, with a message or a fault in a
+// later run, lead bytes before numbers and at the end, and comments and keywords between the runs.
 TEST(TraceWriter, RunsReadAheadAreTracedStepByStep) {
   std::string text;
   for (int i = 0; text.size() < (17u << 17); ++i) {
@@ -127,7 +128,9 @@ TEST(TraceWriter, RunsReadAheadAreTracedStepByStep) {
   const zanvel::Charset utf8("UTF-8");
   const zanvel::Charset eucJp("EUC-JP");
   const std::string cp932 = zanvel::Utf8ToCp932(text);
-  const std::string lead = "\x81" "1 \x9f";
+  const std::string lead =
+      "\x81"
+      "1 \x9f";
   const struct {
     const char* name;
     std::string text;

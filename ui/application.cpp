@@ -1,11 +1,11 @@
 // The application object and the standard error box for exceptions from event handlers.
 #include "ui/application.h"
 
+#include <malloc.h>
 #include <QPlatformSurfaceEvent>
 #include <QThread>
 #include <QThreadPool>
 #include <QWindow>
-#include <malloc.h>
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 // The window on a real X server under a real window manager: the real message and error boxes
 // as they open and close, and what the window manager's frames let the user do.
+#include <malloc.h>
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,7 +14,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QWindow>
-#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
