@@ -183,10 +183,10 @@ class LineMaker {
       t.fault = e.fault;
       if (e.change == StackChange::Read) {
         SetShown(&batch.values[e.valuesAt], e.count, e.more);
-        stackPart_.clear();
+        StackChanged();
       } else if (e.change == StackChange::Pushed) {
         PushShown(batch.values[e.valuesAt]);
-        stackPart_.clear();
+        StackChanged();
       }
       if (e.pushed) t.value = ShownAt(0).text;
       Append(t, batch.startsTrace && i == 0, batch.out);
@@ -203,7 +203,7 @@ class LineMaker {
     if (e.reads) {
       SetShown(values, e.count, e.more);
       values += e.count;
-      stackPart_.clear();
+      StackChanged();
     }
     TraceStep& t = step_;
     t.code = 0;
@@ -214,9 +214,16 @@ class LineMaker {
       t.message.reset();
     }
     const auto emit = [&](StepKind kind, std::string_view cp932) {
-      if (!json_ && !t.message) {
-        AppendRunLine(kind, cp932, t.value ? &*t.value : nullptr, batch.out);
-        return;
+      if (!t.message) {
+        const std::string* value = t.value ? &*t.value : nullptr;
+        if (!json_) {
+          AppendRunLine(kind, cp932, value, batch.out);
+          return;
+        }
+        if (AppendRunJson(kind, cp932, value, firstOfTrace, batch.out)) {
+          firstOfTrace = false;
+          return;
+        }
       }
       t.kind = kind;
       t.text = Cp932ToUtf8(cp932);
@@ -235,7 +242,7 @@ class LineMaker {
       }
       if (k == e.numbers) break;
       PushShown(values[k]);
-      stackPart_.clear();
+      StackChanged();
       t.value = ShownAt(0).text;
       at = offsets[2 * k + 1];
       emit(StepKind::Number, text.substr(numberAt, at - numberAt));
@@ -301,16 +308,24 @@ class LineMaker {
     entry.signAndExponent = signAndExponent;
   }
 
+  // Printable ASCII without quote or backslash: its own UTF-8, escaped by neither form.
+  static bool Plain(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+  }
+
+  void StackChanged() {
+    stackPart_.clear();
+    jsonStackPart_.clear();
+  }
+
   // A run's step as a line of text, as Append makes it, with less on the way for the common
   // case: printable ASCII, which is its own UTF-8 and needs no escape.
   void AppendRunLine(StepKind kind, std::string_view cp932, const std::string* value,
                      std::string& out) {
     using namespace std::string_view_literals;
     out.append(kind == StepKind::Number ? "number \""sv : "dropped \""sv);
-    const bool plain = std::all_of(cp932.begin(), cp932.end(), [](char c) {
-      return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
-    });
-    if (plain) {
+    if (Plain(cp932)) {
       out.append(cp932);
     } else {
       AppendQuoted(Cp932ToUtf8(cp932), out);
@@ -323,6 +338,41 @@ class LineMaker {
     if (stackPart_.empty()) MakeStackPart();
     out.append(stackPart_);
     out += '\n';
+  }
+
+  // A run's step as the JSON element StepJson makes (its keys in their order), written out
+  // when the text, the value and the values shown are plain; false (nothing written) when not.
+  bool AppendRunJson(StepKind kind, std::string_view cp932, const std::string* value,
+                     bool firstOfTrace, std::string& out) {
+    using namespace std::string_view_literals;
+    if (!Plain(cp932) || (value != nullptr && !Plain(*value))) return false;
+    if (jsonStackPart_.empty()) {
+      jsonStackPart_ = more_ ? "\"more\":true,\"stack\":["sv : "\"more\":false,\"stack\":["sv;
+      for (std::size_t i = 0; i < shownCount_; ++i) {
+        if (!Plain(ShownAt(i).text)) {
+          jsonStackPart_.clear();
+          return false;
+        }
+        if (i > 0) jsonStackPart_ += ',';
+        jsonStackPart_ += '"';
+        jsonStackPart_ += ShownAt(i).text;
+        jsonStackPart_ += '"';
+      }
+      jsonStackPart_ += ']';
+    }
+    if (!firstOfTrace) out += ',';
+    out.append(kind == StepKind::Number ? "{\"kind\":\"number\","sv : "{\"kind\":\"dropped\","sv);
+    out.append(jsonStackPart_);
+    out.append(",\"text\":\""sv);
+    out.append(cp932);
+    out += '"';
+    if (value != nullptr) {
+      out.append(",\"value\":\""sv);
+      out.append(*value);
+      out += '"';
+    }
+    out += '}';
+    return true;
   }
 
   // " | [v1 v2 ...]", made again only when the stack has changed.
@@ -368,6 +418,7 @@ class LineMaker {
   // Kept from step to step, so that their memory is used again.
   TraceStep step_;
   std::string stackPart_;
+  std::string jsonStackPart_;  // "more":...,"stack":[...] of a plain stack, or empty
 };
 
 // Helper threads that make batches into lines, each batch by one thread.
