@@ -104,9 +104,12 @@ void TMemoText::Replace(qsizetype from, qsizetype to, const QString& normalised,
                         !normalised.contains(u'\n');
   const qreal removedWidth =
       byChange ? advances.Advance(0, QStringView(text_).mid(from, to - from)) : 0;
+  // Whether a replaced line was the widest: then the widest is known again only if a new line
+  // is as wide (typing at the end of the widest line), else every line is looked at again.
+  bool replacedWidest = false;
   if (maxKnown_) {
     for (qsizetype line = first; line <= last; ++line) {
-      if (widths_[static_cast<std::size_t>(line)] >= maxWidth_) maxKnown_ = false;
+      if (widths_[static_cast<std::size_t>(line)] >= maxWidth_) replacedWidest = true;
     }
   }
 
@@ -125,12 +128,20 @@ void TMemoText::Replace(qsizetype from, qsizetype to, const QString& normalised,
   widths_.erase(widths_.begin() + first + 1, widths_.begin() + last + 1);
   widths_.insert(widths_.begin() + first + 1, added.size(), 0);
 
+  float widestNew = 0;
   for (qsizetype line = first; line <= first + static_cast<qsizetype>(added.size()); ++line) {
     const qreal width =
         byChange ? std::max<qreal>(0, oldWidth - removedWidth + advances.Advance(0, inserted))
                  : advances.Advance(0, Line(line));
     widths_[static_cast<std::size_t>(line)] = static_cast<float>(width);
-    if (maxKnown_ && width > maxWidth_) maxWidth_ = static_cast<float>(width);
+    widestNew = std::max(widestNew, static_cast<float>(width));
+  }
+  if (maxKnown_) {
+    if (widestNew >= maxWidth_) {
+      maxWidth_ = widestNew;
+    } else if (replacedWidest) {
+      maxKnown_ = false;
+    }
   }
 }
 
