@@ -236,7 +236,7 @@ class LineMaker {
       const std::size_t numberAt = k < e.numbers ? offsets[2 * k] : text.size();
       t.value.reset();
       while (at < numberAt) {
-        const std::size_t size = IsLeadByte(text[at]) && text.size() - at >= 2 ? 2 : 1;
+        const std::size_t size = CharLength(text.substr(at));
         emit(StepKind::Dropped, text.substr(at, size));
         at += size;
       }

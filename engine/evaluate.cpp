@@ -60,11 +60,11 @@ bool IsAsciiDigitOrMinus(unsigned char b) {
   return (b >= '0' && b <= '9') || b == '-';
 }
 
-// Remove the first character of a text that is not empty. TakeChar's width rule, written
-// again without the view it returns: calling TakeChar here made dropped text 8 to 10 % slower.
+// Remove the first character of a text that is not empty, without the view TakeChar returns:
+// calling TakeChar here made dropped text 8 to 10 % slower.
 void DropChar(std::string_view& text) {
   ZANVEL_ASSERT(!text.empty());
-  text.remove_prefix(IsLeadByte(text[0]) && text.size() >= 2 ? 2 : 1);
+  text.remove_prefix(CharLength(text));
 }
 
 // Bytes that may begin a comment or a number: "{", digits, "-", and the lead bytes of
@@ -509,7 +509,7 @@ bool SkipComment(std::string_view& text) {
 
 std::string_view TakeChar(std::string_view& text) {
   ZANVEL_ASSERT(!text.empty());
-  const std::size_t n = (IsLeadByte(text[0]) && text.size() >= 2) ? 2 : 1;
+  const std::size_t n = CharLength(text);
   const std::string_view c = text.substr(0, n);
   text.remove_prefix(n);
   return c;

@@ -95,10 +95,6 @@ std::vector<std::string_view> Split(std::string_view list) {
   return items;
 }
 
-std::size_t CharLength(std::string_view text) {
-  return IsLeadByte(text[0]) && text.size() >= 2 ? 2 : 1;
-}
-
 unsigned CharCode(std::string_view text) {
   const unsigned first = static_cast<unsigned char>(text[0]);
   if (CharLength(text) == 1) return first;

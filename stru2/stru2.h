@@ -1,5 +1,8 @@
-// CP932 character routine shared by the engine's scanners.
+// CP932 character routines shared by the engine's scanners and the trace.
 #pragma once
+
+#include <cstddef>
+#include <string_view>
 
 namespace zanvel {
 
@@ -10,6 +13,12 @@ constexpr bool IsLeadByte(unsigned char b) {
 
 inline bool IsLeadByte(char b) {
   return IsLeadByte(static_cast<unsigned char>(b));
+}
+
+// The bytes of the first character of a text that is not empty: two from a lead byte, one
+// from any other byte and from a lone lead byte at the end.
+inline std::size_t CharLength(std::string_view text) {
+  return IsLeadByte(text[0]) && text.size() >= 2 ? 2 : 1;
 }
 
 }  // namespace zanvel

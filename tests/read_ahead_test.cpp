@@ -214,7 +214,7 @@ class StepRecorder : public EvaluationObserver {
         SetValue(Add(StepKind::Number, rest.substr(0, size), 0), run.values[number]);
         ++number;
       } else {
-        size = IsLeadByte(rest[0]) && rest.size() >= 2 ? 2 : 1;
+        size = CharLength(rest);
         Add(StepKind::Dropped, rest.substr(0, size), 0);
       }
       rest.remove_prefix(size);
