@@ -174,19 +174,13 @@ class LineMaker {
       t.kind = e.kind;
       t.text = Cp932ToUtf8(std::string_view(batch.bytes).substr(e.textAt, e.textSize));
       t.code = e.code;
-      if (e.message >= 0) {
-        t.message = batch.messages[static_cast<std::size_t>(e.message)];
-      } else {
-        t.message.reset();
-      }
+      TakeMessage(batch, e);
       t.value.reset();
       t.fault = e.fault;
       if (e.change == StackChange::Read) {
         SetShown(&batch.values[e.valuesAt], e.count, e.more);
-        StackChanged();
       } else if (e.change == StackChange::Pushed) {
         PushShown(batch.values[e.valuesAt]);
-        StackChanged();
       }
       if (e.pushed) t.value = ShownAt(0).text;
       Append(t, batch.startsTrace && i == 0, batch.out);
@@ -203,16 +197,11 @@ class LineMaker {
     if (e.reads) {
       SetShown(values, e.count, e.more);
       values += e.count;
-      StackChanged();
     }
     TraceStep& t = step_;
     t.code = 0;
     t.fault.reset();
-    if (e.message >= 0) {
-      t.message = batch.messages[static_cast<std::size_t>(e.message)];
-    } else {
-      t.message.reset();
-    }
+    TakeMessage(batch, e);
     const auto emit = [&](StepKind kind, std::string_view cp932) {
       if (!t.message) {
         const std::string* value = t.value ? &*t.value : nullptr;
@@ -242,10 +231,18 @@ class LineMaker {
       }
       if (k == e.numbers) break;
       PushShown(values[k]);
-      StackChanged();
       t.value = ShownAt(0).text;
       at = offsets[2 * k + 1];
       emit(StepKind::Number, text.substr(numberAt, at - numberAt));
+    }
+  }
+
+  // The message shown during the event's (first) step, if any.
+  void TakeMessage(const Batch& batch, const Event& e) {
+    if (e.message >= 0) {
+      step_.message = batch.messages[static_cast<std::size_t>(e.message)];
+    } else {
+      step_.message.reset();
     }
   }
 
@@ -282,6 +279,7 @@ class LineMaker {
     std::swap(shown_, read_);
     top_ = 0;
     shownCount_ = count;
+    StackChanged();
   }
 
   // The new top takes the place of the last value shown, which goes out of sight.
@@ -306,6 +304,7 @@ class LineMaker {
     }
     entry.significand = significand;
     entry.signAndExponent = signAndExponent;
+    StackChanged();
   }
 
   // Printable ASCII without quote or backslash: its own UTF-8, escaped by neither form.
@@ -314,6 +313,7 @@ class LineMaker {
                        [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
   }
 
+  // The shown stack changed: its parts of a line are made again.
   void StackChanged() {
     stackPart_.clear();
     jsonStackPart_.clear();
