@@ -540,13 +540,7 @@ struct TraceWriter::State {
     // pushed one value.
     if (first || step.kind == StepKind::Keyword || (step.kind == StepKind::Number && !pushed)) {
       e.change = StackChange::Read;
-      StackReader reader;
-      Extended value;
-      std::size_t count = 0;
-      for (; count < kShownValues && reader.Next(value); ++count)
-        b.values.push_back(value);
-      e.count = static_cast<std::uint8_t>(count);
-      e.more = count == kShownValues && reader.Next(value);
+      ReadTop(b, e, 0);
     } else if (pushed) {
       e.change = StackChange::Pushed;
       b.values.push_back(StackTopValue());
@@ -578,17 +572,7 @@ struct TraceWriter::State {
     e.reads = first;
     e.count = 0;
     e.more = false;
-    if (first) {
-      StackReader reader;
-      Extended value;
-      for (std::size_t skipped = 0; skipped < run.count && reader.Next(value); ++skipped) {
-      }
-      std::size_t count = 0;
-      for (; count < kShownValues && reader.Next(value); ++count)
-        b.values.push_back(value);
-      e.count = static_cast<std::uint8_t>(count);
-      e.more = count == kShownValues && reader.Next(value);
-    }
+    if (first) ReadTop(b, e, run.count);  // the stack as it was before the run
     b.values.insert(b.values.end(), run.values, run.values + run.count);
     e.numbers = static_cast<std::uint32_t>(run.count);
     e.offsetsAt = static_cast<std::uint32_t>(b.offsets.size());
@@ -597,6 +581,19 @@ struct TraceWriter::State {
       b.offsets.push_back(static_cast<std::uint32_t>(run.base + run.ends[i] - run.text.data()));
     }
     Added(e);
+  }
+
+  // The top values of the stack, below the `skip` values on top, into the batch for `e`.
+  static void ReadTop(Batch& b, Event& e, std::size_t skip) {
+    StackReader reader;
+    Extended value;
+    for (std::size_t skipped = 0; skipped < skip && reader.Next(value); ++skipped) {
+    }
+    std::size_t count = 0;
+    for (; count < kShownValues && reader.Next(value); ++count)
+      b.values.push_back(value);
+    e.count = static_cast<std::uint8_t>(count);
+    e.more = count == kShownValues && reader.Next(value);
   }
 
   // The message shown during the event's (first) step; the batch written or handed on.
