@@ -324,7 +324,8 @@ class LineMaker {
   void AppendRunLine(StepKind kind, std::string_view cp932, const std::string* value,
                      std::string& out) {
     using namespace std::string_view_literals;
-    out.append(kind == StepKind::Number ? "number \""sv : "dropped \""sv);
+    out.append(StepKindName(kind));
+    out.append(" \""sv);
     if (Plain(cp932)) {
       out.append(cp932);
     } else {
@@ -361,7 +362,9 @@ class LineMaker {
       jsonStackPart_ += ']';
     }
     if (!firstOfTrace) out += ',';
-    out.append(kind == StepKind::Number ? "{\"kind\":\"number\","sv : "{\"kind\":\"dropped\","sv);
+    out.append("{\"kind\":\""sv);
+    out.append(StepKindName(kind));
+    out.append("\","sv);
     out.append(jsonStackPart_);
     out.append(",\"text\":\""sv);
     out.append(cp932);
