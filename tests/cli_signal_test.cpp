@@ -118,16 +118,20 @@ class Running {
   // calculation that takes longer, whatever the machine's load.
   bool Computing(std::chrono::milliseconds cpu, std::chrono::milliseconds timeout = 20s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
     while (std::chrono::steady_clock::now() < deadline) {
-      std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-      std::string field;
-      // utime and stime are fields 14 and 15; the name (field 2) holds no space here.
-      long ticks = 0;
-      for (int i = 1; i <= 15 && stat >> field; ++i)
-        if (i >= 14) ticks += std::stol(field);
-      if (ticks * 1000 / ticksPerSecond >= cpu.count()) return true;
+      if (ProcessorTime() >= cpu) return true;
       std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+
+  // Reads standard output as it comes (a long trace would fill the pipe) until the program has
+  // spent `cpu` of processor time.
+  bool ReadWhileComputing(std::chrono::milliseconds cpu, std::chrono::milliseconds timeout = 60s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (ProcessorTime() >= cpu) return true;
+      ReadSome(5);
     }
     return false;
   }
@@ -182,6 +186,17 @@ class Running {
   std::string Err() const { return Slurp(err_); }
 
  private:
+  // The processor time the program has used so far.
+  std::chrono::milliseconds ProcessorTime() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string field;
+    // utime and stime are fields 14 and 15; the name (field 2) holds no space here.
+    long ticks = 0;
+    for (int i = 1; i <= 15 && stat >> field; ++i)
+      if (i >= 14) ticks += std::stol(field);
+    return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
+  }
+
   // One read of what has arrived; false at the end (or after `timeout` milliseconds).
   bool ReadSome(int timeout) {
     pollfd p{out_, POLLIN, 0};
@@ -273,6 +288,42 @@ TEST(ZanvelCalcSignals, TraceSoFarIsWritten) {
                               R"("fault":null,"messages":[],"stack":["7"],"stopped":"interrupted"})"
                               "\n"))
       << shown;
+}
+
+// A text large enough to be read ahead, traced in runs by helper threads: what a signal finds
+// is still the whole trace up to the step that was running, line for line.
+TEST(ZanvelCalcSignals, TraceReadAheadSoFarIsWritten) {
+  constexpr int kNumbers = 1'100'000;  // 2.2 MB of "1 ", then the long step
+  std::string input;
+  for (int i = 0; i < kNumbers; ++i)
+    input += "1 ";
+  input += kLong;
+  // The stack shown: `tops` times 2147483647 over `ones` ones, eight values at most.
+  const auto stack = [](int tops, int ones) {
+    std::string shown;
+    for (int i = 0; i < tops + ones && i < 8; ++i)
+      shown += std::string(i > 0 ? " " : "") + (i < tops ? "2147483647" : "1");
+    return " | [" + shown + (tops + ones > 8 ? " ...]\n" : "]\n");
+  };
+  std::string steps;
+  steps.reserve(80u << 20);
+  for (int i = 1; i <= kNumbers; ++i) {
+    const std::string shown = stack(0, i);
+    steps += "number \"1\" = 1" + shown + "dropped \" \"" + shown;
+  }
+  const std::string under = stack(1, kNumbers);
+  const std::string twice = stack(2, kNumbers);
+  steps += "number \"2147483647\" = 2147483647" + under + "dropped \" \"" + under +
+           "keyword \"複写\" #75 duplicate the top" + twice + "dropped \" \"" + twice;
+  // Well past the trace's own processor time, also under a sanitizer: 組合せ is running.
+  Running calc({.args = {"--trace"}, .input = input});
+  ASSERT_TRUE(calc.ReadWhileComputing(2000ms));
+  calc.Signal(SIGINT);
+  EXPECT_TRUE(ExitedWith(calc.Wait(), 130));
+  EXPECT_EQ(calc.Err(), "zanvel-calc: interrupted\n");
+  const std::string shown = calc.Shown();
+  EXPECT_EQ(shown.size(), steps.size());
+  EXPECT_TRUE(shown == steps) << shown.substr(shown.size() > 400 ? shown.size() - 400 : 0);
 }
 
 // On a terminal every step shows as it happens: the steps before the long one are there
