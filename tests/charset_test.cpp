@@ -9,11 +9,14 @@
 
 #include "platform/cp932.h"
 
-// For the sanitizer build: glibc's newlocale keeps the list of locale folders it builds from
-// LOCPATH (which the tests set to reach the locales the build makes), one small block per call
-// that is never freed.
+// For the sanitizer build: glibc's newlocale builds the list of locale folders from LOCPATH
+// (which the tests set to reach the locales the build makes) with argz_add_sep and never frees
+// it, one small block per call that loads a locale, however the locale is freed. The leak's
+// stack ends in that glibc function: its internal name with glibc's debug symbols (libc6-dbg),
+// its exported alias without them. Both are matched whole, so that nothing else is hidden.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:__argz_add_sep\n";
+  return "leak:^__argz_add_sep$\n"
+         "leak:^argz_add_sep$\n";
 }
 
 namespace zanvel {
