@@ -12,8 +12,6 @@ namespace zanvel {
 
 namespace {
 
-__extension__ typedef unsigned __int128 Uint128;
-
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -69,19 +67,22 @@ bool ExactTie(Extended a, Rounded15& away) {
     ++e;
   }
   if (e < -27 || e > 27) return false;  // 5^28 > 2^64: P would have too many digits
-  Uint128 p = m;
   std::uint64_t five = 1;
   for (int i = 0; i < (e < 0 ? -e : e); ++i)
     five *= 5;
+  constexpr std::uint64_t k1e15 = 1000000000000000ULL;
+  std::uint64_t p;
   if (e < 0) {
-    p *= five;
+    // Only a P below 10^16 can be a tie, and such a product fits in 64 bits: a larger one is
+    // refused before it could wrap (no 128-bit type on 32-bit targets).
+    if (m > (10 * k1e15 - 1) / five) return false;
+    p = m * five;
   } else {
     if (m % five != 0) return false;
     p = m / five;
   }
-  constexpr std::uint64_t k1e15 = 1000000000000000ULL;
   if (p < k1e15 || p >= 10 * k1e15 || p % 10 != 5) return false;
-  std::uint64_t n = static_cast<std::uint64_t>(p / 10) + 1;  // away from zero
+  std::uint64_t n = p / 10 + 1;  // away from zero
   away.exponent = e + 15;
   if (n == k1e15) {  // 999...9 carried into a new digit
     n /= 10;

@@ -19,8 +19,6 @@
 namespace zanvel {
 namespace {
 
-__extension__ typedef unsigned __int128 Uint128;
-
 std::string Hex(std::string_view s) {
   static const char* digits = "0123456789ABCDEF";
   std::string out;
@@ -57,13 +55,27 @@ std::string Disagreement(const std::string& text) {
   return "";
 }
 
-std::string Decimal(Uint128 v) {
+// The decimal digits of high * 2^64 + low, in 32-bit limbs (32-bit targets have no 128-bit
+// type).
+std::string Decimal(std::uint64_t high, std::uint64_t low) {
+  std::uint32_t limbs[4] = {static_cast<std::uint32_t>(high >> 32),
+                            static_cast<std::uint32_t>(high), static_cast<std::uint32_t>(low >> 32),
+                            static_cast<std::uint32_t>(low)};
   std::string s;
   do {
-    s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-    v /= 10;
-  } while (v != 0);
+    std::uint64_t remainder = 0;
+    for (std::uint32_t& limb : limbs) {
+      const std::uint64_t part = (remainder << 32) | limb;
+      limb = static_cast<std::uint32_t>(part / 10);
+      remainder = part % 10;
+    }
+    s.insert(s.begin(), static_cast<char>('0' + remainder));
+  } while ((limbs[0] | limbs[1] | limbs[2] | limbs[3]) != 0);
   return s;
+}
+
+std::string Decimal(std::uint64_t v) {
+  return Decimal(0, v);
 }
 
 // Decimal numbers where the conversion's decisions lie: the limits of the one-step path
@@ -136,12 +148,14 @@ std::vector<std::string> EdgeNumbers() {
     std::uint64_t five = 1;
     for (int i = 0; i < e; ++i)
       five *= 5;
-    const Uint128 base = static_cast<Uint128>(1) << 64;
+    // q = 2^64 + r = five * (whole + (rest + r) / five) when five divides rest + r.
+    const std::uint64_t whole = UINT64_MAX / five;
+    const std::uint64_t rest = UINT64_MAX % five + 1;
     int found = 0;
-    for (Uint128 q = base + 1; found < 3; q += 2) {
-      if (q % five != 0) continue;
+    for (std::uint64_t r = 1; found < 3; r += 2) {
+      if ((rest + r) % five != 0) continue;
       ++found;
-      const Uint128 w = q / five;
+      const std::uint64_t w = whole + (rest + r) / five;
       edges.push_back(Decimal(w) + "E+" + std::to_string(e));
       edges.push_back(Decimal(w) + std::string(static_cast<std::size_t>(e), '0'));
       edges.push_back(Decimal(w + 1) + "E+" + std::to_string(e));
@@ -150,8 +164,10 @@ std::vector<std::string> EdgeNumbers() {
   }
   // The same ties as exact integers beyond 19 digits, scaled by powers of two.
   for (int s = 0; s < 60; s += 7) {
-    const Uint128 q = ((static_cast<Uint128>(1) << 64) + 2 * static_cast<Uint128>(s) + 1) << s;
-    edges.push_back(Decimal(q));
+    // (2^64 + 2s + 1) << s
+    const std::uint64_t low = 2 * static_cast<std::uint64_t>(s) + 1;
+    const std::uint64_t high = s == 0 ? 1 : (std::uint64_t{1} << s) | (low >> (64 - s));
+    edges.push_back(Decimal(high, low << s));
   }
   return edges;
 }

@@ -4,7 +4,12 @@
 #include <cfloat>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "engine/constants.h"
 #include "platform/extended.h"
@@ -95,6 +100,119 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{constants::kPi, "3.14159265358979"},
                       FormatCase{constants::kE, "2.71828182845905"},
                       FormatCase{1.4142135623730950488L, "1.4142135623731"}));
+
+// The fifteen digits (trailing zeros dropped) and the exponent of the first digit, rounded half
+// away from zero from printf's exact digits: independent of how FloatToStr decides a tie.
+std::string ReferenceDigits(Extended a) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.200Le", static_cast<long double>(std::fabs(a)));
+  std::string digits;
+  const char* p = buf;
+  for (; *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits += *p;
+  int exponent = std::atoi(p + 1);
+  const bool up = digits[15] >= '5';
+  digits.resize(15);
+  if (up) {
+    int i = 14;
+    for (; i >= 0 && digits[i] == '9'; --i)
+      digits[i] = '0';
+    if (i < 0) {
+      digits = "1" + digits.substr(0, 14);
+      ++exponent;
+    } else {
+      ++digits[i];
+    }
+  }
+  while (digits.size() > 1 && digits.back() == '0')
+    digits.pop_back();
+  return digits + " E" + std::to_string(exponent);
+}
+
+// The same form read back from FloatToStr's text ("1.5E-7", "0.00001", "100000000000001").
+std::string ShownDigits(const std::string& text) {
+  std::string digits;
+  int point = -1;
+  int exponent = 0;
+  std::size_t i = text[0] == '-' ? 1 : 0;
+  for (; i < text.size() && text[i] != 'E'; ++i) {
+    if (text[i] == '.') {
+      point = static_cast<int>(digits.size());
+    } else {
+      digits += text[i];
+    }
+  }
+  if (i < text.size()) exponent = std::stoi(text.substr(i + 1));
+  if (point < 0) point = static_cast<int>(digits.size());
+  const std::size_t first = digits.find_first_not_of('0');
+  exponent += point - 1 - static_cast<int>(first);
+  digits = digits.substr(first);
+  while (digits.size() > 1 && digits.back() == '0')
+    digits.pop_back();
+  return digits + " E" + std::to_string(exponent);
+}
+
+// The inverse of an odd number modulo 2^64 (Newton's iteration doubles the good bits).
+std::uint64_t InverseModulo64(std::uint64_t odd) {
+  std::uint64_t x = odd;  // right in the lowest 3 bits
+  for (int i = 0; i < 5; ++i)
+    x *= 2 - odd * x;
+  return x;
+}
+
+// Exact ties at the 16th digit (m * 2^e = P * 10^e with P of 16 digits ending in 5), their
+// neighbours, values m * 2^-k whose product m * 5^k exceeds 64 bits but wraps to such a P,
+// and random values: every one shown as the exact decimal value rounds.
+TEST(FloatToStr, TiesAndNeighboursAgreeWithTheExactDecimal) {
+  constexpr std::uint64_t k1e15 = 1000000000000000ULL;
+  std::mt19937_64 random(20270103);
+  std::vector<Extended> values;
+  for (int k = 1; k <= 27; ++k) {
+    std::uint64_t five = 1;
+    for (int i = 0; i < k; ++i)
+      five *= 5;
+    // Ties: odd m with m * 5^k of 16 digits, the lowest, the highest and some between.
+    const std::uint64_t low = (k1e15 + five - 1) / five;
+    const std::uint64_t high = (10 * k1e15 - 1) / five;
+    std::vector<std::uint64_t> ms;
+    if (low <= high) {
+      ms = {low, low + 1, high, high - 1};
+      for (int i = 0; i < 20; ++i)
+        ms.push_back(low + random() % (high - low + 1));
+    }
+    // Products beyond 64 bits that wrap to a 16-digit P ending in 5.
+    const std::uint64_t inverse = InverseModulo64(five);
+    for (int i = 0; i < 20; ++i) {
+      const std::uint64_t p = (k1e15 + random() % (9 * k1e15)) / 10 * 10 + 5;
+      ms.push_back(p * inverse);  // m * 5^k == p modulo 2^64, m odd
+    }
+    for (const std::uint64_t m : ms) {
+      if (m % 2 == 0 || m == 0) continue;
+      const Extended a = std::ldexp(static_cast<Extended>(m), -k);
+      values.insert(values.end(), {a, std::nextafter(a, 0.0L), std::nextafter(a, LDBL_MAX)});
+    }
+  }
+  // Ties above 1: P * 10^k with 5^k * P below 2^64.
+  for (int k = 0; k <= 6; ++k) {
+    Extended scale = 1;
+    for (int i = 0; i < k; ++i)
+      scale *= 10;
+    for (const std::uint64_t p : {k1e15 + 5, 10 * k1e15 - 5, std::uint64_t{1234567890123455}}) {
+      const Extended a = static_cast<Extended>(p) * scale;
+      values.insert(values.end(), {a, std::nextafter(a, 0.0L), std::nextafter(a, LDBL_MAX)});
+    }
+  }
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint64_t m = random() | 1;
+    values.push_back(std::ldexp(static_cast<Extended>(m), static_cast<int>(random() % 200) - 120));
+  }
+  for (const Extended a : values) {
+    for (const Extended v : {a, -a}) {
+      const std::string text = FloatToStr(v);
+      ASSERT_EQ(ShownDigits(text), ReferenceDigits(v)) << ExtendedBits(v) << " shown " << text;
+    }
+  }
+}
 
 // The window library sets the process locale from the environment; a locale whose decimal
 // point is "," must change nothing. CTest generates de_DE.UTF-8 and points LOCPATH at it.
