@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -47,12 +48,82 @@ bool Set(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
+// Qt's own command-line options (QGuiApplication's, QApplication's and the X11 plugin's), each
+// written with one dash or two; the value, where one is taken, is the next argument (or, for
+// the last three, also "=VALUE").
+struct QtOption {
+  const char* name;
+  bool takesValue;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"qwindowicon", true},
+    {"qwindowtitle", true},
+    {"session", true},
+    {"display", true},
+    {"geometry", true},
+    {"title", true},
+    {"icon", true},
+    {"name", true},
+    {"visual", true},
+    {"reverse", false},
+    {"widgetcount", false},
+    {"sync", false},
+    {"nograb", false},
+    {"dograb", false},
+    {"testability", false},
+    {"style", true},
+    {"stylesheet", true},
+    {"qmljsdebugger", true},
+};
+constexpr std::size_t kFirstWithEquals = std::size(kQtOptions) - 3;
+
+// The Qt option that arg is (nullptr for none); *inline_value tells whether it holds its value.
+const QtOption* QtOptionOf(const char* arg, bool* inlineValue) {
+  if (arg[0] != '-') return nullptr;
+  const char* name = arg + (arg[1] == '-' ? 2 : 1);
+  for (std::size_t i = 0; i < std::size(kQtOptions); ++i) {
+    const std::size_t length = std::strlen(kQtOptions[i].name);
+    if (std::strncmp(name, kQtOptions[i].name, length) != 0) continue;
+    if (name[length] == '\0' || (i >= kFirstWithEquals && name[length] == '=')) {
+      *inlineValue = name[length] == '=';
+      return &kQtOptions[i];
+    }
+  }
+  return nullptr;
+}
+
+// The first argument that is neither one of Qt's options nor such an option's value, or
+// nullptr. Checked before any display is opened, so that a usage error is one with or without
+// a display.
+const char* UnknownArgument(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    bool inlineValue = false;
+    const QtOption* option = QtOptionOf(argv[i], &inlineValue);
+    if (option == nullptr) return argv[i];
+    if (option->takesValue && !inlineValue) ++i;
+  }
+  return nullptr;
+}
+
+int UsageError(const char* argument) {
+  std::fprintf(stderr, "zanvel: unknown option '%s' (zanvel --help lists the options)\n", argument);
+  return kExitUsage;
+}
+
 // Whether the command line names a platform or display of its own (Qt's options).
 bool PlatformOnCommandLine(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (arg[0] == '-' && arg[1] == '-') ++arg;
-    if (std::strcmp(arg, "-platform") == 0 || std::strcmp(arg, "-display") == 0) return true;
+    bool inlineValue = false;
+    const QtOption* option = QtOptionOf(argv[i], &inlineValue);
+    if (option == nullptr) continue;
+    if (std::strcmp(option->name, "platform") == 0 || std::strcmp(option->name, "display") == 0)
+      return true;
+    if (option->takesValue && !inlineValue) ++i;
   }
   return false;
 }
@@ -86,6 +157,25 @@ bool WaylandPluginInstalled() {
   std::_Exit(kExitNoDisplay);
 }
 
+// Qt names each platform plugin it was asked for and could not find in a warning of this form
+// (the name quoted) before it gives up; a plugin that was found but could not open its display
+// gives another.
+constexpr char kPluginNotFound[] = "Could not find the Qt platform plugin \"";
+
+// The window cannot open because no plugin Qt was asked for is installed: name them, and the
+// package of the Wayland one, and end with status 1.
+[[noreturn]] void NoPlatformPlugin(const std::string& names, bool wayland) {
+  std::fprintf(stderr,
+               "zanvel: Qt's platform plugin %s is not installed, so the window cannot open%s.\n"
+               "Name another with QT_QPA_PLATFORM or -platform (xcb is X11), or use the "
+               "terminal calculator:\n"
+               "  zanvel-calc -e '3 と 4 を たす'\n",
+               names.c_str(),
+               wayland ? " (Qt's Wayland plugin is in the package qt6-wayland)" : "");
+  std::fflush(stderr);
+  std::_Exit(kExitNoDisplay);
+}
+
 // While the application object looks for its platform, Qt's messages are held back: when no
 // platform can be opened Qt ends the program with a fatal message (and an abort), which
 // becomes the no-display message instead; once a platform is open they are passed on.
@@ -97,8 +187,31 @@ struct HeldMessage {
 std::vector<HeldMessage> heldMessages;
 QtMessageHandler passOn = nullptr;
 
+// At Qt's fatal message: a missing plugin when every plugin tried was missing, otherwise no
+// display.
+[[noreturn]] void NoPlatform() {
+  std::string names;
+  bool wayland = false;
+  std::size_t missing = 0;
+  std::size_t failed = 0;
+  const QString notFound = QString::fromLatin1(kPluginNotFound);
+  for (const HeldMessage& message : heldMessages) {
+    if (message.category != "qt.qpa.plugin") continue;
+    if (message.text.startsWith(notFound)) {
+      const qsizetype end = message.text.indexOf(u'"', notFound.size());
+      const QString name = message.text.mid(notFound.size(), end - notFound.size());
+      names += (missing++ == 0 ? "\"" : ", \"") + name.toStdString() + "\"";
+      wayland = wayland || name.startsWith(QLatin1String("wayland"));
+    } else if (message.text.startsWith(QLatin1String("Could not load the Qt platform plugin"))) {
+      ++failed;
+    }
+  }
+  if (missing > 0 && failed == 0) NoPlatformPlugin(names, wayland);
+  NoDisplay();
+}
+
 void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (type == QtFatalMsg) NoDisplay();
+  if (type == QtFatalMsg) NoPlatform();
   heldMessages.push_back({type, context.category != nullptr ? context.category : "", text});
 }
 
@@ -124,6 +237,7 @@ int main(int argc, char** argv) {
       return std::fflush(stdout) == 0 ? 0 : kExitUsage;
     }
   }
+  if (const char* unknown = UnknownArgument(argc, argv)) return UsageError(unknown);
   if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM") &&
       !PlatformOnCommandLine(argc, argv)) {
     NoDisplay();
@@ -132,11 +246,7 @@ int main(int argc, char** argv) {
   TApplication application(argc, argv);
   PassOnHeldMessages();
   // The application object has taken Qt's own options out of the command line.
-  if (argc > 1) {
-    std::fprintf(stderr, "zanvel: unknown option '%s' (zanvel --help lists the options)\n",
-                 argv[1]);
-    return kExitUsage;
-  }
+  if (argc > 1) return UsageError(argv[1]);
   application.Title = QString::fromUtf8(zanvel::kApplicationTitle.data(),
                                         qsizetype(zanvel::kApplicationTitle.size()));
   application.HelpFile = QStringLiteral(ZANVEL_HELP_FILE);

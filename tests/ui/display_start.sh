@@ -82,6 +82,27 @@ check "--version without a display" 0 out "^zanvel $version \$" -- --version
 check "--version with an unreachable display" 0 out "^zanvel $version \$" \
   DISPLAY="$x_display" -- --version
 check "--version after another argument" 0 out "^zanvel $version \$" -- -x --version
-check "an unknown option" 2 err "unknown option '--bogus'.*zanvel --help" \
-  QT_QPA_PLATFORM=offscreen -- --bogus
+# A usage error is one with a display, without one and with one that cannot be opened; Qt's
+# own options (and their values) are no usage error, so without a display they meet the
+# no-display message.
+unknown="^zanvel: unknown option '--bogus' \\(zanvel --help lists the options\\) \$"
+check "an unknown option" 2 err "$unknown" QT_QPA_PLATFORM=offscreen -- --bogus
+check "an unknown option without a display" 2 err "$unknown" -- --bogus
+check "an unknown option, X server unreachable" 2 err "$unknown" DISPLAY="$x_display" -- --bogus
+check "an unknown option, compositor unreachable" 2 err "$unknown" WAYLAND_DISPLAY=zanvel-none -- --bogus
+check "an unknown option after Qt's options" 2 err "$unknown" -- -style Fusion -reverse --bogus
+check "an argument that is no option" 2 err "unknown option 'sentence.txt'" -- sentence.txt
+check "Qt's options without a display" 1 err "$(no_display "neither DISPLAY")" \
+  -- -style Fusion --reverse -stylesheet=none.qss -qwindowtitle --bogus
+# A platform plugin that is not installed is named, whatever display is set.
+no_plugin() {
+  echo "^zanvel: Qt's platform plugin \"$1\" is not installed, so the window cannot open$2\. .*zanvel-calc -e '3 と 4 を たす' \$"
+}
+check "a platform plugin that is not installed" 1 err "$(no_plugin zanvel-none "")" \
+  QT_QPA_PLATFORM=zanvel-none DISPLAY="$x_display" --
+check "-platform names a plugin that is not installed" 1 err "$(no_plugin zanvel-none "")" \
+  -- -platform zanvel-none
+check "a Wayland plugin that is not installed" 1 err \
+  "$(no_plugin wayland-zanvel " \\(Qt's Wayland plugin is in the package qt6-wayland\\)")" \
+  QT_QPA_PLATFORM=wayland-zanvel WAYLAND_DISPLAY=zanvel-none --
 exit $status
