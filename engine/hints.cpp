@@ -21,6 +21,10 @@ constexpr std::string_view kParticles = "と を の で から に は が へ 
 constexpr std::string_view kPunctuation =
     "、 。 ， ． ・ ！ ？ 「 」 （ ） , . ! ? ( ) \" ' ｡ ､ ･ ｢ ｣";
 constexpr std::string_view kWideSpace = "　";
+// The hiragana of the half-width katakana A6 to DD, in order (ｰ is the long vowel mark).
+constexpr std::string_view kHalfWidthKana =
+    "をぁぃぅぇぉゃゅょっーあいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもや"
+    "ゆよらりるれろわん";
 // Particles as typed without an input method, beyond their kana's own romaji: は, へ and を as
 // they are said.
 constexpr std::string_view kSpokenParticles = "wa:は e:へ o:を";
@@ -35,8 +39,10 @@ enum class HintRule {
   Spelled,          // romaji or kana that spell a word (or a particle) written otherwise
   Near,             // kana or kanji one edit away from a word
   AfterWord,        // kana directly behind a word that are none of its endings
+  KanaNumeral,      // an unread piece of hiragana that spells numbers (じゅう, さん)
+  Harmless,         // quiet behind a value or a word: units and polite endings
 };
-constexpr int kHintRules = static_cast<int>(HintRule::AfterWord) + 1;
+constexpr int kHintRules = static_cast<int>(HintRule::Harmless) + 1;
 
 struct HintRow {
   HintRule rule;
@@ -57,17 +63,29 @@ constexpr HintRow kHints[] = {
     {HintRule::Attempt, "÷ / ／", "割り算は「わる」"},
     {HintRule::Attempt, "^ ＾ pow", "累乗は「乗」: 2 の 3 乗"},
     {HintRule::Attempt, "√ ルート sqrt root", "平方根は「平方根」"},
-    {HintRule::Attempt, "% ％ mod", "余りは「余り」"},
+    {HintRule::Attempt, "% ％ パーセント",
+     "百分率は「100 で わる」: 200 に 10 を かけて 100 で わる"},
+    {HintRule::Attempt, "mod", "余りは「余り」"},
     {HintRule::Attempt, "= ＝ イコール", "「=」は要りません: 答えはスタックの一番上"},
     {HintRule::Attempt, "π パイ pi", "円周率は「円周率」"},
-    {HintRule::Attempt, "sin", "正弦は「正弦」"},
-    {HintRule::Attempt, "cos", "余弦は「余弦」"},
-    {HintRule::Attempt, "tan", "正接は「正接」"},
+    {HintRule::Attempt, "sin サイン", "正弦は「正弦」"},
+    {HintRule::Attempt, "cos コサイン", "余弦は「余弦」"},
+    {HintRule::Attempt, "tan タンジェント", "正接は「正接」"},
+    {HintRule::Attempt, "度", "角度は「°」: 30 ° の 正弦"},
+    {HintRule::Attempt, "立方根", "立方根は「3 乗根」: 8 の 3 乗根"},
+    {HintRule::Attempt, "立方", "立方は「3 乗」: 2 の 3 乗"},
+    {HintRule::Attempt, "半分", "半分は「2 で わる」"},
+    {HintRule::Attempt, "分", "分数は「わる」: 3分の1 は 1 を 3 で わる"},
     {HintRule::Attempt, "log", "常用対数は「常用対数」"},
     {HintRule::Attempt, "ln", "自然対数は「自然対数」"},
     {HintRule::Attempt, "exp", "指数は「指数」"},
     {HintRule::KanjiNumeral, "〇一二三四五六七八九十百千万億零",
      "漢数字は読めません: 3 のように数字で"},
+    {HintRule::KanaNumeral,
+     "いち に さん よん し ご ろく なな しち はち きゅう く じゅう ひゃく びゃく ぴゃく せん ぜん "
+     "まん れい ぜろ",
+     "かなの数は読めません: 3 のように数字で"},
+    {HintRule::Harmless, "円 個 つ ください いくつ ですか です", ""},
     {HintRule::Sign, "", "引き算は「ひく」。負の数は -3 のように数字を続けて"},
     {HintRule::SignAfterNumber, "", "「-」は負の数の符号: 引き算は「ひく」"},
     {HintRule::Exponent, "", "指数は 1E+3 のように符号を付けて"},
@@ -77,6 +95,35 @@ constexpr HintRow kHints[] = {
     {HintRule::AfterWord, "除し", "割り算は「わる」"},
     {HintRule::AfterWord, "減じ", "引き算は「ひく」"},
     {HintRule::AfterWord, "", "「{}」の後の「{}」は読みません"},
+};
+
+// What each warning about a sentence says, and what it suggests instead; "{}" stands for what
+// the warning fills in, in order.
+struct LintRow {
+  LintKind kind;
+  std::string_view text;
+  std::string_view hint;
+};
+
+constexpr LintRow kLints[] = {
+    {LintKind::Unread, "読めない文字", ""},
+    {LintKind::Infix, "「{}」は二つの数の後に置きます", "「{}」と書きます"},
+    {LintKind::MinusAfterNumber, "「-」は負の数の符号: 引き算は「ひく」", "「{}」と書きます"},
+    {LintKind::Factorial, "「!」は読みません: 階乗は「階乗」", "「{}」と書きます"},
+    {LintKind::MiddleDot, "「・」は読みません: 掛け算は「かける」", "「{}」と書きます"},
+    {LintKind::ListComma, "「{}」は一つの数 {} です: 「、」は桁の区切り",
+     "「{}」のように空白で区切ります"},
+    {LintKind::Wari, "「{}」は {} で割ります: 割合ではありません", "「{}」と書きます"},
+    {LintKind::Reversed, "「{}」は書いた順に {} です: 助詞は順序を変えません", "「{}」と書きます"},
+    {LintKind::NumberAfterWord, "最後の「{}」が答えになります: 計算の後の数は積まれるだけです",
+     "「{}」は消します"},
+    {LintKind::UnclosedComment, "「{」が閉じていません: その後ろはすべて注釈です",
+     "注釈は「}」で閉じます"},
+    {LintKind::NumberAcrossLines, "行がつながって一つの数 {} になります",
+     "行の終わりに空白を入れます"},
+    {LintKind::LostCharacter, "文字コードにない文字です（読みません）", ""},
+    {LintKind::Encoding, "読めない文字が多くあります: 文字コードが違うのかもしれません",
+     "--encoding で入力の文字コードを指定します"},
 };
 
 // Pieces longer than this (in bytes) get no hint: no word or attempt is nearly that long.
@@ -216,6 +263,9 @@ struct Tables {
   unsigned wideSpace = 0;
   std::vector<Attempt> attempts;
   std::vector<unsigned> kanjiNumerals;
+  std::vector<std::string> kanaNumerals;       // CP932
+  std::vector<std::string> harmless;           // CP932, with the particles: what may stand beside
+  std::array<std::string, 256> halfWidthKana;  // CP932 hiragana (or ー) of A6..DD
   std::array<std::vector<std::string>, kKeywordCount + 1> endings;  // CP932
   std::vector<Form> forms;
   std::vector<const HintRow*> afterWordRows;  // with their attempts in CP932
@@ -257,6 +307,11 @@ struct Tables {
       }
     }
     wideSpace = CharCode(Utf8ToCp932(kWideSpace));
+    const std::vector<unsigned> kana = Codes(Utf8ToCp932(kHalfWidthKana));
+    for (std::size_t i = 0; i < kana.size(); ++i) {
+      const std::string c{static_cast<char>(kana[i] >> 8), static_cast<char>(kana[i] & 0xFF)};
+      halfWidthKana[0xA6 + i] = c;
+    }
 
     for (const HintRow& row : kHints) {
       byRule[static_cast<int>(row.rule)] = &row;
@@ -270,6 +325,14 @@ struct Tables {
           break;
         case HintRule::KanjiNumeral:
           kanjiNumerals = Codes(Utf8ToCp932(row.attempts));
+          break;
+        case HintRule::KanaNumeral:
+          for (std::string_view a : Split(row.attempts))
+            kanaNumerals.push_back(Utf8ToCp932(a));
+          break;
+        case HintRule::Harmless:
+          for (std::string_view a : Split(row.attempts))
+            harmless.push_back(Utf8ToCp932(a));
           break;
         case HintRule::AfterWord:
           if (row.attempts.empty()) {
@@ -343,18 +406,65 @@ const Tables& GetTables() {
   return tables;
 }
 
-// Whether the text is particles and nothing else.
-bool AllParticles(const Tables& t, std::string_view text) {
+// Whether the text is made of items of the lists and nothing else (and not empty).
+bool MadeOf(std::string_view text, const std::vector<std::string>& items,
+            const std::vector<std::string>& more = {}) {
   // Called for short texts only; a sentence's particles stand one or two together.
+  if (text.empty()) return false;
   std::vector<bool> reachable(text.size() + 1, false);
   reachable[0] = true;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (!reachable[i]) continue;
-    for (const std::string& p : t.particles) {
-      if (text.substr(i).starts_with(p)) reachable[i + p.size()] = true;
+    for (const std::vector<std::string>* list : {&items, &more}) {
+      for (const std::string& p : *list) {
+        if (text.substr(i).starts_with(p)) reachable[i + p.size()] = true;
+      }
     }
   }
   return reachable[text.size()];
+}
+
+// Whether the text is particles and nothing else.
+bool AllParticles(const Tables& t, std::string_view text) {
+  return MadeOf(text, t.particles);
+}
+
+// Units and polite endings, possibly among particles (「いくつですか」, 「円」), where a value
+// or a word stands somewhere before them.
+bool Harmless(const Tables& t, const Piece& piece, std::string_view core) {
+  if (!piece.afterValue || core.size() > kLongestHinted) return false;
+  bool any = false;
+  for (const std::string& h : t.harmless)
+    any = any || core.find(h) != std::string_view::npos;
+  return any && MadeOf(core, t.harmless, t.particles);
+}
+
+// Half-width katakana as hiragana, the voicing marks ﾞ and ﾟ joined to the kana before them
+// (CP932 hiragana put the voiced kana right behind the plain one, the half-voiced next).
+std::string HalfWidthToHiragana(const Tables& t, std::string_view text) {
+  std::string out;
+  for (const char ch : text) {
+    const unsigned char b = static_cast<unsigned char>(ch);
+    const bool voiced = b == 0xDE, halfVoiced = b == 0xDF;
+    if ((voiced || halfVoiced) && out.size() >= 2) {
+      const unsigned last = static_cast<unsigned char>(out[out.size() - 2]) * 256u +
+                            static_cast<unsigned char>(out.back());
+      // か..ち (every other code), つ, て, と take a voiced mark; は..ほ (every third) both.
+      const bool kaToDo = (last >= 0x82A9 && last <= 0x82BF && (last - 0x82A9) % 2 == 0) ||
+                          last == 0x82C2 || last == 0x82C4 || last == 0x82C6;
+      const bool haToHo = last >= 0x82CD && last <= 0x82D9 && (last - 0x82CD) % 3 == 0;
+      if ((voiced && (kaToDo || haToHo)) || (halfVoiced && haToHo)) {
+        out.back() = static_cast<char>(static_cast<unsigned char>(out.back()) + (voiced ? 1 : 2));
+        continue;
+      }
+    }
+    if (b >= 0xA6 && b <= 0xDD) {
+      out += t.halfWidthKana[b];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
 }
 
 // The longest run of particles at the front of the text (whole characters), possibly 0.
@@ -451,8 +561,13 @@ PieceReading ReadHiragana(const Tables& t, const Piece& piece) {
   Add(r, 0, start, true);
   const std::string_view core = text.substr(start);
   if (core.empty()) return r;
-  if (core.size() <= kLongestHinted && AllParticles(t, core)) {
+  if (core.size() <= kLongestHinted && (AllParticles(t, core) || Harmless(t, piece, core))) {
     Add(r, start, text.size(), true);
+    return r;
+  }
+  // Numbers spelt in kana (じゅう, さんびゃく), before they are taken for a word one edit away.
+  if (core.size() >= 4 && core.size() <= kLongestHinted && MadeOf(core, t.kanaNumerals)) {
+    Add(r, start, text.size(), false, FromRow(t, HintRule::KanaNumeral));
     return r;
   }
   if (std::string hint = SpelledOrNear(t, core, true); !hint.empty()) {
@@ -496,6 +611,16 @@ std::string UnreadHint(const Tables& t, const Piece& piece) {
       if (const HintRow* row = FindAttempt(t, piece.text)) return std::string(row->text);
       return SpelledOrNear(t, piece.text, false);
     }
+    case CharClass::HalfWidthKana: {
+      const std::string kana = HalfWidthToHiragana(t, piece.text);
+      for (const Attempt& a : t.attempts) {
+        if (ToHiragana(a.text) == kana) return std::string(a.row->text);
+      }
+      for (const Form& f : t.forms) {
+        if (f.reading == kana) return FromRow(t, HintRule::Spelled, f.utf8);
+      }
+      return SpelledOrNear(t, kana, true);
+    }
     default:
       if (const HintRow* row = FindAttempt(t, piece.text)) return std::string(row->text);
       return {};
@@ -517,6 +642,10 @@ PieceReading ReadPiece(const Piece& piece) {
   }
   if (piece.kind == CharClass::Hiragana) return ReadHiragana(t, piece);
   PieceReading r;
+  if (piece.kind == CharClass::Kanji && Harmless(t, piece, piece.text)) {
+    Add(r, 0, piece.text.size(), true);
+    return r;
+  }
   Add(r, 0, piece.text.size(), false, UnreadHint(t, piece));
   return r;
 }
@@ -529,6 +658,21 @@ std::string NumberHint(std::string_view numberText, bool malformed, bool afterNu
   if (malformed && numberText.size() == signLength) return FromRow(t, HintRule::Sign);
   if (!malformed && afterNumber) return FromRow(t, HintRule::SignAfterNumber);
   return {};
+}
+
+const LintRow& RowOf(LintKind kind) {
+  for (const LintRow& row : kLints) {
+    if (row.kind == kind) return row;
+  }
+  return kLints[0];
+}
+
+std::string LintText(LintKind kind, std::string_view first, std::string_view second) {
+  return Fill(RowOf(kind).text, first, second);
+}
+
+std::string LintHint(LintKind kind, std::string_view first, std::string_view second) {
+  return Fill(RowOf(kind).hint, first, second);
 }
 
 }  // namespace zanvel

@@ -87,6 +87,7 @@ struct SentenceReader::State {
     if (adjacent && lastKind == StepKind::Keyword) piece.afterWord = lastCode;
     piece.afterNumber = adjacent && lastKind == StepKind::Number;
     piece.beforeNumber = beforeNumber;
+    piece.afterValue = lastKind == StepKind::Number || lastKind == StepKind::Keyword;
     PieceReading reading = ReadPiece(piece);
     for (int i = 0; i < reading.count; ++i) {
       PiecePart& part = reading.parts[i];

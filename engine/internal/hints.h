@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/keywords.h"
+#include "engine/lints.h"
 
 namespace zanvel {
 
@@ -33,6 +34,7 @@ struct Piece {
   OperationCode afterWord = 0;  // the word directly in front of it, or 0
   bool afterNumber = false;     // a number directly in front of it
   bool beforeNumber = false;    // a number directly behind it
+  bool afterValue = false;      // a number or a word somewhere in front of it
 };
 
 // One part of a piece: quiet, or unread with its hint (possibly empty).
@@ -55,5 +57,10 @@ PieceReading ReadPiece(const Piece& piece);
 // The hint for what the number reader took: a minus sign with nothing behind it, or a negative
 // number written directly behind another number (「3-4」); empty otherwise.
 std::string NumberHint(std::string_view numberText, bool malformed, bool afterNumber);
+
+// What a warning says and what it suggests, from the hints' table: "{}" in the row's texts
+// replaced by `first`, then `second`.
+std::string LintText(LintKind kind, std::string_view first = {}, std::string_view second = {});
+std::string LintHint(LintKind kind, std::string_view first = {}, std::string_view second = {});
 
 }  // namespace zanvel

@@ -1,0 +1,53 @@
+// Warnings about a sentence text: what the evaluation loop drops unread, and readings that are
+// legal but probably mean something else (「5 たす 2」, 「10-3」, 「3、4、5」). Found on the
+// sentence reader's spans, without running anything; a warning never changes a result.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zanvel {
+
+enum class LintKind {
+  Unread,             // text the loop drops that a sentence does not normally hold
+  Infix,              // a two-operand word written between its numbers (「5 たす 2」)
+  MinusAfterNumber,   // 「10-3」: a negative number directly behind another number
+  Factorial,          // 「5!」: the mark is dropped
+  MiddleDot,          // 「3・4」: the mark is dropped, the numbers stay apart
+  ListComma,          // 「3、4、5」: one number, its commas digit-group separators
+  Wari,               // 「3割」: a division by 3, not three tenths
+  Reversed,           // 「5 を 3 から ひく」: the particles name the other order
+  NumberAfterWord,    // 「たすと 8」: a number after the last word becomes the answer
+  UnclosedComment,    // 「{」 without its 「}」: the rest of the text is a comment
+  NumberAcrossLines,  // a number ending one line runs into the number beginning the next
+  LostCharacter,      // "?", where the conversion put it for a character CP932 lacks
+  Encoding,           // many lost characters: the text was probably read in the wrong set
+};
+
+struct Warning {
+  LintKind kind = LintKind::Unread;
+  std::size_t begin = 0;  // CP932 byte offsets into the text read
+  std::size_t end = 0;
+  std::string text;  // what is wrong, short Japanese (UTF-8)
+  std::string hint;  // what to write instead (UTF-8); may be empty
+};
+
+// What the text does not show by itself.
+struct LintContext {
+  // Byte offsets of the text where a line begins, after the first line, ascending: the lines
+  // were joined there with nothing between them.
+  std::vector<std::size_t> lineStarts;
+  // How many values a session's earlier lines left on the stack.
+  std::size_t stackDepth = 0;
+};
+
+// Every warning for the CP932 text, in the order of the text. Empty when everything is read
+// as a newcomer most likely means it.
+std::vector<Warning> FindWarnings(std::string_view cp932Text, const LintContext& context = {});
+
+// "unread", "infix", "minus-after-number", ... for machine-readable output.
+std::string_view LintKindName(LintKind kind);
+
+}  // namespace zanvel
