@@ -263,6 +263,7 @@ void TMemo::Changed(bool hadSelection) {
     emit copyAvailable(false);
   }
   AnnounceCursor(hadSelection);
+  updateMicroFocus();
 }
 
 void TMemo::Remember(Step step) {
@@ -415,6 +416,7 @@ void TMemo::MoveTo(qsizetype position, bool keepAnchor, bool keepColumn) {
     if (hadSelection != hasSelection()) emit copyAvailable(hasSelection());
   }
   AnnounceCursor(selectionMoved);
+  updateMicroFocus();  // the input method's window follows the caret
 }
 
 qsizetype TMemo::PreviousCharacter(qsizetype position) const {
@@ -785,6 +787,7 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event) {
   ensureCursorVisible();
   RestartBlink();
   viewport()->update();
+  updateMicroFocus();
   event->accept();
 }
 
@@ -1303,6 +1306,7 @@ void TMemo::resizeEvent(QResizeEvent* event) {
 
 void TMemo::scrollContentsBy(int, int) {
   viewport()->update();
+  updateMicroFocus();  // the caret moved on the screen
 }
 
 void TMemo::DrawLine(QPainter& painter, qsizetype line, qreal y, const QRect& clip) const {
