@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <sys/time.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -17,7 +19,12 @@ namespace {
 
 constexpr suseconds_t kRepeatMicroseconds = 5000;
 
+// How long after the first stop signal a Ctrl-C typed again ends the program: two that come
+// closer (a paste holding two, a held key) are one request.
+constexpr long kInsistNanoseconds = 500'000'000;
+
 volatile sig_atomic_t stopSignal = 0;
+timespec firstStopTime = {};  // written before stopSignal, read only after it
 
 void SetTimer(const itimerval& value) {
   setitimer(ITIMER_REAL, &value, nullptr);
@@ -27,14 +34,32 @@ void OnAlarm(int) {
   RequestStop();
 }
 
-void OnStopSignal(int number) {
+// A Ctrl-C typed at the program's terminal: the terminal driver sends it (SI_KERNEL); kill(2),
+// timeout, a shell's kill of a process group and service managers send theirs as a process.
+bool TypedAtTerminal(int number, const siginfo_t* info) {
+  return number == SIGINT && info != nullptr && info->si_code == SI_KERNEL;
+}
+
+long NanosecondsSince(const timespec& then) {
+  timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - then.tv_sec) * 1'000'000'000L + (now.tv_nsec - then.tv_nsec);
+}
+
+void OnStopSignal(int number, siginfo_t* info, void*) {
+  const int savedErrno = errno;
   if (stopSignal != 0) {
-    // The second one: the default action, as soon as this handler returns.
-    ::signal(number, SIG_DFL);
-    ::raise(number);
+    // Another one while what is finished is being written: the same request again (timeout
+    // and a kill of the process group send two), unless the user types Ctrl-C again after a
+    // pause. Then it is the default action, as soon as this handler returns.
+    if (TypedAtTerminal(number, info) && NanosecondsSince(firstStopTime) >= kInsistNanoseconds) {
+      ::signal(number, SIG_DFL);
+      ::raise(number);
+    }
+    errno = savedErrno;
     return;
   }
-  const int savedErrno = errno;
+  clock_gettime(CLOCK_MONOTONIC, &firstStopTime);
   stopSignal = number;
   RequestStop();
   // Repeated, as for the time limit: a calculation that is just starting clears the request.
@@ -57,7 +82,8 @@ void CatchAlarm() {
 void CatchStopSignals(std::span<const int> signals) {
   CatchAlarm();
   struct sigaction action = {};
-  action.sa_handler = OnStopSignal;
+  action.sa_sigaction = OnStopSignal;
+  action.sa_flags = SA_SIGINFO;
   // No SA_RESTART: a read that waits for input returns, and the program notices the signal.
   // The other stop signals wait while the handler runs, so that two never race in it.
   sigemptyset(&action.sa_mask);

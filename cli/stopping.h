@@ -10,8 +10,10 @@ namespace zanvel::cli {
 inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // From now on these signals ask the running calculation to stop, and the first of them is
-// remembered (StopSignal); reading is interrupted too. A second one ends the process at once,
-// by that signal. A signal that is ignored stays ignored.
+// remembered (StopSignal); reading is interrupted too. More of them change nothing, so that
+// what is finished is still written (timeout and a kill of a process group send two); only a
+// Ctrl-C typed at the terminal a while after the first ends the process at once, by SIGINT.
+// A signal that is ignored stays ignored.
 void CatchStopSignals(std::span<const int> signals = kStopSignals);
 
 // The signal that asked the program to stop, or 0.

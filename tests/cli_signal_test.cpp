@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -37,9 +39,20 @@ class Running {
     bool inputPipe = false;         // standard input is a pipe the test writes (Feed)
     bool terminal = false;          // standard output is a pseudo-terminal
     std::vector<int> ignored = {};  // signals ignored when the program starts
+    // Standard output is a regular file (read by Wait) instead of a pipe.
+    bool outputFile = false;
+    bool ownGroup = false;  // the program leads a process group of its own
+    // In a session of its own whose controlling terminal is a pseudo-terminal that the test
+    // types on (Type); the program leads its process group.
+    bool controllingTerminal = false;
+    // The command that runs the program, with its arguments ("timeout", "1"); the program's
+    // path and arguments follow. Empty: the program itself.
+    std::vector<std::string> wrapper = {};
+    // The program's own name, instead of zanvel-calc (a stock program to compare with).
+    std::string program = ZANVEL_CALC;
   };
 
-  explicit Running(const Setup& setup) : err_(TestFile(".err")) {
+  explicit Running(const Setup& setup) : serial_(++serials_), err_(File(".err")) {
     int input = -1;
     int feed[2] = {-1, -1};
     if (setup.inputPipe) {
@@ -47,12 +60,15 @@ class Running {
       input = feed[0];
       feed_ = feed[1];
     } else {
-      const std::string in = TestFile(".in");
+      const std::string in = File(".in");
       std::ofstream(in, std::ios::binary) << setup.input;
       input = open(in.c_str(), O_RDONLY);
     }
     int output = -1;
-    if (setup.terminal) {
+    if (setup.outputFile) {
+      outputFile_ = File(".out");
+      output = open(outputFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    } else if (setup.terminal) {
       out_ = posix_openpt(O_RDWR | O_NOCTTY);
       EXPECT_GE(out_, 0);
       grantpt(out_);
@@ -64,22 +80,43 @@ class Running {
       out_ = fds[0];
       output = fds[1];
     }
+    std::string typed;  // the name of the controlling terminal's other side
+    if (setup.controllingTerminal) {
+      typing_ = posix_openpt(O_RDWR | O_NOCTTY);
+      EXPECT_GE(typing_, 0);
+      grantpt(typing_);
+      unlockpt(typing_);
+      typed = ptsname(typing_);
+    }
     const int errors = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> command = setup.wrapper;
+    command.push_back(setup.program);
+    command.insert(command.end(), setup.args.begin(), setup.args.end());
+    std::vector<char*> argv;
+    for (const std::string& a : command)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
+      if (setup.controllingTerminal) {
+        // A session leader's first terminal becomes its controlling terminal, with the
+        // leader's process group in the foreground.
+        setsid();
+        const int terminal = open(typed.c_str(), O_RDWR);
+        if (terminal < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) _exit(126);
+        close(terminal);
+        close(typing_);
+      }
+      if (setup.ownGroup) setpgid(0, 0);
       dup2(input, STDIN_FILENO);
       dup2(output, STDOUT_FILENO);
       dup2(errors, STDERR_FILENO);
       if (feed_ >= 0) close(feed_);
-      close(out_);
+      if (out_ >= 0) close(out_);
       for (const int signal : setup.ignored)
         ::signal(signal, SIG_IGN);
       setenv("LC_ALL", "C.UTF-8", 1);
-      std::vector<char*> argv{const_cast<char*>(ZANVEL_CALC)};
-      for (const std::string& a : setup.args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(ZANVEL_CALC, argv.data());
+      execvp(argv[0], argv.data());
       _exit(127);
     }
     close(input);
@@ -93,7 +130,8 @@ class Running {
       waitpid(pid_, nullptr, 0);
     }
     if (feed_ >= 0) close(feed_);
-    close(out_);
+    if (out_ >= 0) close(out_);
+    if (typing_ >= 0) close(typing_);
   }
 
   Running(const Running&) = delete;
@@ -161,6 +199,13 @@ class Running {
 
   void Signal(int signal) { kill(pid_, signal); }
 
+  pid_t Pid() const { return pid_; }
+
+  // Types on the controlling terminal, as a user would (Ctrl-C is "\x03").
+  void Type(std::string_view keys) {
+    EXPECT_EQ(write(typing_, keys.data(), keys.size()), keys.size());
+  }
+
   // Whether the program is still running after `wait`.
   bool StillRunning(std::chrono::milliseconds wait) {
     std::this_thread::sleep_for(wait);
@@ -169,10 +214,11 @@ class Running {
 
   // Reads standard output to its end and returns the wait status.
   int Wait() {
-    while (ReadSome(20000)) {
+    while (out_ >= 0 && ReadSome(20000)) {
     }
     waitpid(pid_, &status_, 0);
     waited_ = true;
+    if (!outputFile_.empty()) raw_ = Slurp(outputFile_);
     return status_;
   }
 
@@ -186,6 +232,11 @@ class Running {
   std::string Err() const { return Slurp(err_); }
 
  private:
+  // A file of this run's own: runs may go on side by side.
+  std::string File(const std::string& suffix) const {
+    return TestFile("_" + std::to_string(serial_) + suffix);
+  }
+
   // The processor time the program has used so far.
   std::chrono::milliseconds ProcessorTime() const {
     std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
@@ -208,9 +259,13 @@ class Running {
     return true;
   }
 
+  static inline int serials_ = 0;
+  int serial_;
   std::string err_;
+  std::string outputFile_;
   pid_t pid_ = -1;
   int out_ = -1;
+  int typing_ = -1;
   int feed_ = -1;
   int status_ = 0;
   bool waited_ = false;
@@ -239,6 +294,97 @@ TEST(ZanvelCalcSignals, EachLineKeepsTheFinishedLines) {
       EXPECT_TRUE(ExitedWith(calc.Wait(), 128 + s.signal)) << s.name;
       EXPECT_EQ(calc.Shown(), "3\n3\n7\n7\n") << s.name << " terminal " << terminal;
       EXPECT_EQ(calc.Err(), "zanvel-calc: interrupted\n") << s.name;
+    }
+  }
+}
+
+// How a stop comes: `timeout`, which sends SIGTERM to the program and then to its process
+// group, or signals sent once the program is well inside the long line.
+struct Stop {
+  const char* name;
+  std::vector<std::string> wrapper;    // the command the program runs under
+  std::function<void(Running&)> send;  // empty: the wrapper sends them
+  int status;                          // the exit status the caller sees
+};
+
+void SendBackToBack(Running& calc, std::initializer_list<int> signals) {
+  for (const int signal : signals)
+    calc.Signal(signal);
+}
+
+// Many runs side by side, stopped in every way, their output to a file, a pipe, or a file of
+// JSON: each time the finished answers are there, then the stopped line's object, and
+// "interrupted" on standard error. scripts/signals-under-load.sh repeats it on a busy machine.
+TEST(ZanvelCalcSignals, EveryStopKeepsTheFinishedAnswers) {
+  constexpr int kRuns = 8;
+  const std::string lines = std::string("1 2 たす\n3 4 たす\n") + kLong + "\n5\n";
+  const Stop stops[] = {
+      {"timeout", {"timeout", "1"}, nullptr, 124},
+      {"timeout --preserve-status", {"timeout", "--preserve-status", "1"}, nullptr, 143},
+      {"kill -TERM -PGID",
+       {},
+       [](Running& calc) {
+         const std::string kill = "kill -TERM -" + std::to_string(calc.Pid());
+         EXPECT_EQ(std::system(kill.c_str()), 0);
+       },
+       143},
+      {"SIGTERM SIGTERM",
+       {},
+       [](Running& calc) {
+         SendBackToBack(calc, {SIGTERM, SIGTERM});
+       },
+       143},
+      {"SIGINT SIGINT",
+       {},
+       [](Running& calc) {
+         SendBackToBack(calc, {SIGINT, SIGINT});
+       },
+       130},
+      {"SIGHUP SIGTERM SIGINT",
+       {},
+       [](Running& calc) {
+         SendBackToBack(calc, {SIGHUP, SIGTERM, SIGINT});
+       },
+       129},
+  };
+  const struct {
+    const char* name;
+    bool file;
+    bool json;
+  } outputs[] = {{"file", true, false}, {"pipe", false, false}, {"JSON file", true, true}};
+  for (const auto& output : outputs) {
+    const std::vector<std::string> args = output.json
+                                              ? std::vector<std::string>{"--each-line", "--json"}
+                                              : std::vector<std::string>{"--each-line"};
+    const std::string stopped =
+        output.json ? zanvel::test::Calc("--each-line --json", "1 2 たす\n3 4 たす\n").out +
+                          R"({"answer":"","bits":[],"fault":null,"messages":[],"stack":[],)"
+                          R"("stopped":"interrupted"})"
+                          "\n"
+                    : "3\n7\n";
+    for (const Stop& stop : stops) {
+      std::vector<std::unique_ptr<Running>> runs;
+      for (int i = 0; i < kRuns; ++i) {
+        runs.push_back(std::make_unique<Running>(Running::Setup{.args = args,
+                                                                .input = lines,
+                                                                .outputFile = output.file,
+                                                                .ownGroup = true,
+                                                                .wrapper = stop.wrapper}));
+      }
+      if (stop.send) {
+        for (const auto& run : runs) {
+          ASSERT_TRUE(run->Computing(100ms)) << stop.name;
+          stop.send(*run);
+        }
+      }
+      for (int i = 0; i < kRuns; ++i) {
+        const std::string what =
+            std::string(stop.name) + ", " + output.name + ", run " + std::to_string(i);
+        const int status = runs[i]->Wait();
+        EXPECT_TRUE(ExitedWith(status, stop.status)) << what << ": status " << status;
+        EXPECT_EQ(runs[i]->Shown(), stopped) << what;
+        EXPECT_EQ(runs[i]->Err(), "zanvel-calc: interrupted\n") << what;
+      }
     }
   }
 }
@@ -354,19 +500,108 @@ TEST(ZanvelCalcSignals, StopWhileWaitingForInput) {
   }
 }
 
-// The first signal asks to write what is finished; when that cannot go on (nobody reads the
-// pipe), a second one ends the program at once.
-TEST(ZanvelCalcSignals, SecondSignalEndsAtOnce) {
+// Nobody reads the output pipe, so what is finished cannot be written. A Ctrl-C typed again
+// soon after the first (a held key, a paste), and stop signals from processes (timeout, a
+// kill of the process group, back to back or later), leave it waiting to write; a Ctrl-C
+// typed after a pause ends it at once, by SIGINT.
+TEST(ZanvelCalcSignals, OnlyACtrlCTypedAgainEndsAtOnce) {
   std::string lines;
   for (int i = 0; i < 100000; ++i)
     lines += "1\n";
-  Running calc({.args = {"--each-line"}, .input = lines});
+  Running calc({.args = {"--each-line"}, .input = lines, .controllingTerminal = true});
   ASSERT_TRUE(calc.PipeFull());
-  calc.Signal(SIGTERM);
-  EXPECT_TRUE(calc.StillRunning(100ms));
-  calc.Signal(SIGTERM);
+  calc.Type("\x03");
+  std::this_thread::sleep_for(20ms);
+  calc.Type("\x03");
+  for (const int signal : {SIGTERM, SIGTERM, SIGHUP, SIGINT})
+    calc.Signal(signal);
+  kill(-calc.Pid(), SIGTERM);
+  EXPECT_TRUE(calc.StillRunning(600ms));
+  calc.Type("\x03");
   const int status = calc.Wait();
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+}
+
+// The status as a shell gives it ($?): 128 + the signal for a process that a signal ended.
+int ShellStatus(int status) {
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// Twin: the same stops on zanvel-calc and on a program with the default disposition of every
+// signal (sleep while zanvel-calc calculates; yes, while it waits to write into a pipe that
+// nobody reads). The caller sees the same status each time. The differences, by design:
+// zanvel-calc ends by exit(128 + the signal) where the default action ends the process by the
+// signal, because it writes what is finished first; a second stop signal from a process finds
+// it ending already and changes nothing, where the stock program ended at the first; when it
+// cannot write, the first Ctrl-C leaves it waiting and a second one typed after a pause ends
+// it, where the stock program ends at the first.
+TEST(ZanvelCalcSignals, TwinOfTheDefaultDisposition) {
+  std::string lines;
+  for (int i = 0; i < 100000; ++i)
+    lines += "1\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> wrapper;
+    bool blocked;  // the output pipe stays full (yes, and the lines of 1) instead of sleep
+    std::function<void(Running&)> drive;
+    bool oursExits;  // zanvel-calc exits with the status where the stock program is signalled
+  } scenarios[] = {
+      {"timeout", {"timeout", "0.5"}, false, nullptr, false},
+      {"timeout --preserve-status", {"timeout", "--preserve-status", "0.5"}, false, nullptr, false},
+      {"kill -TERM -PGID", {}, false, [](Running& run) { kill(-run.Pid(), SIGTERM); }, true},
+      {"SIGTERM SIGTERM",
+       {},
+       false,
+       [](Running& run) {
+         SendBackToBack(run, {SIGTERM, SIGTERM});
+       },
+       true},
+      {"SIGHUP", {}, false, [](Running& run) { run.Signal(SIGHUP); }, true},
+      {"Ctrl-C", {}, false, [](Running& run) { run.Type("\x03"); }, true},
+      {"Ctrl-C, a pause, Ctrl-C, blocked",
+       {},
+       true,
+       [](Running& run) {
+         run.Type("\x03");
+         std::this_thread::sleep_for(600ms);
+         run.Type("\x03");
+       },
+       false},
+      {"SIGKILL, blocked", {}, true, [](Running& run) { run.Signal(SIGKILL); }, false},
+  };
+  for (const auto& scenario : scenarios) {
+    int statuses[2] = {};
+    for (const bool ours : {true, false}) {
+      Running::Setup setup{.input = scenario.blocked ? lines : std::string(kLong) + "\n",
+                           .controllingTerminal = true,
+                           .wrapper = scenario.wrapper};
+      if (ours) {
+        setup.args = {"--each-line"};
+      } else {
+        setup.program = scenario.blocked ? "yes" : "sleep";
+        if (!scenario.blocked) setup.args = {"60"};
+      }
+      Running run(setup);
+      if (scenario.drive) {
+        if (scenario.blocked) {
+          ASSERT_TRUE(run.PipeFull()) << scenario.name;
+        } else if (ours) {
+          ASSERT_TRUE(run.Computing(50ms)) << scenario.name;
+        } else {
+          ASSERT_TRUE(run.Sleeping()) << scenario.name;
+        }
+        scenario.drive(run);
+      }
+      statuses[ours ? 0 : 1] = run.Wait();
+    }
+    const auto [ours, stock] = statuses;
+    EXPECT_EQ(ShellStatus(ours), ShellStatus(stock)) << scenario.name;
+    if (scenario.oursExits) {
+      EXPECT_TRUE(WIFEXITED(ours) && WIFSIGNALED(stock)) << scenario.name;
+    } else {
+      EXPECT_EQ(WIFEXITED(ours), WIFEXITED(stock)) << scenario.name;
+    }
+  }
 }
 
 // A signal ignored when the program starts (nohup) stays ignored.

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# zanvel-calc's stop tests on a busy machine: scripts/signals-under-load.sh [RUNS, default 200]
+# [BUILD, default build]. Keeps every core busy with stress-ng (one CPU worker per core) while
+# the tests of stops by timeout, by a kill of the process group, by signals back to back and
+# typed at a terminal (and their twin on stock programs) run RUNS times in a row; stops at the
+# first failing run. Each run stops some 150 zanvel-calc processes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-200}
+build=${2:-build}
+scripts/deps.sh stress
+cmake --build "$build" --target cli_tests zanvel-calc -j6
+stress-ng --cpu "$(nproc)" --timeout 0 --quiet &
+load=$!
+trap 'kill "$load" 2>/dev/null || true; wait "$load" 2>/dev/null || true' EXIT
+sleep 2  # the workers up
+filter='ZanvelCalcSignals.EveryStop*:ZanvelCalcSignals.OnlyACtrlC*:ZanvelCalcSignals.Twin*'
+for run in $(seq 1 "$runs"); do
+  start=$SECONDS
+  if ! "$build"/tests/cli_tests --gtest_filter="$filter" >"$build"/signals-under-load.log 2>&1
+  then
+    echo "run $run: FAILED, see $build/signals-under-load.log"
+    grep -E 'Failure|Which is|status' "$build"/signals-under-load.log | head -n 20 || true
+    exit 1
+  fi
+  echo "run $run: passed ($((SECONDS - start)) s), load average $(cut -d' ' -f1 /proc/loadavg)"
+done
+echo "$runs of $runs runs passed in a row with $(nproc) cores kept busy"
