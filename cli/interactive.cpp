@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <histedit.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "cli/stopping.h"
 #include "engine/keywords.h"
 #include "engine/messages.h"
+#include "engine/romaji.h"
 #include "engine/run.h"
 #include "engine/stack.h"
 #include "engine/stop.h"
@@ -46,6 +48,7 @@ struct Libedit {
   decltype(&::el_gets) gets;
   decltype(&::el_line) line;
   decltype(&::el_push) push;
+  decltype(&::el_cursor) cursor;
   decltype(&::el_source) source;
   decltype(&::el_deletestr) deletestr;
   decltype(&::el_insertstr) insertstr;
@@ -80,6 +83,7 @@ const Libedit* LoadLibedit(std::string& problem) {
   find(library.gets, "el_gets");
   find(library.line, "el_line");
   find(library.push, "el_push");
+  find(library.cursor, "el_cursor");
   find(library.source, "el_source");
   find(library.deletestr, "el_deletestr");
   find(library.insertstr, "el_insertstr");
@@ -129,22 +133,10 @@ std::string_view CommonPrefix(const std::vector<std::string_view>& texts) {
   return prefix;
 }
 
-// A reading in romaji as an input method takes it, and with ん before a vowel or "y" written
-// "n" as Hepburn writes it ("sennyo" and "senyo").
-std::vector<std::string> Spellings(const std::string& romaji) {
-  std::vector<std::string> spellings{romaji};
-  std::string hepburn;
-  for (std::size_t i = 0; i < romaji.size(); ++i) {
-    hepburn += romaji[i];
-    const bool syllabic = romaji.compare(i, 2, "nn") == 0 && i + 2 < romaji.size() &&
-                          std::string_view("aiueoy").find(romaji[i + 2]) != std::string_view::npos;
-    if (syllabic) ++i;
-  }
-  if (hepburn != romaji) spellings.push_back(std::move(hepburn));
-  return spellings;
-}
-
 constexpr const char* kPrompt = "zanvel> ";
+
+// The first line of libedit's history files.
+constexpr std::string_view kHistoryCookie = "_HiStOrY_V2_\n";
 
 // Where the history is kept, or why it cannot be.
 struct HistoryFile {
@@ -182,24 +174,118 @@ HistoryFile FindHistory() {
   return {path, {}};
 }
 
-// FindHistory, with the history read from it. A file that is not libedit's history is left
-// as it is, not written over.
+// How many lines a session recalls. The file that sessions append to is cut back to as many
+// when a session starts and finds it more than twice as long.
+constexpr int kHistoryLines = 1000;
+
+// The history file, opened with `flags` and locked for as long as this lives, so that
+// sessions side by side take turns with it. Once locked it is the file the path names: a
+// session that cut the file back put a new one in its place, and the old one is let go.
+class LockedHistory {
+ public:
+  LockedHistory(const std::string& path, int flags) {
+    for (;;) {
+      fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
+      if (fd_ < 0) return;
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+      struct stat held {};
+      struct stat named {};
+      if (::fstat(fd_, &held) != 0 || ::stat(path.c_str(), &named) != 0 ||
+          (held.st_dev == named.st_dev && held.st_ino == named.st_ino)) {
+        return;
+      }
+      ::close(fd_);
+    }
+  }
+  ~LockedHistory() {
+    if (fd_ >= 0) ::close(fd_);  // which lets the lock go
+  }
+  LockedHistory(const LockedHistory&) = delete;
+  LockedHistory& operator=(const LockedHistory&) = delete;
+
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// FindHistory, with the history read from it, and the file cut back to the lines a session
+// recalls when it has grown beyond twice as many. A file that is not libedit's history is
+// left as it is, not written over.
 HistoryFile LoadHistory(History* history) {
   HistoryFile file = FindHistory();
   if (file.path.empty()) return file;
-  const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0) {
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    return {{}, "cannot read " + file.path + ": " + std::strerror(error)};
+  const LockedHistory locked(file.path, O_RDONLY);
+  struct stat st {};
+  if (locked.Fd() < 0 || ::fstat(locked.Fd(), &st) != 0) {
+    return {{}, "cannot read " + file.path + ": " + std::strerror(errno)};
   }
-  ::close(fd);
+  if (st.st_size == 0) return file;
   HistEvent event;
-  if (st.st_size > 0 && edit->history(history, &event, H_LOAD, file.path.c_str()) == -1) {
-    return {{}, "cannot read " + file.path + ": not a history file"};
+  const int lines = edit->history(history, &event, H_LOAD, file.path.c_str());
+  if (lines == -1) return {{}, "cannot read " + file.path + ": not a history file"};
+  if (lines > 2 * kHistoryLines) {
+    // A new file in the old one's place, while the old one is locked; if that fails, the
+    // file stays as it is and a later session tries again.
+    const std::string cut = file.path + ".new";
+    if (edit->history(history, &event, H_SAVE, cut.c_str()) == -1 ||
+        ::rename(cut.c_str(), file.path.c_str()) != 0) {
+      ::unlink(cut.c_str());
+    }
   }
   return file;
+}
+
+// libedit's text of one history line, as its history file holds it (spaces, control
+// characters and backslashes escaped), with the line break: libedit writes it for a history
+// of that line alone, after the first line that marks its files.
+std::optional<std::string> HistoryFileLine(const std::string& folder, const std::string& entry) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  FILE* scratch = fd >= 0 ? ::fdopen(fd, "w+") : std::tmpfile();
+  if (scratch == nullptr) {
+    if (fd >= 0) ::close(fd);
+    return std::nullopt;
+  }
+  History* one = edit->historyInit();
+  HistEvent event;
+  edit->history(one, &event, H_SETSIZE, 1);
+  edit->history(one, &event, H_ENTER, entry.c_str());
+  const bool saved = edit->history(one, &event, H_SAVE_FP, scratch) == 1;
+  edit->historyEnd(one);
+  std::string text;
+  if (saved && std::fflush(scratch) == 0 && std::fseek(scratch, 0, SEEK_SET) == 0) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, scratch)) > 0;)
+      text.append(buffer, n);
+  }
+  const bool read = !std::ferror(scratch);
+  std::fclose(scratch);
+  const std::size_t cookie = text.find('\n');
+  if (!saved || !read || cookie == std::string::npos || !text.ends_with('\n')) return std::nullopt;
+  return text.substr(cookie + 1);
+}
+
+// Appends one line to the history file, which another session may be appending to as well; a
+// new file gets libedit's first line first. False, with errno, when it cannot be written.
+bool AppendHistory(const std::string& path, const std::string& entry) {
+  const std::string folder = path.substr(0, path.rfind('/'));
+  const std::optional<std::string> line = HistoryFileLine(folder, entry);
+  if (!line) {
+    errno = EIO;
+    return false;
+  }
+  const LockedHistory locked(path, O_WRONLY | O_APPEND | O_CREAT);
+  struct stat st {};
+  if (locked.Fd() < 0 || ::fstat(locked.Fd(), &st) != 0) return false;
+  const std::string text = st.st_size == 0 ? std::string(kHistoryCookie) + *line : *line;
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(locked.Fd(), text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 // The one line that says why the history is not kept.
@@ -267,6 +353,18 @@ unsigned char CompleteCommand(EditLine* editor, int) {
   return CC_REDISPLAY;
 }
 
+// Ctrl-D: on an empty line it ends the session without a trace on the line (libedit's own
+// binding writes "^D" there first); within the line it deletes the character under the
+// cursor, and at the end of a line it does nothing.
+unsigned char EndOrDeleteCommand(EditLine* editor, int) {
+  const LineInfo* line = edit->line(editor);
+  if (line->buffer == line->lastchar) return CC_EOF;
+  if (line->cursor == line->lastchar) return CC_ERROR;
+  edit->cursor(editor, 1);
+  edit->deletestr(editor, 1);
+  return CC_REFRESH;
+}
+
 volatile sig_atomic_t interrupted = 0;  // Ctrl-C came since the line editor was entered
 
 void OnInterrupt(int) {
@@ -292,26 +390,53 @@ class InterruptStops {
   struct sigaction previous_ {};
 };
 
+// A line of the program's own on standard error, after what standard output holds.
+void Say(const Charset& terminal, std::string_view utf8) {
+  std::fflush(stdout);
+  const std::string text = terminal.FromUtf8("zanvel-calc: " + std::string(utf8) + "\n");
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 // One input line (in the terminal's set) on the stack the previous lines left; shows the
-// answer and the stack.
-void CalculateLine(const Charset& terminal, std::string_view line) {
+// answer and the stack. A stopped calculation has no answer, and the stack is shown as the
+// stop left it, which the next line goes on with.
+void CalculateLine(const Charset& terminal, const InteractiveOptions& options,
+                   const TimeLimit& limit, std::string_view line) {
+  if (line.size() > options.maxInput) {
+    Say(terminal, "the line is longer than --max-input " + std::to_string(options.maxInput) +
+                      " bytes; it is not calculated");
+    return;
+  }
   RunOptions run;
   run.start = RunStart::CurrentStack;
   run.sink = [&](std::string_view cp932) { Report(terminal, Cp932ToUtf8(cp932)); };
   const std::string cp932 = terminal.ToCp932(line);
-  const RunOutcome outcome = RunCalculation(std::string_view(cp932), run);
+  RunOutcome outcome;
+  {
+    const TimeLimit::Armed armed(limit);
+    outcome = RunCalculation(std::string_view(cp932), run);
+  }
   if (outcome.fault) {
     Report(terminal, FaultText(*outcome.fault));
     ClearStack();
     Report(terminal, "スタックを空にしました。");
-  } else if (outcome.stopped) {
+  } else if (outcome.stopped && (interrupted || StopSignal() != 0)) {
     Report(terminal, kStoppedText);
+  } else if (outcome.stopped) {
+    Say(terminal, "time limit reached");
   }
   std::string shown;
-  if (!ErrorFlagSet() && !StackEmpty()) shown = TopValueText() + "\n";
-  // Each value takes at least two columns, so no more than this many can be shown.
-  const std::size_t columns = TerminalColumns();
-  shown += StackLine(StackTexts(columns + 2), columns) + "\n";
+  if (!outcome.answer.empty()) shown = outcome.answer + "\n";
+  if (options.stack) {
+    // The whole stack, a value a line, top first, as the plain mode writes it.
+    StackTextReader stack;
+    for (std::string value; stack.Next(value);)
+      shown += value + "\n";
+  } else {
+    // Each value takes at least two columns, so no more than this many can be shown.
+    const std::size_t columns = TerminalColumns();
+    shown += StackLine(StackTexts(columns + 2), columns) + "\n";
+  }
   // What the line held that the engine dropped unread, with what to write instead.
   if (const std::string note = UnreadNote(cp932); !note.empty()) shown += note + "\n";
   Print(terminal, shown);
@@ -331,20 +456,24 @@ Completion CompleteKeyword(std::string_view before) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     completion.replaced = letters;
     // Each word once: the form that the letters spell whole, or else the keyword when they
-    // begin the reading of one of its forms.
+    // begin the reading of one of its forms. The letters and the readings are compared in
+    // the one spelling that every way of typing them shares (RomajiKey); a Hepburn beginning
+    // that spells no syllable yet ("sh", "ts") is compared as typed.
+    const std::string key = RomajiKey(typed);
     std::vector<OperationCode> codes;
     std::optional<std::size_t> whole;  // the first choice spelled whole
     for (OperationCode code = 1; code <= kKeywordCount; ++code) {
+      // A keyword never read (２乗) is offered as the one that is read in its place (二乗).
+      if (!KeywordIsRead(code)) continue;
       std::optional<std::string> choice;
       bool spelled = false;
       for (const WordForm& form : WordForms(code)) {
-        for (const std::string& romaji : Spellings(form.romaji)) {
-          if (romaji == typed && !spelled) {
-            choice = form.text;
-            spelled = true;
-          } else if (romaji.starts_with(typed) && !choice) {
-            choice = std::string(KeywordUtf8(code));
-          }
+        const std::string formKey = RomajiKey(form.romaji);
+        if (formKey == key && !spelled) {
+          choice = form.text;
+          spelled = true;
+        } else if ((formKey.starts_with(key) || form.romaji.starts_with(typed)) && !choice) {
+          choice = std::string(KeywordUtf8(code));
         }
       }
       if (!choice) continue;
@@ -365,13 +494,20 @@ Completion CompleteKeyword(std::string_view before) {
     if (IsContinuationByte(typed.front())) continue;
     std::vector<std::string_view> keywords;
     for (OperationCode code = 1; code <= kKeywordCount; ++code) {
-      if (KeywordUtf8(code).starts_with(typed)) keywords.push_back(KeywordUtf8(code));
+      if (!KeywordUtf8(code).starts_with(typed)) continue;
+      // A keyword never read (２乗) becomes the one that is read in its place (二乗).
+      const std::string_view keyword = KeywordUtf8(ReadKeyword(code));
+      if (std::find(keywords.begin(), keywords.end(), keyword) == keywords.end())
+        keywords.push_back(keyword);
     }
     if (keywords.empty()) continue;
     completion.replaced = length;
     completion.choices.assign(keywords.begin(), keywords.end());
     completion.insert = keywords.size() == 1 ? std::string(keywords.front()) + " "
                                              : std::string(CommonPrefix(keywords));
+    if (keywords.size() > 1 && !completion.insert.starts_with(typed)) {
+      completion.insert = std::string(typed);  // what was typed stays while there is a choice
+    }
     return completion;
   }
   return completion;
@@ -402,7 +538,7 @@ bool OnTerminal() {
   return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
 }
 
-std::optional<int> RunInteractive(const Charset& terminal) {
+std::optional<int> RunInteractive(const Charset& terminal, const InteractiveOptions& options) {
   std::string problem;
   edit = LoadLibedit(problem);
   if (edit == nullptr) {
@@ -417,10 +553,11 @@ std::optional<int> RunInteractive(const Charset& terminal) {
   // session, after stopping the line's calculation.
   const InterruptStops interrupt;
   CatchStopSignals(std::array{SIGTERM, SIGHUP});
+  const TimeLimit limit(options.timeLimit);
   EditLine* editor = edit->init("zanvel-calc", stdin, stdout, stderr);
   History* history = edit->historyInit();
   HistEvent event;
-  edit->history(history, &event, H_SETSIZE, 1000);
+  edit->history(history, &event, H_SETSIZE, kHistoryLines);
   edit->history(history, &event, H_SETUNIQUE, 1);
   HistoryFile historyFile = LoadHistory(history);
   if (historyFile.path.empty()) HistoryNotKept(historyFile.problem);
@@ -432,6 +569,9 @@ std::optional<int> RunInteractive(const Charset& terminal) {
   edit->set(editor, EL_HIST, edit->history, history);
   edit->set(editor, EL_ADDFN, "zanvel-complete", "Complete an operation word", &CompleteCommand);
   edit->set(editor, EL_BIND, "^I", "zanvel-complete", nullptr);
+  edit->set(editor, EL_ADDFN, "zanvel-end-or-delete", "End the session or delete a character",
+            &EndOrDeleteCommand);
+  edit->set(editor, EL_BIND, "^D", "zanvel-end-or-delete", nullptr);
   edit->source(editor, nullptr);  // the user's ~/.editrc
 
   for (;;) {
@@ -456,13 +596,15 @@ std::optional<int> RunInteractive(const Charset& terminal) {
       line.remove_suffix(1);
     if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
     const std::string entry(line);
+    // Only this session's own lines go to the file, so that sessions side by side keep all
+    // of theirs; a line entered twice running is kept once, as the list keeps it.
+    const bool repeated = edit->history(history, &event, H_FIRST) == 0 && entry == event.str;
     edit->history(history, &event, H_ENTER, entry.c_str());
-    if (!historyFile.path.empty() &&
-        edit->history(history, &event, H_SAVE, historyFile.path.c_str()) == -1) {
+    if (!historyFile.path.empty() && !repeated && !AppendHistory(historyFile.path, entry)) {
       HistoryNotKept("cannot write " + historyFile.path + ": " + std::strerror(errno));
       historyFile.path.clear();
     }
-    CalculateLine(terminal, entry);
+    CalculateLine(terminal, options, limit, entry);
     if (StopSignal() != 0) break;  // the session ends (main says so and gives the status)
   }
   Print(terminal, "\n");  // the shell's prompt on a line of its own after Ctrl-D

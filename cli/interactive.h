@@ -32,12 +32,20 @@ Completion CompleteKeyword(std::string_view before);
 // columns; "…" stands for the values beyond.
 std::string StackLine(std::span<const std::string> values, std::size_t columns);
 
+// What the session takes of zanvel-calc's options.
+struct InteractiveOptions {
+  bool stack = false;    // the whole stack, a value a line, instead of the one line that fits
+  double timeLimit = 0;  // seconds for each line's calculation; 0: none
+  std::size_t maxInput = static_cast<std::size_t>(-1);  // bytes of each line, as typed
+};
+
 // Whether standard input and standard output are both a terminal.
 bool OnTerminal();
 
-// Runs the session until end of input (Ctrl-D); returns the exit status, 0. libedit is
+// Runs the session until end of input (Ctrl-D); returns the exit status, 0 (messages, faults
+// and limits are answered in the session). libedit is
 // loaded here, not when the program starts; when it cannot be, this says why on standard
 // error and returns nothing, and the caller reads the terminal line by line.
-std::optional<int> RunInteractive(const Charset& terminal);
+std::optional<int> RunInteractive(const Charset& terminal, const InteractiveOptions& options);
 
 }  // namespace zanvel::cli

@@ -351,7 +351,11 @@ int Execute(const Options& options, Output& out, const zanvel::Charset& locale) 
   const bool plain = !options.eachLine && !options.json && !options.trace && !options.encoding &&
                      !options.explain && !options.strict;
   if (plain && options.expressions.empty() && options.files.empty() && OnTerminal()) {
-    if (const std::optional<int> status = RunInteractive(locale)) return *status;
+    InteractiveOptions session;
+    session.stack = options.stack;
+    session.timeLimit = options.timeLimit;
+    session.maxInput = options.maxInput;
+    if (const std::optional<int> status = RunInteractive(locale, session)) return *status;
   }
   CatchStopSignals();
   const Mode mode = ChooseMode(options);

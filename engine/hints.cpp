@@ -194,16 +194,6 @@ std::string ToAsciiLower(std::string_view text) {
   return out;
 }
 
-// Romaji as typed several ways: "nn" and "n" for ん alike.
-std::string NormalRomaji(std::string_view romaji) {
-  std::string out;
-  for (char c : romaji) {
-    if (c == 'n' && !out.empty() && out.back() == 'n') continue;
-    out += c;
-  }
-  return out;
-}
-
 // Whether two code sequences are exactly one edit apart (one character inserted, removed or
 // replaced).
 bool OneEditApart(const std::vector<unsigned>& a, const std::vector<unsigned>& b) {
@@ -245,7 +235,7 @@ struct Form {
   std::string text;     // CP932
   std::string utf8;     // as the hint shows it
   std::string reading;  // CP932 hiragana
-  std::string romaji;   // normalised
+  std::string romaji;   // RomajiKey
   std::vector<unsigned> textCodes, readingCodes;
 };
 
@@ -354,7 +344,7 @@ struct Tables {
       std::sort(endings[code].begin(), endings[code].end(),
                 [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
       // A keyword that begins with a digit is never reached: the number comes first.
-      if (IsNumberStartCp932(KeywordCp932(code))) continue;
+      if (!KeywordIsRead(code)) continue;
       const std::vector<WordForm> all = WordForms(code);
       // A verb's bare stem (the ひ of 引) is no word by itself.
       for (std::size_t i = word.endings.empty() ? 0 : 1; i < all.size(); ++i) {
@@ -362,7 +352,7 @@ struct Tables {
         f.text = Utf8ToCp932(all[i].text);
         f.utf8 = all[i].text;
         f.reading = Utf8ToCp932(all[i].reading);
-        f.romaji = NormalRomaji(all[i].romaji);
+        f.romaji = RomajiKey(all[i].romaji);
         f.textCodes = Codes(f.text);
         f.readingCodes = Codes(f.reading);
         forms.push_back(std::move(f));
@@ -391,13 +381,6 @@ struct Tables {
       return CharClass::Kanji;
     }
     return CharClass::Other;
-  }
-
-  static bool IsNumberStartCp932(std::string_view text) {
-    if (text.empty()) return false;
-    const unsigned code = CharCode(text);
-    return (code >= '0' && code <= '9') || code == '-' || (code >= 0x824F && code <= 0x8258) ||
-           code == 0x817C;
   }
 };
 
@@ -520,9 +503,9 @@ std::string LetterHint(const Tables& t, const Piece& piece) {
   const std::string key = ToAsciiLower(piece.text);
   if (key == "e" && piece.afterNumber && piece.beforeNumber) return FromRow(t, HintRule::Exponent);
   if (const HintRow* row = FindAttempt(t, key)) return std::string(row->text);
-  const std::string romaji = NormalRomaji(key);
+  const std::string romaji = RomajiKey(key);
   for (const auto& [spelled, particle] : t.particleRomaji) {
-    if (spelled == romaji) return FromRow(t, HintRule::Spelled, particle);
+    if (RomajiKey(spelled) == romaji) return FromRow(t, HintRule::Spelled, particle);
   }
   for (const Form& f : t.forms) {
     if (f.romaji == romaji) return FromRow(t, HintRule::Spelled, f.utf8);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/internal/evaluate.h"
 #include "engine/internal/keywords.h"
 
 #include "engine/arithmetic.h"
@@ -338,6 +339,23 @@ std::vector<WordForm> WordForms(OperationCode code) {
     endings.remove_prefix(space == std::string_view::npos ? endings.size() : space + 1);
   }
   return forms;
+}
+
+bool KeywordIsRead(OperationCode code) {
+  return code != 0 && !IsNumberStart(KeywordCp932(code));
+}
+
+OperationCode ReadKeyword(OperationCode code) {
+  if (code == 0 || KeywordIsRead(code)) return code;
+  const Row& row = kVocabulary.at(code);
+  for (OperationCode other = 1; other <= kKeywordCount; ++other) {
+    const Row& candidate = kVocabulary[other];
+    if (KeywordIsRead(other) && candidate.reading == row.reading &&
+        &candidate.operation == &row.operation) {
+      return other;
+    }
+  }
+  return code;
 }
 
 void FillKeywordTable() {

@@ -58,6 +58,14 @@ struct WordForm {
 // The keyword alone first, then with each of its endings in the table's order.
 std::vector<WordForm> WordForms(OperationCode code);
 
+// Whether the evaluation ever reads the keyword as a word: one that begins as a number does
+// (２乗) never is, since the number is read first.
+bool KeywordIsRead(OperationCode code);
+
+// The keyword that stands for `code` where a sentence is written: itself, or for one that is
+// never read the first keyword of the same reading and operation that is (二乗 for ２乗).
+OperationCode ReadKeyword(OperationCode code);
+
 // Build the keyword lookup now rather than at its first use. The window calls it as it is
 // created; nothing needs it, since the lookup is built when a text first needs it (a text of
 // ASCII alone never does). Doing it again does nothing.

@@ -127,4 +127,46 @@ std::string HiraganaToRomaji(std::string_view hiragana) {
   return out;
 }
 
+std::string RomajiKey(std::string_view romaji) {
+  std::string key;
+  for (std::size_t i = 0; i < romaji.size();) {
+    const std::string_view rest = romaji.substr(i);
+    const auto vowelAt = [&](std::size_t at) { return at < rest.size() && IsVowel(rest[at]); };
+    // Each step writes the start of a syllable in its Kunrei form and leaves the vowel to the
+    // next: "sha" is "sy" then "a", "shi" "s" then "i".
+    if ((rest.starts_with("sh") || rest.starts_with("ch")) && vowelAt(2)) {
+      key += rest[0] == 's' ? 's' : 't';
+      if (rest[2] != 'i') key += 'y';
+      i += 2;
+    } else if (rest.starts_with("cch")) {  // a small っ before ち: "kocchi"
+      key += 't';
+      i += 1;
+    } else if (rest.starts_with("tsu")) {
+      key += 't';
+      i += 2;
+    } else if (rest.starts_with("jy") && vowelAt(2)) {
+      key += "zy";
+      i += 2;
+    } else if ((rest[0] == 'j' && vowelAt(1)) ||
+               (rest[0] == 'd' && rest.size() > 1 && (rest[1] == 'i' || rest[1] == 'u'))) {
+      // じ and ぢ are "zi" in Kunrei, ず and づ "zu".
+      key += 'z';
+      if (rest[0] == 'j' && rest[1] != 'i') key += 'y';
+      i += 1;
+    } else if (rest.starts_with("jj")) {  // a small っ before じ
+      key += 'z';
+      i += 1;
+    } else if (rest.starts_with("fu") || rest.starts_with("ff")) {
+      key += 'h';
+      i += 1;
+    } else if (rest[0] == 'n' && key.ends_with('n')) {
+      i += 1;
+    } else {
+      key += rest[0];
+      i += 1;
+    }
+  }
+  return key;
+}
+
 }  // namespace zanvel

@@ -12,4 +12,10 @@ namespace zanvel {
 // hiragana are copied unchanged.
 std::string HiraganaToRomaji(std::string_view hiragana);
 
+// The one spelling that the common ways of typing the same kana share, for comparing romaji:
+// Hepburn and wapuro ("shi", "chi", "tsu", "fu", "ji", "sha", "cho"), Kunrei and Nihon-shiki
+// ("si", "ti", "tu", "hu", "zi", "sya", "tyo", "di", "du"), and ん as "n" or "nn" ("nn"
+// becomes "n"). The text is lower-case ASCII letters; anything else is copied unchanged.
+std::string RomajiKey(std::string_view romaji);
+
 }  // namespace zanvel

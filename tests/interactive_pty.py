@@ -150,6 +150,65 @@ class InteractiveTest(unittest.TestCase):
         self.assertIn("4\n[4]\n", s.line("1 たす"))
         self.assertEqual(s.end(), 0)
 
+    def test_a_stopped_calculation_has_no_answer(self):
+        """Ctrl-C or SIGTERM during a calculation: no answer, and the stack as the stop left
+        it (the long run had taken its two operands), as the window shows it."""
+        for stop in ("ctrl-c", signal.SIGTERM):
+            s = self.start()
+            self.assertIn("3\n[3 2 1]\n", s.line("1 2 3"))
+            s.type("2147483647 複写 組合せ\r")
+            s.read_until("組合せ\n")
+            time.sleep(0.3)
+            if stop == "ctrl-c":
+                s.type("\x03", editing=False)
+                shown = s.read_until("zanvel> ")
+            else:
+                os.kill(s.pid, stop)
+                shown = s.read_until("zanvel-calc: interrupted\n")
+            self.assertIn("Zanvel: 計算を中止しました。\n[3 2 1]\n", shown, stop)
+            self.assertNotIn("\n3\n", shown, stop)
+            if stop == "ctrl-c":
+                self.assertIn("5\n[5 1]\n", s.line("たす"))  # the session goes on
+                self.assertEqual(s.end(), 0)
+            else:
+                self.assertEqual(s.wait(), 143)
+
+    def test_options_the_session_honours(self):
+        """--time-limit and --max-input hold for each line, --stack shows the whole stack a
+        value a line; the session goes on after either limit, on the stack it had."""
+        s = self.start(columns=20, argv=(CALC, "--time-limit", "0.3", "--max-input", "40",
+                                         "--stack"))
+        # The line is wider than the terminal: every value is there all the same.
+        self.assertIn("\n11\n11\n10\n9\n8\n7\n6\n5\n4\n3\n2\n1\nzanvel> ",
+                      s.line("1 2 3 4 5 6 7 8 9 10 11"))
+        self.assertIn("21\n21\n9\n8\n", s.line("たす"))
+        shown = s.line("御破算 2147483647 複写 組合せ")
+        self.assertIn("zanvel-calc: time limit reached\nzanvel> ", shown)
+        # 42 bytes: refused whole, and the stack is as it was (empty after the stop here).
+        shown = s.line("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 たす")
+        self.assertIn("zanvel-calc: the line is longer than --max-input 40 bytes; it is not "
+                      "calculated\nzanvel> ", shown)
+        self.assertIn("5\n5\n", s.line("5"))
+        self.assertEqual(s.end(), 0)
+        # Bytes as typed: a Japanese character is two in EUC-JP (three in UTF-8).
+        self.env.update(LC_ALL="ja_JP.eucJP", LOCPATH=LOCALES)
+        s = self.start(encoding="euc-jp", argv=(CALC, "--max-input", "9"))
+        self.assertIn("6\n[6]\n", s.line("3 の ２倍"))  # 9 bytes
+        self.assertIn("longer than --max-input 9 bytes", s.line("3 の ２倍 "))
+        self.assertEqual(s.end(), 0)
+
+    def test_ctrl_d_ends_the_session_without_a_trace(self):
+        """Ctrl-D on an empty line: a line break and the end, no "^D"; within a line it
+        deletes the character under the cursor."""
+        s = self.start()
+        # 1 23, two to the left: the cursor is on the 2.
+        self.assertIn("3\n[3 1]\n", s.line("1 23\x1b[D\x1b[D\x04"))
+        s.type("5\x04")  # at the end of a line: nothing
+        self.assertIn("5\n[5 3 1]\n", s.line(""))
+        self.assertEqual(s.end(), 0)
+        self.assertNotIn(b"^D", s.raw)
+        self.assertTrue(s.raw.endswith(b"zanvel> \r\n"), s.raw[-40:])
+
     def test_tab_completes_keywords_and_readings(self):
         s = self.start()
         # Several words begin with 平: all are listed; then 平方 leaves two, and the line gets
@@ -167,6 +226,9 @@ class InteractiveTest(unittest.TestCase):
         # A verb's form: the word with its ending, as a sentence says it.
         self.assertIn("15\n[15]\n", s.line("3 kakeru\t"))
         self.assertIn("3\n[3]\n", s.line("5 watte\t"))
+        # Kunrei spellings and a final nn, as input methods take them.
+        self.assertIn("7\n[7]\n", s.line("4 tasite\t"))
+        self.assertIn("3\n[3]\n", s.line("御破算 9 heihoukonn\t"))
         self.assertEqual(s.end(), 0)
 
     def test_unread_text_is_named_after_the_answer(self):
@@ -304,6 +366,46 @@ class InteractiveTest(unittest.TestCase):
         # Up twice recalls the line before the last one of the first run.
         self.assertIn("42\n[42]\n", s.line("\x1b[A\x1b[A"))
         self.assertEqual(s.end(), 0)
+
+    def test_sessions_side_by_side_keep_all_their_lines(self):
+        first = self.start()
+        second = self.start()
+        first.line("1 2 たす")
+        second.line("3 4 たす")
+        first.line("5 6 たす")
+        second.line("7 8 たす")
+        second.line("7 8 たす")  # entered twice running: kept once
+        self.assertEqual(first.end(), 0)
+        self.assertEqual(second.end(), 0)
+        s = self.start()
+        # Up recalls the lines of both, newest first.
+        self.assertIn("15\n[15]\n", s.line("\x1b[A"))
+        self.assertIn("3\n[3 15]\n", s.line("\x1b[A\x1b[A\x1b[A\x1b[A"))
+        self.assertEqual(s.end(), 0)
+        path = os.path.join(self.state, "zanvel", "history")
+        with open(path) as history:
+            lines = history.read().splitlines()
+        self.assertEqual(lines[1:5], ["1\\0402\\040たす", "3\\0404\\040たす",
+                                      "5\\0406\\040たす", "7\\0408\\040たす"])
+        self.assertEqual(lines.count("_HiStOrY_V2_"), 1)
+
+    def test_history_file_stays_bounded(self):
+        """A file grown past twice the lines a session recalls is cut back to the newest
+        thousand when a session starts; what sessions append goes on after them."""
+        path = os.path.join(self.state, "zanvel", "history")
+        os.makedirs(os.path.dirname(path))
+        with open(path, "w") as history:
+            history.write("_HiStOrY_V2_\n" + "".join(f"{n}\n" for n in range(1, 2502)))
+        s = self.start()
+        self.assertIn("2501\n[2501]\n", s.line("\x1b[A"))
+        s.line("6 7 かける")
+        self.assertEqual(s.end(), 0)
+        with open(path) as history:
+            lines = history.read().splitlines()
+        self.assertEqual(lines[0], "_HiStOrY_V2_")
+        self.assertEqual(lines[1:3], ["1502", "1503"])
+        self.assertEqual(lines[-2:], ["2501", "6\\0407\\040かける"])
+        self.assertEqual(len(lines), 1 + 1000 + 1)
 
     def test_history_defaults_to_the_home_state_directory(self):
         del self.env["XDG_STATE_HOME"]

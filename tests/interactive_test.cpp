@@ -36,7 +36,8 @@ TEST(CompleteKeyword, OffersTheWordsThatTheEndOfTheLineBegins) {
       {"1 逆双曲線正", 15, "逆双曲線正", {"逆双曲線正弦", "逆双曲線正接", "逆双曲線正割"}, true},
       {"5 重複組み合わ", 18, "重複組み合わせ ", {"重複組み合わせ"}, false},
       {"重複組み合わせ", 21, "重複組み合わせ ", {"重複組み合わせ"}, false},  // the longest whole
-      {"2 3 ２", 3, "２乗 ", {"２乗"}, false},
+      // ２乗 is never read as a word (２ is a number): the square is the 二乗 that is.
+      {"2 3 ２", 3, "二乗 ", {"二乗"}, false},
       {"3 と 4 を ", 0, "", {}, false},
       {"", 0, "", {}, false},
   };
@@ -65,6 +66,25 @@ TEST(CompleteKeyword, RomajiSpellsTheFormsOfWords) {
       {"soukyokusennyogen", 17, "双曲線余弦 ", {"双曲線余弦"}, false},
       {"soukyokusenyogen", 16, "双曲線余弦 ", {"双曲線余弦"}, false},
       {"2 xyz", 3, "", {}, false},
+      // Kunrei and Nihon-shiki spellings, and ん typed "nn" at the end, as input methods take
+      // them.
+      {"tasite", 6, "たして ", {"たして", "足して"}, false},
+      {"sisuu", 5, "指数 ", {"指数"}, false},
+      {"hugou", 5, "符号反転 ", {"符号反転"}, false},
+      {"tyoufuku", 8, "", {"重複順列", "重複組み合わせ", "重複組合せ"}, true},
+      {"fukusya", 7, "複写 ", {"複写"}, false},
+      {"hukusya", 7, "複写 ", {"複写"}, false},
+      {"heihoukonn", 10, "平方根 ", {"平方根"}, false},
+      {"gensann", 7, "減算 ", {"減算"}, false},
+      {"zettaiti", 8, "絶対値 ", {"絶対値"}, false},
+      {"entyuuritu", 10, "", {}, false},  // えんちゅう is no reading: ti is ち, not しゅ
+      {"ensyuuritu", 10, "円周率 ", {"円周率"}, false},
+      {"zyunretu", 8, "順列 ", {"順列"}, false},
+      {"zyou", 4, "", {"乗算", "乗根", "乗", "常用対数"}, true},
+      {"sh", 2, "", {"指数", "小数部", "自然対数の底", "自然対数", "商"}, true},  // Hepburn, begun
+      // The square's two readings にじょう: ２乗 is never read, 二乗 is.
+      {"nijou", 5, "二乗 ", {"二乗"}, false},
+      {"nizyou", 6, "二乗 ", {"二乗"}, false},
   };
   ExpectCompletions(cases);
 }

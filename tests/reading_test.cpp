@@ -83,6 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase{"RomajiOfKanjiWord", "2 heihoukon",
                     R"(number"2"=2 quiet" " unread"heihoukon"(「平方根」と書きます))"},
         ReadingCase{"RomajiWithEnding", "kakete", R"(unread"kakete"(「かけて」と書きます))"},
+        // Kunrei and Nihon-shiki spellings and a final nn, as input methods take them.
+        ReadingCase{"KunreiRomaji", "tasite", R"(unread"tasite"(「たして」と書きます))"},
+        ReadingCase{"KunreiRomajiWithNn", "2 heihoukonn",
+                    R"(number"2"=2 quiet" " unread"heihoukonn"(「平方根」と書きます))"},
         ReadingCase{"WholeKanaReading", "へいほうこん",
                     R"(unread"へいほうこん"(「平方根」と書きます))"},
         ReadingCase{"KatakanaOfKanaWord", "タス", R"(unread"タス"(「たす」と書きます))"},

@@ -150,5 +150,36 @@ TEST(HiraganaToRomaji, SpellsAsAnInputMethodIsTyped) {
   }
 }
 
+// The ways of typing the same kana share one key; different kana keep different keys.
+TEST(RomajiKey, OneKeyForEachWayOfTypingTheSameKana) {
+  const std::vector<std::vector<std::string>> same = {
+      {"shisuu", "sisuu"},            // し
+      {"tashite", "tasite"},          //
+      {"chi", "ti"},                  // ち
+      {"tsu", "tu"},                  // つ
+      {"fugou", "hugou"},             // ふ
+      {"jijou", "zizyou", "jijyou"},  // じ, じょ
+      {"fukusha", "hukusya"},         // しゃ
+      {"choufuku", "tyouhuku"},       // ちょ
+      {"junretsu", "zyunretu"},       // じゅ
+      {"kocchi", "kotchi", "kotti"},  // っち
+      {"heihoukon", "heihoukonn"},    // ん at the end
+      {"sennyo", "senyo"},            // ん before y
+      {"zu", "du"},                   // ず and づ
+      {"sakka", "sakka"},             // nothing to change
+  };
+  for (const std::vector<std::string>& spellings : same) {
+    for (const std::string& spelling : spellings)
+      EXPECT_EQ(RomajiKey(spelling), RomajiKey(spellings.front())) << spelling;
+  }
+  const std::vector<std::pair<std::string, std::string>> different = {
+      {"sa", "sha"}, {"ta", "cha"}, {"su", "tsu"}, {"zo", "jo"}, {"ha", "fa"}, {"ka", "kka"},
+  };
+  for (const auto& [a, b] : different)
+    EXPECT_NE(RomajiKey(a), RomajiKey(b)) << a << " " << b;
+  EXPECT_EQ(RomajiKey("sh"), "sh");  // no syllable yet: as typed
+  EXPECT_EQ(RomajiKey("3 to 4"), "3 to 4");
+}
+
 }  // namespace
 }  // namespace zanvel
