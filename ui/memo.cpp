@@ -160,8 +160,7 @@ QString TMemo::selectedText() const {
 
 void TMemo::selectAll() {
   if (takingAside_) return;
-  anchor_ = 0;
-  MoveTo(text_.Size(), true);
+  Select(0, text_.Size());
   SetClipboardSelection();
 }
 
@@ -399,11 +398,17 @@ void TMemo::setCursorPosition(qsizetype position, QTextCursor::MoveMode mode) {
 
 void TMemo::MoveTo(qsizetype position, bool keepAnchor, bool keepColumn) {
   position = std::clamp<qsizetype>(position, 0, text_.Size());
+  Select(keepAnchor ? anchor_ : position, position, keepColumn);
+}
+
+void TMemo::Select(qsizetype anchor, qsizetype position, bool keepColumn) {
+  position = std::clamp<qsizetype>(position, 0, text_.Size());
+  anchor = std::clamp<qsizetype>(anchor, 0, text_.Size());
   const qsizetype oldCursor = cursor_;
   const qsizetype oldAnchor = anchor_;
   const bool hadSelection = hasSelection();
   cursor_ = position;
-  if (!keepAnchor) anchor_ = position;
+  anchor_ = anchor;
   if (!keepColumn) wantedX_ = -1;
   if (cursor_ == oldCursor && anchor_ == oldAnchor) return;
   ensureCursorVisible();
@@ -485,8 +490,7 @@ void TMemo::SelectWordAt(qsizetype position) {
   finder.setPosition(start);
   qsizetype end = finder.toNextBoundary();
   if (end < 0) end = window.size();
-  anchor_ = from + start;
-  MoveTo(from + end, true);
+  Select(from + start, from + end);
 }
 
 bool TMemo::moveCursor(QTextCursor::MoveOperation operation, QTextCursor::MoveMode mode) {
@@ -682,7 +686,17 @@ bool TMemo::HandleEditKey(QKeyEvent* event) {
 bool TMemo::HandleMoveKey(QKeyEvent* event) {
   for (const MoveKey& move : kMoveKeys) {
     if (event->matches(move.key)) {
-      moveCursor(move.operation, move.select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+      QTextCursor::MoveOperation operation = move.operation;
+      // Selecting down from the last line takes the rest of it, up from the first line the
+      // start of it.
+      const qsizetype line = text_.LineOf(cursor_);
+      if (move.select && operation == QTextCursor::Down && line + 1 == text_.Lines())
+        operation = QTextCursor::End;
+      if (move.select && operation == QTextCursor::Up && line == 0) operation = QTextCursor::Start;
+      moveCursor(operation, move.select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+      // Also where the caret stays, it comes into view.
+      ensureCursorVisible();
+      if (move.select) SetClipboardSelection();
       return true;
     }
   }
@@ -699,6 +713,7 @@ bool TMemo::HandleMoveKey(QKeyEvent* event) {
   if (wantedX_ < 0) wantedX_ = ColumnX(line, cursor_ - text_.LineStart(line));
   verticalScrollBar()->setValue(verticalScrollBar()->value() + ClampInt(next - line));
   MoveTo(text_.LineStart(next) + ColumnAt(next, wantedX_), select, true);
+  if (select) SetClipboardSelection();
   return true;
 }
 
@@ -761,8 +776,7 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event) {
         preeditCursorShown_ = attribute.length != 0;
         break;
       case QInputMethodEvent::Selection:
-        anchor_ = lineStart + attribute.start;
-        MoveTo(lineStart + attribute.start + attribute.length, true);
+        Select(lineStart + attribute.start, lineStart + attribute.start + attribute.length);
         break;
       default:
         break;
@@ -858,8 +872,7 @@ void TMemo::mousePressEvent(QMouseEvent* event) {
     if (tripleClick_.isActive() &&
         (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
       const qsizetype line = text_.LineOf(positionAt(point));
-      anchor_ = text_.LineStart(line);
-      MoveTo(text_.LineEnd(line), true);
+      Select(text_.LineStart(line), text_.LineEnd(line));
     } else {
       MoveTo(positionAt(point), event->modifiers() & Qt::ShiftModifier);
     }

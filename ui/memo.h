@@ -161,6 +161,8 @@ class TMemo : public QAbstractScrollArea {
   void SetHistoryEmpty();
   void InsertFromMimeData(const QMimeData* data, qsizetype at, bool replaceSelection);
   void MoveTo(qsizetype position, bool keepAnchor, bool keepColumn = false);
+  // The selection from `anchor` to the caret at `position` (no selection when they meet).
+  void Select(qsizetype anchor, qsizetype position, bool keepColumn = false);
   qsizetype PreviousCharacter(qsizetype position) const;
   qsizetype NextCharacter(qsizetype position) const;
   qsizetype WordBoundary(qsizetype position, bool forward) const;
