@@ -1,14 +1,12 @@
-// The evaluation loop: comments, numbers, keywords, and every other character dropped.
+// The evaluation loop: the scanner's tokens performed in order, on the stack.
 #include "engine/evaluate.h"
 
 #include <algorithm>
-#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -17,27 +15,16 @@
 #include "engine/internal/keywords.h"
 #include "engine/internal/stack.h"
 #include "engine/messages.h"
-#include "engine/number.h"
 #include "engine/observer.h"
 #include "engine/run.h"
+#include "engine/scanner.h"
 #include "engine/stack.h"
 #include "engine/stop.h"
 #include "platform/assert.h"
-#include "stru2/stru2.h"
 
 namespace zanvel {
 
 namespace {
-
-constexpr std::string_view kOpenBrace = "{";
-constexpr std::string_view kOpenBraceWide = "\x81\x6F";  // ｛
-constexpr std::string_view kCloseBrace = "}";
-constexpr std::string_view kCloseBraceWide = "\x81\x70";  // ｝
-constexpr std::string_view kMinusWide = "\x81\x7C";       // －
-
-bool StartsComment(std::string_view text) {
-  return text.starts_with(kOpenBrace) || text.starts_with(kOpenBraceWide);
-}
 
 EvaluationObserver* observer = nullptr;
 
@@ -56,90 +43,57 @@ inline void Notify(StepKind kind, std::string_view before, std::string_view afte
   if (observer != nullptr) NotifyObserver(kind, before, after, code);
 }
 
-bool IsAsciiDigitOrMinus(unsigned char b) {
-  return (b >= '0' && b <= '9') || b == '-';
-}
-
-// Remove the first character of a text that is not empty, without the view TakeChar returns:
-// calling TakeChar here made dropped text 8 to 10 % slower.
-void DropChar(std::string_view& text) {
-  ZANVEL_ASSERT(!text.empty());
-  text.remove_prefix(CharLength(text));
-}
-
-// Bytes that may begin a comment or a number: "{", digits, "-", and the lead bytes of
-// "｛", "－" (81) and of the full-width digits (82).
-constexpr std::array<bool, 256> kMayStartCommentOrNumber = [] {
-  std::array<bool, 256> may{};
-  may['{'] = may['-'] = may[0x81] = may[0x82] = true;
-  for (char c = '0'; c <= '9'; ++c)
-    may[static_cast<unsigned char>(c)] = true;
-  return may;
-}();
-
-// Whether the front character begins no comment, number or keyword, so that a pass would do
-// nothing but drop it.
-bool StartsNothing(std::string_view text) {
-  if (IsAsciiDigitOrMinus(static_cast<unsigned char>(text[0]))) return false;
-  if (kMayStartCommentOrNumber[static_cast<unsigned char>(text[0])] &&
-      (StartsComment(text) || IsNumberStart(text))) {
-    return false;
-  }
-  return !MayStartKeyword(text);
-}
-
-// One pass of the loop: a comment, then a number, a keyword or one dropped character.
-void Pass(std::string_view& text) {
-  if (IsAsciiDigitOrMinus(static_cast<unsigned char>(text[0]))) {
-    // No comment begins here, and the number comes before any keyword.
-    const std::string_view before = text;
-    ReadNumber(text);
-    Notify(StepKind::Number, before, text);
-    return;
-  }
-  if (StartsNothing(text)) {
-    // The common case of spaces and particles, without the steps that would find nothing.
-    // Without an observer a run of such characters goes in this one pass; a bounded run, so
-    // that the stop check between passes still comes often.
-    constexpr int kLongestRun = 64 * 1024;
-    const std::string_view before = text;
-    DropChar(text);
-    if (observer != nullptr) {
-      NotifyObserver(StepKind::Dropped, before, text);
-    } else {
-      for (int n = 1; n < kLongestRun && !text.empty() && StartsNothing(text); ++n)
-        DropChar(text);
-    }
-    return;
-  }
-  const std::string_view beforeComment = text;
-  if (SkipComment(text)) {
-    Notify(StepKind::Comment, beforeComment, text);
-    // Directly behind a removed comment, another one waits for the next pass.
-    if (StartsComment(text)) return;
-  }
+// Do what the token at the front of `text` says, take it from the text and tell the observer.
+void Perform(const Token& token, std::string_view& text) {
   const std::string_view before = text;
-  if (IsNumberStart(text)) {
-    ReadNumber(text);
-    Notify(StepKind::Number, before, text);
+  text.remove_prefix(token.size);  // a word is taken before it runs, as MatchKeyword takes it
+  switch (token.kind) {
+    case TokenKind::Number:
+      if (!token.malformed) {
+        PushValue(token.value);
+      } else {
+        ReportFailure(EngineMessage::MalformedNumber);
+      }
+      Notify(StepKind::Number, before, text);
+      return;
+    case TokenKind::Word:
+      if (observer == nullptr) {
+        ExecuteOperation(token.code);
+        return;
+      }
+      try {
+        ExecuteOperation(token.code);
+      } catch (const FloatingPointFault& fault) {
+        observer->OnFault({StepKind::Keyword, Consumed(before, text), token.code}, fault.Kind());
+        throw;
+      }
+      NotifyObserver(StepKind::Keyword, before, text, token.code);
+      return;
+    case TokenKind::Comment:
+      Notify(StepKind::Comment, before, text);
+      return;
+    case TokenKind::Dropped:
+      Notify(StepKind::Dropped, before, text);
+      return;
+  }
+}
+
+// One pass of the loop: a comment, then a number, a word or one dropped character.
+void Pass(std::string_view& text) {
+  Token token = NextToken(text);
+  if (token.kind == TokenKind::Dropped && observer == nullptr) {
+    // The common case of spaces and particles: without an observer a run of them goes in this
+    // one pass; a bounded run, so that the stop check between passes still comes often.
+    constexpr std::size_t kLongestRun = 64 * 1024;
+    text.remove_prefix(token.size);
+    text.remove_prefix(DroppedRun(text, kLongestRun - 1));
     return;
   }
-  bool matched;
-  OperationCode code = 0;
-  try {
-    matched = MatchKeyword(text, code);
-  } catch (const FloatingPointFault& fault) {
-    if (observer != nullptr) {
-      observer->OnFault({StepKind::Keyword, Consumed(before, text), code}, fault.Kind());
-    }
-    throw;
-  }
-  if (matched) {
-    Notify(StepKind::Keyword, before, text, code);
-  } else if (!text.empty()) {
-    SkipChar(text);
-    Notify(StepKind::Dropped, before, text);
-  }
+  Perform(token, text);
+  // Directly behind a removed comment, another one waits for the next pass.
+  if (token.kind != TokenKind::Comment || text.empty()) return;
+  token = NextToken(text);
+  if (token.kind != TokenKind::Comment) Perform(token, text);
 }
 
 // Records how far the loop got when it leaves, also by an exception (a fault, a stop).
@@ -169,15 +123,13 @@ void RunPasses(std::string_view& text) {
 //
 // A large text is read by several threads ahead of the loop: each takes a piece of the text
 // and does what the passes would do there, except what touches the stack. It reads the
-// numbers (their values and where they end) and finds the operation words, which the loop's
-// own thread then pushes and performs in order, stopping where the passes would stop. The
-// numbers and words found are the passes' own, since a pass's reading depends on the text
-// alone: pieces start where a pass would start afresh, just behind a byte that no number,
-// word or CP932 character continues past (a space or a control byte: it is never a trail byte,
-// and no keyword or number holds one). Only a comment reaches across such a byte: at a brace
-// the passes take over, and when a comment takes them into the next piece, they go on alone. Flags
-// that reading a number raises are never seen: every operation clears them before its own
-// arithmetic.
+// piece's tokens (the numbers with their values and where they end, the words, the comments),
+// which the loop's own thread then performs in order, stopping where the passes would stop.
+// The tokens are the passes' own, since the scanner's reading depends on the text alone:
+// pieces start where a reading starts afresh (RestartsAfterByte). Only a comment reaches
+// across such a byte: when one reaches a piece's end, the passes take over from its brace and
+// go on alone. Flags that reading a number raises are never seen: every operation clears them
+// before its own arithmetic.
 
 // Small pieces keep the numbers read but not yet pushed few: some 5 MB at the most for the
 // densest text (a number every two bytes), far less for most, within what the stack itself
@@ -186,11 +138,10 @@ constexpr std::size_t kPieceBytes = 32 * 1024;
 constexpr std::size_t kReadAheadFrom = 2 * 1024 * 1024;
 constexpr unsigned kMostReaders = 8;
 
-// What a piece holds besides its numbers, in order: an operation word, a malformed number
-// (the loop stops there) or a place where the passes themselves take over to the piece's end
-// (what reading ahead does not do, a comment's brace).
-struct Landmark {
-  enum Kind : std::uint8_t { Word, Malformed, Passes } kind;
+// A token of a piece other than its numbers and dropped characters, in order: a word, a
+// comment, or a malformed number (nothing after it is read).
+struct KeptToken {
+  TokenKind kind;
   std::uint32_t numbersBefore;  // how many of the piece's numbers come before it
   std::uint32_t begin, end;     // in the piece
   OperationCode code = 0;
@@ -198,18 +149,20 @@ struct Landmark {
 
 struct Piece {
   std::size_t begin = 0, end = 0;  // in the text
+  // The numbers' tokens, by column: values, and where each begins and ends in the piece.
   std::vector<Extended> values;
-  std::vector<std::uint32_t> begins, ends;  // where each number begins and ends, in the piece
-  std::vector<Landmark> landmarks;
+  std::vector<std::uint32_t> begins, ends;
+  std::vector<KeptToken> kept;
   std::exception_ptr failure;
 };
 
-// The pieces' bounds: about kPieceBytes apart, each just behind a byte below 0x21.
+// The pieces' bounds: about kPieceBytes apart, each just behind a byte a reading may restart
+// after.
 std::vector<std::size_t> PieceBounds(std::string_view text) {
   std::vector<std::size_t> bounds{0};
   for (std::size_t at = kPieceBytes; at < text.size(); at += kPieceBytes) {
     std::size_t cut = at;
-    while (cut < text.size() && static_cast<unsigned char>(text[cut - 1]) > 0x20)
+    while (cut < text.size() && !RestartsAfterByte(static_cast<unsigned char>(text[cut - 1])))
       ++cut;
     if (cut >= text.size()) break;
     if (cut > bounds.back()) bounds.push_back(cut);
@@ -219,51 +172,37 @@ std::vector<std::size_t> PieceBounds(std::string_view text) {
   return bounds;
 }
 
-// What the passes would do in text[piece.begin, piece.end), without the stack.
+// The tokens of text[piece.begin, piece.end), read as if the text ended there: only a comment
+// can be cut short by that, and then it ends at the piece's end.
 void ReadPiece(std::string_view text, Piece& piece) {
   const std::string_view whole = text.substr(piece.begin, piece.end - piece.begin);
-  std::string_view rest = whole;
-  const auto offset = [&](std::string_view at) {
-    return static_cast<std::uint32_t>(at.data() - whole.data());
-  };
-  const auto landmark = [&](Landmark::Kind kind, std::string_view begin, std::string_view end,
-                            OperationCode code = 0) {
-    piece.landmarks.push_back(
-        {kind, static_cast<std::uint32_t>(piece.values.size()), offset(begin), offset(end), code});
-  };
-  for (std::uint32_t n = 0; !rest.empty(); ++n) {
+  std::size_t at = 0;
+  for (std::uint32_t n = 0; at < whole.size(); ++n) {
     if ((n & 0xFFF) == 0 && detail::currentStop->Requested())
       return;  // the loop stops at its next check
-    const auto first = static_cast<unsigned char>(rest[0]);
-    if (!IsAsciiDigitOrMinus(first) && StartsNothing(rest)) {
-      do {
-        DropChar(rest);
-      } while (!rest.empty() && StartsNothing(rest));
-      continue;
+    const Token token = NextToken(whole.substr(at));
+    const auto begin = static_cast<std::uint32_t>(at);
+    at += token.size;
+    const auto end = static_cast<std::uint32_t>(at);
+    switch (token.kind) {
+      case TokenKind::Dropped:
+        break;
+      case TokenKind::Number:
+        if (token.malformed) {
+          piece.kept.push_back(
+              {TokenKind::Number, static_cast<std::uint32_t>(piece.values.size()), begin, end});
+          return;
+        }
+        piece.values.push_back(token.value);
+        piece.begins.push_back(begin);
+        piece.ends.push_back(end);
+        break;
+      case TokenKind::Word:
+      case TokenKind::Comment:
+        piece.kept.push_back(
+            {token.kind, static_cast<std::uint32_t>(piece.values.size()), begin, end, token.code});
+        break;
     }
-    if (IsAsciiDigitOrMinus(first) || (!StartsComment(rest) && IsNumberStart(rest))) {
-      const std::string_view before = rest;
-      const std::optional<Extended> value = ReadNumberValue(rest);
-      if (!value) {
-        landmark(Landmark::Malformed, before, rest);
-        return;  // nothing after it is read
-      }
-      piece.values.push_back(*value);
-      piece.begins.push_back(offset(before));
-      piece.ends.push_back(offset(rest));
-      continue;
-    }
-    if (StartsComment(rest)) {
-      landmark(Landmark::Passes, rest, rest);
-      return;
-    }
-    if (const OperationCode code = FindKeyword(rest); code != 0) {
-      const std::string_view before = rest;
-      rest.remove_prefix(KeywordCp932(code).size());
-      landmark(Landmark::Word, before, rest, code);
-      continue;
-    }
-    SkipChar(rest);
   }
 }
 
@@ -294,7 +233,7 @@ void EvaluateReadAhead(std::string_view& text) {
     piece.values.clear();
     piece.begins.clear();
     piece.ends.clear();
-    piece.landmarks.clear();
+    piece.kept.clear();
     piece.failure = nullptr;
     try {
       ReadPiece(all, piece);
@@ -409,54 +348,28 @@ void EvaluateReadAhead(std::string_view& text) {
       text = at(offset);
       tell(was, number);
     };
-    bool readToTheEnd = true;
-    for (const Landmark& mark : piece.landmarks) {
-      pushUpTo(mark.numbersBefore);
+    for (const KeptToken& kept : piece.kept) {
+      pushUpTo(kept.numbersBefore);
       CheckStop();
-      dropUpTo(mark.begin);
-      const std::string_view before = text;
-      if (mark.kind == Landmark::Word) {
-        text = at(mark.end);  // the word is taken before it runs, as MatchKeyword takes it
-        if (observer == nullptr) {
-          ExecuteOperation(mark.code);
-        } else {
-          try {
-            ExecuteOperation(mark.code);
-          } catch (const FloatingPointFault& fault) {
-            observer->OnFault({StepKind::Keyword, Consumed(before, text), mark.code}, fault.Kind());
-            throw;
-          }
-          NotifyObserver(StepKind::Keyword, before, text, mark.code);
-        }
-        if (ErrorFlag) return;
-      } else if (mark.kind == Landmark::Malformed) {
-        text = at(mark.end);
-        ReportFailure(EngineMessage::MalformedNumber);
-        Notify(StepKind::Number, before, text);
+      dropUpTo(kept.begin);
+      if (kept.kind == TokenKind::Comment && kept.end == whole.size() && piece.end < all.size()) {
+        // A comment that may go on past the piece, into pieces that were read as if they began
+        // outside it: the passes alone go on from its brace to the text's end.
+        RunPasses(text);
         return;
-      } else {
-        // The passes themselves, from here to the piece's end. A comment may take them past
-        // it, into pieces that were read as if they began outside it: then the passes alone
-        // go on to the text's end.
-        const char* const end = whole.data() + whole.size();
-        while (text.data() < end && !text.empty() && !ErrorFlag) {
-          CheckStop();
-          Pass(text);
-        }
-        if (ErrorFlag) return;
-        if (text.data() > end) {
-          RunPasses(text);
-          return;
-        }
-        readToTheEnd = false;
       }
+      Token token;
+      token.kind = kept.kind;
+      token.size = kept.end - kept.begin;
+      token.code = kept.code;
+      token.malformed = kept.kind == TokenKind::Number;  // the only number kept
+      Perform(token, text);
+      if (ErrorFlag) return;
     }
-    if (readToTheEnd) {
-      pushUpTo(piece.values.size());
-      // A reader stops early only when a stop is asked for: the rest of its piece is unread.
-      CheckStop();
-      dropUpTo(static_cast<std::uint32_t>(whole.size()));
-    }
+    pushUpTo(piece.values.size());
+    // A reader stops early only when a stop is asked for: the rest of its piece is unread.
+    CheckStop();
+    dropUpTo(static_cast<std::uint32_t>(whole.size()));
     {
       const std::lock_guard lock(mutex);
       ready[index % window] = 0;
@@ -496,37 +409,6 @@ void EvaluateText(std::string_view source) {
   const std::string copy(source);  // the working text is the loop's own
   std::size_t consumed = 0;
   EvaluateWorkingText(copy, consumed);
-}
-
-bool SkipComment(std::string_view& text) {
-  if (!StartsComment(text)) return false;
-  while (!text.empty()) {
-    const std::string_view c = TakeChar(text);
-    if (c == kCloseBrace || c == kCloseBraceWide) break;
-  }
-  return true;
-}
-
-std::string_view TakeChar(std::string_view& text) {
-  ZANVEL_ASSERT(!text.empty());
-  const std::size_t n = CharLength(text);
-  const std::string_view c = text.substr(0, n);
-  text.remove_prefix(n);
-  return c;
-}
-
-bool IsNumberStart(std::string_view text) {
-  if (text.empty()) return false;
-  if (IsLeadByte(text[0])) {
-    if (text.size() < 2) return false;
-    const unsigned char second = static_cast<unsigned char>(text[1]);
-    return (text[0] == '\x82' && second >= 0x4F && second <= 0x58) || text.starts_with(kMinusWide);
-  }
-  return (text[0] >= '0' && text[0] <= '9') || text[0] == '-';
-}
-
-void SkipChar(std::string_view& text) {
-  if (!text.empty()) TakeChar(text);
 }
 
 }  // namespace zanvel

@@ -8,6 +8,7 @@
 #include "engine/internal/hints.h"
 #include "engine/internal/keywords.h"
 #include "engine/keywords.h"
+#include "engine/number.h"
 #include "engine/romaji.h"
 #include "platform/cp932.h"
 #include "stru2/stru2.h"
@@ -635,9 +636,8 @@ PieceReading ReadPiece(const Piece& piece) {
 
 std::string NumberHint(std::string_view numberText, bool malformed, bool afterNumber) {
   const Tables& t = GetTables();
-  const bool sign = numberText.starts_with('-') || numberText.starts_with("\x81\x7C");  // －
-  if (!sign) return {};
-  const std::size_t signLength = numberText[0] == '-' ? 1 : 2;
+  const std::size_t signLength = SignLength(numberText);
+  if (signLength == 0) return {};
   if (malformed && numberText.size() == signLength) return FromRow(t, HintRule::Sign);
   if (!malformed && afterNumber) return FromRow(t, HintRule::SignAfterNumber);
   return {};

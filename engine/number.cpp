@@ -41,15 +41,9 @@ bool IsDigit(char c) {
 
 // Remove the sign, if any, and return the sign factor.
 Extended TakeSign(std::string_view& text) {
-  if (text.starts_with('-')) {
-    text.remove_prefix(1);
-    return -1;
-  }
-  if (text.starts_with("\x81\x7C")) {  // －
-    text.remove_prefix(2);
-    return -1;
-  }
-  return 1;
+  const std::size_t sign = SignLength(text);
+  text.remove_prefix(sign);
+  return sign > 0 ? -1 : 1;
 }
 
 // Scan the mantissa, the exponent marker and the exponent digits from the front of the text,
@@ -178,6 +172,27 @@ class DecimalSink {
 };
 
 }  // namespace
+
+std::size_t SignLength(std::string_view text) {
+  if (text.starts_with('-')) return 1;
+  if (text.starts_with("\x81\x7C")) return 2;  // －
+  return 0;
+}
+
+bool MayBeInNumber(std::string_view character) {
+  if (const std::size_t sign = SignLength(character); sign > 0 && sign == character.size()) {
+    return true;
+  }
+  std::string_view rest = character;
+  if (ReadNumberChar(rest) != '\0' && rest.empty()) return true;
+  // The characters of the exponent markers.
+  for (const ExponentMarker& marker : kExponentMarkers) {
+    for (std::string_view m = marker.bytes; !m.empty(); m.remove_prefix(CharLength(m))) {
+      if (m.substr(0, CharLength(m)) == character) return true;
+    }
+  }
+  return false;
+}
 
 char ReadNumberChar(std::string_view& text) {
   if (text.empty()) return '\0';

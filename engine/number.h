@@ -1,12 +1,20 @@
 // The number reader: ASCII or full-width digits, points, grouping commas and an exponent.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
 #include "platform/extended.h"
 
 namespace zanvel {
+
+// The bytes of the minus sign at the front of the text: 1 for "-", 2 for "－", else 0.
+std::size_t SignLength(std::string_view text);
+
+// Whether a number can hold this whole CP932 character: a sign, a numeric character, or a
+// character of an exponent marker.
+bool MayBeInNumber(std::string_view character);
 
 // Remove one numeric character from the front and return it normalised: a digit, "." or ",";
 // or return '\0' and remove nothing.

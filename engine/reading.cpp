@@ -1,15 +1,13 @@
-// The sentence reader: the evaluation loop's steps without their effects, and dropped text
-// grouped into quiet and unread spans.
+// The sentence reader: the scanner's tokens, and dropped text grouped into quiet and unread
+// spans.
 #include "engine/reading.h"
 
 #include <deque>
 #include <utility>
 
-#include "engine/internal/evaluate.h"
 #include "engine/internal/hints.h"
-#include "engine/internal/keywords.h"
-#include "engine/number.h"
 #include "engine/observer.h"
+#include "engine/scanner.h"
 
 namespace zanvel {
 
@@ -22,26 +20,26 @@ struct Step {
   OperationCode code = 0;
 };
 
-// One step of the evaluation loop's pass at the front of `rest`, taken by the loop's own
-// routines: a comment, else a number, else a keyword, else one character. Nothing is pushed,
-// performed or reported. (A comment and what follows it in the same pass come as two steps.)
+// The scanner's next token at the front of `rest`, as a step of the loop.
 Step TakeStep(std::string_view all, std::string_view& rest) {
   const std::size_t begin = all.size() - rest.size();
-  Step step{StepKind::Dropped, begin, begin, std::nullopt, 0};
-  if (SkipComment(rest)) {
-    step.kind = StepKind::Comment;
-  } else if (IsNumberStart(rest)) {
-    step.kind = StepKind::Number;
-    step.value = ReadNumberValue(rest);
-  } else if (const OperationCode code = FindKeyword(rest); code != 0) {
-    step.kind = StepKind::Keyword;
-    step.code = code;
-    rest.remove_prefix(KeywordCp932(code).size());
-  } else {
-    TakeChar(rest);
+  const Token token = NextToken(rest);
+  rest.remove_prefix(token.size);
+  StepKind kind = StepKind::Dropped;
+  switch (token.kind) {
+    case TokenKind::Comment:
+      kind = StepKind::Comment;
+      break;
+    case TokenKind::Number:
+      kind = StepKind::Number;
+      break;
+    case TokenKind::Word:
+      kind = StepKind::Keyword;
+      break;
+    case TokenKind::Dropped:
+      break;
   }
-  step.end = all.size() - rest.size();
-  return step;
+  return {kind, begin, begin + token.size, token.Value(), token.code};
 }
 
 bool Mergeable(const Span& a, const Span& b) {

@@ -20,6 +20,7 @@
 #include "engine/observer.h"
 #include "engine/reading.h"
 #include "engine/run.h"
+#include "engine/scanner.h"
 #include "engine/stack.h"
 #include "engine/stop.h"
 #include "platform/cp932.h"
@@ -204,23 +205,29 @@ std::vector<std::string> Tokens() {
   return tokens;
 }
 
-TEST(ReadingDifferential, RandomSentences) {
-  const std::vector<std::string> tokens = Tokens();
-  std::mt19937 random(19);
+// A sentence of up to 40 of the pieces, now and then a raw byte among them: a lone lead byte,
+// a control character, no CP932 at all.
+std::string RandomSentence(std::mt19937& random, const std::vector<std::string>& tokens) {
   std::uniform_int_distribution<std::size_t> pick(0, tokens.size() - 1);
   std::uniform_int_distribution<int> length(0, 40);
   std::uniform_int_distribution<int> byte(0, 255);
   std::uniform_int_distribution<int> percent(0, 99);
-  for (int n = 0; n < 20000; ++n) {
-    std::string text;
-    for (int i = length(random); i > 0; --i) {
-      // Now and then a raw byte: a lone lead byte, a control character, no CP932 at all.
-      if (percent(random) < 5) {
-        text += static_cast<char>(byte(random));
-      } else {
-        text += tokens[pick(random)];
-      }
+  std::string text;
+  for (int i = length(random); i > 0; --i) {
+    if (percent(random) < 5) {
+      text += static_cast<char>(byte(random));
+    } else {
+      text += tokens[pick(random)];
     }
+  }
+  return text;
+}
+
+TEST(ReadingDifferential, RandomSentences) {
+  const std::vector<std::string> tokens = Tokens();
+  std::mt19937 random(19);
+  for (int n = 0; n < 20000; ++n) {
+    const std::string text = RandomSentence(random, tokens);
     ExpectAgreement(text);
     if (HasFatalFailure()) return;
   }
@@ -245,6 +252,73 @@ TEST(ReadingDifferential, FuzzInputs) {
     }
   }
   EXPECT_GT(files, 30);
+}
+
+// The scanner's tokens of `text` from `start` on, with where each begins.
+std::vector<std::pair<std::size_t, Token>> TokensFrom(std::string_view text, std::size_t start) {
+  std::vector<std::pair<std::size_t, Token>> tokens;
+  for (std::size_t at = start; at < text.size();) {
+    const Token token = NextToken(text.substr(at));
+    tokens.emplace_back(at, token);
+    at += token.size;
+  }
+  return tokens;
+}
+
+bool SameToken(const Token& a, const Token& b) {
+  return a.kind == b.kind && a.size == b.size && a.code == b.code && a.malformed == b.malformed &&
+         (a.kind != TokenKind::Number || a.malformed ||
+          ExtendedBits(a.value) == ExtendedBits(b.value));
+}
+
+// Behind every character (as decoded from the start) that the scanner says a reading restarts
+// after, and behind every such byte wherever it stands, a token begins, and the tokens read
+// from there are the tail of those read from the start, unless the place is inside a comment.
+TEST(ReadingDifferential, ReadingsRestartWhereTheScannerSays) {
+  const std::vector<std::string> tokens = Tokens();
+  std::mt19937 random(29);
+  int restarts = 0;
+  for (int n = 0; n < 5000; ++n) {
+    const std::string text = RandomSentence(random, tokens);
+    const std::vector<std::pair<std::size_t, Token>> all = TokensFrom(text, 0);
+    std::vector<bool> inComment(text.size() + 1, false);
+    std::vector<int> tokenAt(text.size() + 1, -1);
+    for (std::size_t k = 0; k < all.size(); ++k) {
+      const auto& [at, token] = all[k];
+      tokenAt[at] = static_cast<int>(k);
+      if (token.kind == TokenKind::Comment) {
+        for (std::size_t i = at + 1; i <= at + token.size; ++i)
+          inComment[i] = true;
+      }
+    }
+    tokenAt[text.size()] = static_cast<int>(all.size());
+    std::vector<std::size_t> places;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t size = CharLength(std::string_view(text).substr(at));
+      if (!inComment[at + size] && RestartsAfter(std::string_view(text).substr(at, size))) {
+        places.push_back(at + size);
+      }
+      at += size;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (RestartsAfterByte(static_cast<unsigned char>(text[i])) && !inComment[i + 1]) {
+        places.push_back(i + 1);
+      }
+    }
+    for (const std::size_t place : places) {
+      SCOPED_TRACE(testing::Message()
+                   << "restart at " << place << " of " << ::testing::PrintToString(text));
+      ASSERT_GE(tokenAt[place], 0) << "no token begins there";
+      const std::vector<std::pair<std::size_t, Token>> tail = TokensFrom(text, place);
+      const auto first = static_cast<std::size_t>(tokenAt[place]);
+      ASSERT_EQ(tail.size(), all.size() - first);
+      for (std::size_t k = 0; k < tail.size(); ++k) {
+        ASSERT_TRUE(SameToken(tail[k].second, all[first + k].second)) << "token " << k;
+      }
+      ++restarts;
+    }
+  }
+  EXPECT_GT(restarts, 10000);
 }
 
 }  // namespace

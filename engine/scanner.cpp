@@ -1,0 +1,170 @@
+// The scanner: comments, numbers, words and dropped characters, in the evaluation loop's order.
+#include "engine/scanner.h"
+
+#include <array>
+#include <vector>
+
+#include "engine/internal/evaluate.h"
+#include "engine/internal/keywords.h"
+#include "engine/number.h"
+#include "platform/assert.h"
+#include "stru2/stru2.h"
+
+namespace zanvel {
+
+namespace {
+
+constexpr std::string_view kOpenBrace = "{";
+constexpr std::string_view kOpenBraceWide = "\x81\x6F";  // ｛
+constexpr std::string_view kCloseBrace = "}";
+constexpr std::string_view kCloseBraceWide = "\x81\x70";  // ｝
+
+bool StartsComment(std::string_view text) {
+  return text.starts_with(kOpenBrace) || text.starts_with(kOpenBraceWide);
+}
+
+// Whether the front character begins no comment, number or word whatever follows it, so that
+// it is dropped.
+bool StartsNothing(std::string_view text) {
+  switch (detail::kFirstByte[static_cast<unsigned char>(text[0])]) {
+    case detail::FirstByte::Number:
+      return false;
+    case detail::FirstByte::DroppedByte:
+      return true;
+    case detail::FirstByte::More:
+      break;
+  }
+  return !StartsComment(text) && !IsNumberStart(text) && !MayStartKeyword(text);
+}
+
+// Whether a reading starts afresh after a whole character, found from the tokens themselves:
+// the character is dropped, and no word, number or closing brace holds it.
+class Restarts {
+ public:
+  Restarts() : inWord_(0x10000, false) {
+    for (OperationCode code = 1; code <= kKeywordCount; ++code) {
+      for (std::string_view k = KeywordCp932(code); !k.empty(); k.remove_prefix(CharLength(k)))
+        inWord_[Code(k.substr(0, CharLength(k)))] = true;
+    }
+    for (unsigned b = 0; b < 0x100; ++b) {
+      const char c = static_cast<char>(b);
+      singleByte_[b] = !IsLeadByte(c) && Find(std::string_view(&c, 1));
+    }
+  }
+  bool After(std::string_view character) const {
+    return character.size() == 1 ? singleByte_[static_cast<unsigned char>(character[0])]
+                                 : Find(character);
+  }
+
+ private:
+  static unsigned Code(std::string_view c) {
+    return c.size() == 1
+               ? static_cast<unsigned char>(c[0])
+               : static_cast<unsigned char>(c[0]) * 256u + static_cast<unsigned char>(c[1]);
+  }
+  bool Find(std::string_view c) const {
+    return NextToken(c).kind == TokenKind::Dropped && !inWord_[Code(c)] && !MayBeInNumber(c) &&
+           c != kCloseBrace && c != kCloseBraceWide;
+  }
+  std::vector<bool> inWord_;
+  std::array<bool, 256> singleByte_{};
+};
+
+const Restarts& GetRestarts() {
+  static const Restarts restarts;
+  return restarts;
+}
+
+Token CommentToken(std::string_view text) {
+  std::string_view rest = text;
+  SkipComment(rest);
+  Token token;
+  token.kind = TokenKind::Comment;
+  token.size = text.size() - rest.size();
+  return token;
+}
+
+}  // namespace
+
+namespace detail {
+
+Token NumberToken(std::string_view text) {
+  std::string_view rest = text;
+  Token token;
+  token.kind = TokenKind::Number;
+  const std::optional<Extended> value = ReadNumberValue(rest);
+  token.value = value.value_or(0);
+  token.malformed = !value;
+  token.size = text.size() - rest.size();
+  return token;
+}
+
+Token OtherToken(std::string_view text) {
+  ZANVEL_ASSERT(!text.empty());
+  if (IsNumberStart(text)) return NumberToken(text);
+  if (StartsComment(text)) return CommentToken(text);
+  Token token;
+  if (MayStartKeyword(text)) {
+    if (const OperationCode code = FindKeyword(text); code != 0) {
+      token.kind = TokenKind::Word;
+      token.code = code;
+      token.size = KeywordCp932(code).size();
+      return token;
+    }
+  }
+  token.size = CharLength(text);
+  return token;
+}
+
+}  // namespace detail
+
+std::size_t DroppedRun(std::string_view text, std::size_t most) {
+  std::size_t at = 0;
+  for (std::size_t n = 0; n < most && at < text.size() && StartsNothing(text.substr(at)); ++n)
+    at += CharLength(text.substr(at));
+  return at;
+}
+
+bool RestartsAfter(std::string_view character) {
+  ZANVEL_ASSERT(!character.empty() && character.size() == CharLength(character));
+  return GetRestarts().After(character);
+}
+
+bool RestartsAfterByte(unsigned char byte) {
+  // Every second byte of a CP932 character is 0x40 or above.
+  if (byte >= 0x40) return false;
+  const char c = static_cast<char>(byte);
+  return GetRestarts().After(std::string_view(&c, 1));
+}
+
+bool SkipComment(std::string_view& text) {
+  if (!StartsComment(text)) return false;
+  while (!text.empty()) {
+    const std::string_view c = TakeChar(text);
+    if (c == kCloseBrace || c == kCloseBraceWide) break;
+  }
+  return true;
+}
+
+std::string_view TakeChar(std::string_view& text) {
+  ZANVEL_ASSERT(!text.empty());
+  const std::size_t n = CharLength(text);
+  const std::string_view c = text.substr(0, n);
+  text.remove_prefix(n);
+  return c;
+}
+
+bool IsNumberStart(std::string_view text) {
+  if (text.empty()) return false;
+  if (text[0] >= '0' && text[0] <= '9') return true;  // the common case, without a call
+  if (SignLength(text) > 0) return true;
+  // A digit of either width; ReadNumberChar takes a copy.
+  const char c = ReadNumberChar(text);
+  return c >= '0' && c <= '9';
+}
+
+void SkipChar(std::string_view& text) {
+  if (!text.empty()) TakeChar(text);
+}
+
+}  // namespace zanvel
