@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/explain.h"
+#include "cli/help.h"
 #include "cli/input.h"
 #include "cli/interactive.h"
 #include "cli/options.h"
@@ -391,53 +392,58 @@ int Finish(Output& out, int status) {
   return status;
 }
 
+// The help's texts: a line break ends a paragraph, which the help wraps to fit 80 columns.
 constexpr const char* kDescription =
     "Evaluates arithmetic written as Japanese sentences in postfix order, for example\n"
     "  zanvel-calc -e '3 と 4 を たす'   prints 7\n"
-    "Numbers are pushed on a stack; each operation word pops its operands and pushes its\n"
-    "result; every other character is dropped. Lines are joined with nothing between them and\n"
-    "evaluated in one calculation run, unless --each-line is given (the default when standard\n"
+    "Numbers are pushed on a stack; each operation word pops its operands and pushes its "
+    "result; every other character is dropped. Lines are joined with nothing between them and "
+    "evaluated in one calculation run, unless --each-line is given (the default when standard "
     "input is a terminal).\n"
     "\n"
-    "日本語の文で後置記法の計算をします。例: zanvel-calc -e '3 と 4 を たす' は 7 を表示します。\n"
+    "日本語の文で後置記法の計算をします。例: zanvel-calc -e '3 と 4 を たす' は 7 を表示します。"
     "数はスタックに積まれ、演算の語はその数を取り出して結果を積みます。ほかの文字は読み飛ばします。"
-    "\n"
     "行はそのままつないで一度に計算します（--each-line "
     "では一行ずつ。端末からの入力ではこれが既定）。";
 
 constexpr const char* kFooter =
-    "Output: the answer on one line (then the stack, top first, with --stack). Engine messages\n"
+    "Output: the answer on one line (then the stack, top first, with --stack). Engine messages "
     "and floating-point faults go to standard error as \"Zanvel: <text>\".\n"
-    "--json prints one object per run: answer, stack, bits (80-bit patterns), messages, fault;\n"
+    "--json prints one object per run: answer, stack, bits (80-bit patterns), messages, fault; "
     "it is written whole after the run's messages (with --trace, keep standard error apart).\n"
-    "--trace prints, before the answer, one line per step of the evaluation: what was consumed\n"
-    "(comment, number and its value, keyword with its code and operation, or a dropped\n"
+    "--trace prints, before the answer, one line per step of the evaluation: what was consumed "
+    "(comment, number and its value, keyword with its code and operation, or a dropped "
     "character), any message or fault, and the stack after it, top first (\"trace\" in JSON).\n"
-    "--explain prints, instead of calculating, what the engine reads: one line per span, its\n"
-    "line:column, kind (comment, number, word, quiet, unread), text, and the number's value,\n"
+    "--explain prints, instead of calculating, what the engine reads: one line per span, its "
+    "line:column, kind (comment, number, word, quiet, unread), text, and the number's value, "
     "the word's operation or a hint for unread text (coloured on a terminal unless NO_COLOR).\n"
-    "--strict reports each unread span as \"LINE:COLUMN: 読めない文字 \"+\" (hint)\" and then\n"
+    "--strict reports each unread span as \"LINE:COLUMN: 読めない文字 \"+\" (hint)\" and then "
     "calculates nothing (exit status 1); input without unread text is calculated as usual.\n"
     "A line ends at LF, CR LF or a lone CR. FILE - is standard input.\n"
-    "Input, -e texts, messages and the text trace are in the locale's character set (LC_ALL,\n"
-    "LC_CTYPE, LANG; C and POSIX are UTF-8), files and standard input in the --encoding one;\n"
+    "Input, -e texts, messages and the text trace are in the locale's character set (LC_ALL, "
+    "LC_CTYPE, LANG; C and POSIX are UTF-8), files and standard input in the --encoding one; "
     "JSON is UTF-8.\n"
-    "Exit status: 0 no message, 1 a message was shown or --strict found unread text, 3 a\n"
-    "floating-point fault, 4 the time limit was reached, 2 a usage, input, output or memory\n"
-    "error; with --each-line 0 unless a line reached the time limit (4) or an error of status 2\n"
+    "Exit status: 0 no message, 1 a message was shown or --strict found unread text, 3 a "
+    "floating-point fault, 4 the time limit was reached, 2 a usage, input, output or memory "
+    "error; with --each-line 0 unless a line reached the time limit (4) or an error of status 2 "
     "occurred.\n"
-    "SIGINT, SIGTERM and SIGHUP stop it: what is finished is written (with --json a whole\n"
+    "SIGINT, SIGTERM and SIGHUP stop it: what is finished is written (with --json a whole "
     "object with \"stopped\": \"interrupted\"), and the exit status is 128 + the signal.\n"
+    "At a terminal without -e, files, --each-line, --json, --trace, --encoding, --cp932, "
+    "--explain and --strict, zanvel-calc is interactive: each line goes on with the stack the "
+    "last one left; --stack, --time-limit and --max-input hold for each line.\n"
     "\n"
-    "出力: 答えを一行（--stack では続けてスタックを上から）。メッセージと浮動小数点エラーは\n"
-    "標準エラー出力に \"Zanvel: <文>\" の形で出ます。--json は計算ごとに JSON を一行出します。\n"
-    "--explain は計算せずに読み方を示します。--strict は読めない文字を行と桁とヒントで\n"
+    "出力: 答えを一行（--stack では続けてスタックを上から）。メッセージと浮動小数点エラーは"
+    "標準エラー出力に \"Zanvel: <文>\" の形で出ます。--json は計算ごとに JSON を一行出します。"
+    "--explain は計算せずに読み方を示します。--strict は読めない文字を行と桁とヒントで"
     "示し、そのときは計算しません。\n"
     "文字はロケールの文字コードです（--encoding でファイルと標準入力のものを指定。JSON は "
     "UTF-8）。\n"
-    "終了コード: 0 メッセージなし、1 メッセージあり（--strict では読めない文字あり）、\n"
-    "3 浮動小数点エラー、4 時間切れ、2 使い方・入力・出力・メモリの誤り、\n"
-    "128 + N シグナル N で停止。";
+    "終了コード: 0 メッセージなし、1 メッセージあり（--strict では読めない文字あり）、"
+    "3 浮動小数点エラー、4 時間切れ、2 使い方・入力・出力・メモリの誤り、"
+    "128 + N シグナル N で停止。\n"
+    "端末からは対話モードになり、各行は前の行のスタックの上で計算します。--stack、--time-limit、"
+    "--max-input は行ごとに効きます。";
 
 // The options whose value is checked after the parse, as they were given.
 struct CheckedValues {
@@ -508,6 +514,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, Out
                                     const zanvel::Charset& locale) {
   CLI::App app(kDescription, "zanvel-calc");
   app.footer(kFooter);
+  FitHelp(app);
+  app.set_help_flag("-h,--help", "Print this help and exit / 使い方を表示");
   app.set_version_flag("--version", std::string("zanvel-calc ") + ZANVEL_VERSION,
                        "Print the version and exit / 版を表示");
   bool words = false;
@@ -519,7 +527,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, Out
              "A line of sentence text (repeatable) instead of files / 計算文の一行（複数可）")
           ->allow_extra_args(false);
   app.add_option("files", options.files,
-                 "Files of sentence text, - for standard input; standard input when none / "
+                 "Files of sentence text, - for standard input; standard input when none (not with "
+                 "-e) / "
                  "入力ファイル（- は標準入力）")
       ->excludes(expression);
   CheckedValues values;
@@ -541,7 +550,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, Out
                    "Unread text is an error: report each with its line, column and hint, and "
                    "calculate nothing (exit status 1) / 読めない文字があれば計算しない");
   app.add_flag("--explain", options.explain,
-               "Print what the engine reads, one span a line, and calculate nothing / "
+               "Print what the engine reads, one span a line, and calculate nothing (not with "
+               "--strict, --json, --trace, --stack) / "
                "読み方を表示")
       ->excludes(strict)
       ->excludes("--json")

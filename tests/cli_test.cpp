@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,31 @@ TEST(ZanvelCalc, HelpIsInEnglishAndJapanese) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Exit status"), std::string::npos);
   EXPECT_NE(r.out.find("終了コード"), std::string::npos);
+}
+
+// Within 80 columns of a terminal, where a kana or kanji takes two; every option is there.
+TEST(ZanvelCalc, HelpFitsEightyColumns) {
+  const Result r = Calc("--help");
+  EXPECT_EQ(r.status, 0);
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(line[i]);
+      if ((byte & 0xC0) == 0x80) continue;
+      // Three-byte characters from U+3000 on (CJK, kana, full-width forms) are wide here.
+      const bool wide = byte >= 0xE3 && byte <= 0xEF;
+      columns += wide ? 2 : 1;
+    }
+    EXPECT_LE(columns, 80u) << line;
+  }
+  EXPECT_EQ(r.out.find("Excludes"), std::string::npos);
+  for (const char* option : {"-h,--help", "--version", "--words", "-e,--expression", "--encoding",
+                             "--cp932", "--stack", "--each-line", "--json", "--trace", "--strict",
+                             "--explain", "--time-limit", "--max-input", "files"}) {
+    EXPECT_NE(r.out.find(std::string("\n  ") + option), std::string::npos) << option;
+  }
+  EXPECT_NE(r.out.find("\n  -e,--expression TEXT ..."), std::string::npos);
 }
 
 TEST(ZanvelCalc, VersionIsTheProjectVersion) {
