@@ -57,6 +57,46 @@ bool IsMark(char16_t c) {
   return QChar(c).isMark();
 }
 
+// The punctuation that ends a word as white space does, for the word keys and a double click.
+bool IsWordSeparator(QChar c) {
+  switch (c.unicode()) {
+    case '.':
+    case ',':
+    case '?':
+    case '!':
+    case '@':
+    case '#':
+    case '$':
+    case ':':
+    case ';':
+    case '-':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '(':
+    case ')':
+    case '{':
+    case '}':
+    case '=':
+    case '/':
+    case '+':
+    case '%':
+    case '&':
+    case '^':
+    case '*':
+    case '\'':
+    case '"':
+    case '`':
+    case '~':
+    case '|':
+    case '\\':
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The font of a text taken aside, with no cache shared with the window's thread.
 QFont DetachedFont(QFont font) {
   if (font.pixelSize() > 0) {
@@ -455,42 +495,95 @@ qsizetype TMemo::WordBoundary(qsizetype position, bool forward) const {
   const qsizetype lineEnd = text_.LineEnd(line);
   if (forward && position == lineEnd) return std::min(position + 1, text_.Size());
   if (!forward && position == lineStart) return std::max<qsizetype>(position - 1, 0);
-  const qsizetype from = std::max(lineStart, position - kBoundaryWindow);
-  const qsizetype to = std::min(lineEnd, position + kBoundaryWindow);
-  const QString window = QStringView(text_.Text()).mid(from, to - from).toString();
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, window);
-  finder.setPosition(position - from);
-  // Forward to the start of the next word (or the line's end), backward to the start of this
-  // or the previous word: white space between words is passed over.
-  for (;;) {
-    const qsizetype at = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
-    if (at < 0) return forward ? to : from;
-    if (at == 0 || at == window.size()) return from + at;
-    if (!window.at(at).isSpace() &&
-        finder.boundaryReasons().testFlag(QTextBoundaryFinder::StartOfItem)) {
-      return from + at;
+  const QChar* c = text_.Text().constData();
+  qsizetype p = position;
+  if (forward) {
+    // Over a run of punctuation or of a word, then over the white space after it.
+    if (IsWordSeparator(c[p])) {
+      while (p < lineEnd && IsWordSeparator(c[p]))
+        ++p;
+    } else {
+      while (p < lineEnd && !c[p].isSpace() && !IsWordSeparator(c[p]))
+        ++p;
     }
+    while (p < lineEnd && c[p].isSpace())
+      ++p;
+    return p;
   }
+  // Back over white space, then over a run of punctuation or of a word.
+  while (p > lineStart && c[p - 1].isSpace())
+    --p;
+  if (p > lineStart && IsWordSeparator(c[p - 1])) {
+    while (p > lineStart && IsWordSeparator(c[p - 1]))
+      --p;
+  } else {
+    while (p > lineStart && !c[p - 1].isSpace() && !IsWordSeparator(c[p - 1]))
+      --p;
+  }
+  return p;
+}
+
+qsizetype TMemo::WordEnd(qsizetype position) const {
+  const qsizetype lineEnd = text_.LineEnd(text_.LineOf(position));
+  const QChar* c = text_.Text().constData();
+  qsizetype p = position;
+  if (p < lineEnd && IsWordSeparator(c[p])) {
+    while (p < lineEnd && IsWordSeparator(c[p]))
+      ++p;
+  } else {
+    while (p < lineEnd && !c[p].isSpace() && !IsWordSeparator(c[p]))
+      ++p;
+  }
+  return p;
+}
+
+std::pair<qsizetype, qsizetype> TMemo::WordAt(qsizetype position) const {
+  const qsizetype line = text_.LineOf(position);
+  const qsizetype lineStart = text_.LineStart(line);
+  const qsizetype lineEnd = text_.LineEnd(line);
+  const QChar* c = text_.Text().constData();
+  // The word that the position is in or at the end of: at the line's end after white space
+  // or punctuation, none.
+  qsizetype start = position;
+  if (position > lineStart) {
+    const bool afterGap =
+        position == lineEnd && (c[position - 1].isSpace() || IsWordSeparator(c[position - 1]));
+    if (!afterGap) start = WordBoundary(std::min(position + 1, lineEnd), false);
+  }
+  return {start, WordEnd(start)};
 }
 
 void TMemo::SelectWordAt(qsizetype position) {
   const qsizetype line = text_.LineOf(position);
   const qsizetype lineStart = text_.LineStart(line);
   const qsizetype lineEnd = text_.LineEnd(line);
+  if (lineStart == lineEnd) {
+    MoveTo(position, false);
+    return;
+  }
+  auto [start, end] = WordAt(position);
+  // A number is one word whole, with its decimal point and exponent (123.45e6).
   const qsizetype from = std::max(lineStart, position - kBoundaryWindow);
   const qsizetype to = std::min(lineEnd, position + kBoundaryWindow);
   const QString window = QStringView(text_.Text()).mid(from, to - from).toString();
   QTextBoundaryFinder finder(QTextBoundaryFinder::Word, window);
-  finder.setPosition(position - from);
-  qsizetype start = position - from;
+  finder.setPosition(start - from);
+  qsizetype itemStart = start - from;
   if (!finder.isAtBoundary() ||
       !finder.boundaryReasons().testFlag(QTextBoundaryFinder::StartOfItem)) {
-    start = std::max<qsizetype>(finder.toPreviousBoundary(), 0);
+    itemStart = std::max<qsizetype>(finder.toPreviousBoundary(), 0);
   }
-  finder.setPosition(start);
-  qsizetype end = finder.toNextBoundary();
-  if (end < 0) end = window.size();
-  Select(from + start, from + end);
+  finder.setPosition(itemStart);
+  qsizetype itemEnd = finder.toNextBoundary();
+  if (itemEnd < 0) itemEnd = window.size();
+  const QStringView item = QStringView(window).mid(itemStart, itemEnd - itemStart);
+  if (std::any_of(item.begin(), item.end(), [](QChar ch) { return ch.isDigit(); }) &&
+      from + itemStart <= start && from + itemEnd >= end) {
+    start = from + itemStart;
+    end = from + itemEnd;
+  }
+  Select(start, end);
+  wordSelected_ = {start, end};
 }
 
 bool TMemo::moveCursor(QTextCursor::MoveOperation operation, QTextCursor::MoveMode mode) {
@@ -869,10 +962,14 @@ void TMemo::mousePressEvent(QMouseEvent* event) {
   if (!preedit_.isEmpty()) QGuiApplication::inputMethod()->commit();
   const QPoint point = event->position().toPoint();
   if (event->button() == Qt::LeftButton) {
+    wordSelected_ = lineSelected_ = {0, 0};
     if (tripleClick_.isActive() &&
         (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
+      // The line with its line break.
       const qsizetype line = text_.LineOf(positionAt(point));
-      Select(text_.LineStart(line), text_.LineEnd(line));
+      const qsizetype end = line + 1 < text_.Lines() ? text_.LineStart(line + 1) : text_.Size();
+      lineSelected_ = {text_.LineStart(line), end};
+      Select(lineSelected_.first, lineSelected_.second);
     } else {
       MoveTo(positionAt(point), event->modifiers() & Qt::ShiftModifier);
     }
@@ -893,10 +990,47 @@ void TMemo::mousePressEvent(QMouseEvent* event) {
   event->ignore();
 }
 
+void TMemo::DragTo(QPoint point) {
+  const qsizetype position = positionAt(point);
+  if (lineSelected_.first != lineSelected_.second) {
+    // After a triple click, by whole lines, the first one kept.
+    const auto [start, end] = lineSelected_;
+    if (position >= start && position <= end) {
+      Select(start, end);
+    } else if (position < start) {
+      Select(end, text_.LineStart(text_.LineOf(position)));
+    } else {
+      const qsizetype line = text_.LineOf(position);
+      Select(start, line + 1 < text_.Lines() ? text_.LineStart(line + 1) : text_.Size());
+    }
+    return;
+  }
+  if (wordSelected_.first != wordSelected_.second) {
+    // After a double click, by whole words, the first one kept: to the start or the end of
+    // the word under the pointer, whichever is nearer.
+    const auto [start, end] = wordSelected_;
+    if (position >= start && position <= end) {
+      Select(start, end);
+      return;
+    }
+    const qsizetype line = text_.LineOf(position);
+    const qsizetype lineStart = text_.LineStart(line);
+    const auto [wordStart, wordEnd] = WordAt(position);
+    if (wordEnd == wordStart) return;
+    const qreal x = point.x() - kMargin + horizontalScrollBar()->value();
+    const qreal startX = ColumnX(line, wordStart - lineStart);
+    const qreal endX = ColumnX(line, wordEnd - lineStart);
+    if (x < startX || x > endX) return;
+    Select(position < start ? end : start, x - startX < endX - x ? wordStart : wordEnd);
+    return;
+  }
+  MoveTo(position, true);
+}
+
 void TMemo::mouseMoveEvent(QMouseEvent* event) {
   if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
   dragPoint_ = event->position().toPoint();
-  MoveTo(positionAt(dragPoint_), true);
+  DragTo(dragPoint_);
   if (viewport()->rect().contains(dragPoint_)) {
     autoScroll_.stop();
   } else if (!autoScroll_.isActive()) {
@@ -914,10 +1048,13 @@ void TMemo::mouseReleaseEvent(QMouseEvent* event) {
 void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
   if (takingAside_ || event->button() != Qt::LeftButton) return;
   const QPoint point = event->position().toPoint();
+  lineSelected_ = {0, 0};
   SelectWordAt(positionAt(point));
   tripleClick_.start(QApplication::doubleClickInterval(), this);
   tripleClickPoint_ = point;
-  selecting_ = false;
+  // The button is still down: a drag from here extends the selection by words.
+  selecting_ = true;
+  dragPoint_ = point;
   SetClipboardSelection();
 }
 
@@ -983,7 +1120,7 @@ void TMemo::timerEvent(QTimerEvent* event) {
       horizontalScrollBar()->triggerAction(QScrollBar::SliderSingleStepSub);
     if (dragPoint_.x() > shown.right())
       horizontalScrollBar()->triggerAction(QScrollBar::SliderSingleStepAdd);
-    MoveTo(positionAt(dragPoint_), true);
+    DragTo(dragPoint_);
   } else {
     QAbstractScrollArea::timerEvent(event);
   }

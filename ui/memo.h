@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ui/memotext.h"
@@ -165,8 +166,14 @@ class TMemo : public QAbstractScrollArea {
   void Select(qsizetype anchor, qsizetype position, bool keepColumn = false);
   qsizetype PreviousCharacter(qsizetype position) const;
   qsizetype NextCharacter(qsizetype position) const;
+  // Where a word key moves to: words end at white space and at ASCII punctuation.
   qsizetype WordBoundary(qsizetype position, bool forward) const;
+  qsizetype WordEnd(qsizetype position) const;
+  // The word at a position, as a double click takes it.
+  std::pair<qsizetype, qsizetype> WordAt(qsizetype position) const;
   void SelectWordAt(qsizetype position);
+  // The pointer dragged to a point with the button down: the selection follows it.
+  void DragTo(QPoint point);
   void SetClipboardSelection();
   void DeleteSelectionOr(QTextCursor::MoveOperation operation);
   bool HandleEditKey(QKeyEvent* event);
@@ -222,6 +229,10 @@ class TMemo : public QAbstractScrollArea {
   // Mouse selection: by word after a double click, by line after a third click.
   QBasicTimer tripleClick_;
   QPoint tripleClickPoint_;
+  // The word or line that a double or triple click selected, while the drag after it extends
+  // the selection by words or lines; empty otherwise.
+  std::pair<qsizetype, qsizetype> wordSelected_{0, 0};
+  std::pair<qsizetype, qsizetype> lineSelected_{0, 0};
   QBasicTimer autoScroll_;
   QPoint dragPoint_;
   bool selecting_ = false;

@@ -368,11 +368,11 @@ class MemoTest : public QObject {
     QTest::mouseClick(memo_->viewport(), Qt::LeftButton, Qt::ShiftModifier, PointAt(*memo_, 7));
     QCOMPARE(memo_->anchorPosition(), 1);
     QCOMPARE(memo_->cursorPosition(), 7);
-    // A double click takes the word, a third click the line.
+    // A double click takes the word, a third click the line with its line break.
     QTest::mouseDClick(memo_->viewport(), Qt::LeftButton, {}, PointAt(*memo_, 4));
     QCOMPARE(memo_->selectedText(), QStringLiteral("34"));
     QTest::mouseClick(memo_->viewport(), Qt::LeftButton, {}, PointAt(*memo_, 4));
-    QCOMPARE(memo_->selectedText(), QStringLiteral("12 34"));
+    QCOMPARE(memo_->selectedText(), QStringLiteral("12 34\n"));
   }
 
   void middleButtonPastesTheSelection() {
