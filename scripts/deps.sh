@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing Zanvel need, when they are missing.
+# Installs the Debian packages that building and testing Zanvel need, when they are missing
+# (scripts/deps.sh run: only what building and running the window needs).
 # These lists are the one place where the project's packages are named.
 set -euo pipefail
 
@@ -39,7 +40,18 @@ DEVELOPER_PACKAGES=(
   clang libclang-rt-14-dev              # fuzzers and sanitizer runtimes
   clang-format-14                       # the format check of the sources
 )
-PACKAGES=("${BUILD_DEPENDS[@]}" "${CHECK_DEPENDS[@]}" "${DEVELOPER_PACKAGES[@]}")
+# What running the window needs besides building it without tests (scripts/run.sh, which asks
+# for scripts/deps.sh run): the design's Japanese font, and Qt's Wayland plugin for a Wayland
+# desktop, as the package recommends it.
+RUN_PACKAGES=(
+  fonts-ipafont-gothic
+  qt6-wayland
+)
+if [ "${1:-}" = run ]; then
+  PACKAGES=("${BUILD_DEPENDS[@]}" "${RUN_PACKAGES[@]}")
+else
+  PACKAGES=("${BUILD_DEPENDS[@]}" "${CHECK_DEPENDS[@]}" "${DEVELOPER_PACKAGES[@]}")
+fi
 # Only for the benchmarks (scripts/deps.sh bench): for bench/compare.sh the programs it
 # compares with and the instruction counter; for bench/window.sh key presses through the X
 # server's XTEST extension and a clipboard held by another program.
