@@ -11,8 +11,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${ZANVEL_AUTOPKGTEST:-yes}" != no ]; then scripts/deps.sh package; else scripts/deps.sh; fi
 out=${ZANVEL_PACKAGE_DIR:-$PWD/build/packages}
-source_name=$(dpkg-parsechangelog -SSource)
-version=$(dpkg-parsechangelog -SVersion)
+# The committed changelog names the version.
+changelog=$(mktemp)
+trap 'rm -f "$changelog"' EXIT
+git show HEAD:debian/changelog >"$changelog"
+source_name=$(dpkg-parsechangelog -l "$changelog" -SSource)
+version=$(dpkg-parsechangelog -l "$changelog" -SVersion)
 upstream=${version%-*}
 tree=$source_name-$upstream
 work=$out/work
@@ -20,16 +24,24 @@ rm -rf "$work"
 mkdir -p "$work/$tree"
 rm -f "$out"/*.deb "$out"/*.changes "$out"/*.buildinfo "$out"/*.dsc "$out"/*.tar.*
 
-# dpkg-buildpackage writes its results beside the source tree, so it builds a copy of the
-# checkout's files (tracked or new, not ignored) inside the output directory.
-git ls-files -z --cached --others --exclude-standard |
-  tar --null --files-from=- --ignore-failed-read -cf - 2>/dev/null | tar -xf - -C "$work/$tree"
-
-# The upstream tarball is the same files without debian/, made the same way on every machine:
-# sorted, owned by root, with the permissions git knows, dated by the changelog's entry.
-epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -STimestamp)}
-tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$epoch" --mode='u+rwX,go=rX' \
-  --exclude="$tree/debian" -C "$work" -cf - "$tree" | xz -6 -T1 >"$work/${source_name}_$upstream.orig.tar.xz"
+# The upstream tarball is git archive's tar of the upstream files (everything but debian/) of
+# one commit: the tag v$upstream when there is one, otherwise the last commit that changed a
+# file outside debian/. Its dates are that commit's, so a new Debian revision (a commit that
+# changes only debian/) gives the same tarball, bit for bit; files that are not committed are
+# in neither it nor the build.
+if git rev-parse -q --verify "refs/tags/v$upstream^{commit}" >/dev/null; then
+  upstream_commit=$(git rev-parse "refs/tags/v$upstream^{commit}")
+else
+  upstream_commit=$(git log -1 --format=%H -- . ':(exclude)debian')
+fi
+orig=$work/${source_name}_$upstream.orig.tar.xz
+git archive --format=tar --prefix="$tree/" "$upstream_commit" -- . ':(exclude)debian' |
+  xz -6 -T1 >"$orig"
+# dpkg-buildpackage builds that tarball's files with the committed debian/ beside them, in the
+# output directory (it writes its results beside the source tree).
+tar -xJf "$orig" -C "$work"
+git archive --format=tar HEAD debian | tar -xf - -C "$work/$tree"
+epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$changelog" -STimestamp)}
 
 # The source package and the binary packages, in one run (one .changes for both).
 (cd "$work/$tree" && SOURCE_DATE_EPOCH=$epoch dpkg-buildpackage -us -uc)
