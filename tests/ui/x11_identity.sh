@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # On X11 the window's class names its desktop entry, which says so in StartupWMClass; with a
-# Wayland socket that leads nowhere the program falls back to the X server. Run inside
+# Wayland socket that leads nowhere the program falls back to the X server. The entry says
+# StartupNotify=true, and the window, started as a launcher starts it (DESKTOP_STARTUP_ID set),
+# ends the launch feedback with a "remove" message of that id. Run inside
 # tests/ui/with-x-session.sh:
 #
-#   x11_identity.sh PATH-TO-zanvel PATH-TO-DESKTOP-ENTRY
+#   x11_identity.sh PATH-TO-zanvel PATH-TO-DESKTOP-ENTRY PATH-TO-startup_watch
 set -euo pipefail
 zanvel=$1
 entry=$2
+startup_watch=$3
 desktop_id=$(basename "$entry" .desktop)
 status=0
 fail() {
@@ -19,11 +22,12 @@ startup_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
 
 scratch=$(mktemp -d)
 pid=
+watch_pid=
 cleanup() {
-  if [ -n "$pid" ]; then
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  fi
+  for p in $pid $watch_pid; do
+    kill "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -66,4 +70,25 @@ for case in "X11 alone|" "an unreachable Wayland socket|WAYLAND_DISPLAY=zanvel-n
   wait "$pid" 2>/dev/null || true
   pid=
 done
+
+# Started with a startup id, as a launcher starts a StartupNotify=true entry.
+[ "$(sed -n 's/^StartupNotify=//p' "$entry")" = true ] || fail "the desktop entry lacks StartupNotify=true"
+: >"$scratch/startup"
+"$startup_watch" >>"$scratch/startup" 2>&1 &
+watch_pid=$!
+deadline=$((SECONDS + 30))
+until grep -qx ready "$scratch/startup" || [ "$SECONDS" -ge "$deadline" ] || ! kill -0 "$watch_pid" 2>/dev/null; do
+  sleep 0.05
+done
+grep -qx ready "$scratch/startup" || fail "startup_watch did not start: $(cat "$scratch/startup")"
+id="zanvel-test-$$_TIME0"
+env -u QT_QPA_PLATFORM DESKTOP_STARTUP_ID="$id" XDG_RUNTIME_DIR="$scratch/runtime" "$zanvel" \
+  >"$scratch/out" 2>&1 &
+pid=$!
+deadline=$((SECONDS + 30))
+until grep -q "^remove: ID=\"\?$id\"\?\$" "$scratch/startup" || [ "$SECONDS" -ge "$deadline" ]; do
+  sleep 0.05
+done
+grep -q "^remove: ID=\"\?$id\"\?\$" "$scratch/startup" ||
+  fail "waited 30 s for the window to end the startup notification $id; seen on the root window: $(cat "$scratch/startup"); output: $(cat "$scratch/out")"
 exit $status
