@@ -67,10 +67,13 @@ class Calculator {
  public:
   // `flushEachRun`: every run's results go out as soon as they are complete. `locale`: the
   // character set of messages and of the text trace.
-  Calculator(const Options& options, Output& out, bool flushEachRun, const zanvel::Charset& locale)
+  // `eachLine`: every line is its own run.
+  Calculator(const Options& options, Output& out, bool eachLine, bool flushEachRun,
+             const zanvel::Charset& locale)
       : options_(options),
         out_(out),
         limit_(options.timeLimit),
+        eachLine_(eachLine),
         flushEachRun_(flushEachRun),
         locale_(locale) {}
 
@@ -117,6 +120,9 @@ class Calculator {
           out_.Put('\n');
         }
       }
+      // A blank line ends each line's answer and stack: no stack value is empty, so the next
+      // line's answer is told apart from them.
+      if (options_.stack && eachLine_) out_.Put('\n');
     }
     out_.Commit();
     if (signal != 0) throw Interrupted{signal};
@@ -171,22 +177,20 @@ class Calculator {
   const Options& options_;
   Output& out_;
   TimeLimit limit_;
+  bool eachLine_;
   bool flushEachRun_;
   const zanvel::Charset& locale_;
 };
 
 // How the input is taken in.
 enum class Mode {
-  Joined,          // every input joined into one calculation
-  EachLine,        // every line of the -e texts or the files its own calculation
-  EachLineStream,  // every line of standard input its own calculation, answered as it arrives
+  Joined,    // every input joined into one calculation
+  EachLine,  // every line its own calculation, answered as it arrives
 };
 
 Mode ChooseMode(const Options& options) {
   const bool fromStdin = options.expressions.empty() && options.files.empty();
-  if (fromStdin && isatty(STDIN_FILENO)) return Mode::EachLineStream;
-  if (!options.eachLine) return Mode::Joined;
-  return fromStdin ? Mode::EachLineStream : Mode::EachLine;
+  return options.eachLine || (fromStdin && isatty(STDIN_FILENO)) ? Mode::EachLine : Mode::Joined;
 }
 
 // The -e texts as one input: joined, or one line each. They count against --max-input.
@@ -263,47 +267,53 @@ class LineRunner {
   bool stopped_ = false;
 };
 
-// `charset`: that of the -e texts, or of the files.
+// The lines of one input (a file or "-"), each run as soon as it ends: what is held is the
+// longest line, not the input, and the answers go out as they come.
+void RunLinesOf(const std::string& name, const zanvel::Charset& charset, LineRunner& runner,
+                Source& source, Output& out) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  const int fd = Source::Open(name);
+  const std::string shown = Source::DisplayName(name);
+  try {
+    zanvel::Cp932Decoder decoder(charset);  // a character cut between two pieces stays whole
+    Block piece;
+    std::string pending;  // the CP932 text of lines not yet run
+    while (true) {
+      piece.Shrink(0);
+      piece.Reserve(kPiece);
+      if (source.ReadSome(fd, shown, piece) == 0) break;
+      const std::size_t searched = pending.size();
+      decoder.Feed(piece.View(), pending);
+      // Only the new text is searched, so that a long line costs no second look at its start.
+      const std::size_t lastBreak = std::string_view(pending).substr(searched).find_last_of("\r\n");
+      if (lastBreak == std::string_view::npos) continue;
+      const std::size_t end = searched + lastBreak + 1;
+      runner.Run(std::string_view(pending).substr(0, end), false);
+      out.Flush();
+      pending.erase(0, end);
+    }
+    decoder.Finish(pending);
+    runner.Run(pending, true);  // the end of a file ends its last line
+  } catch (...) {
+    if (fd != STDIN_FILENO) ::close(fd);
+    throw;
+  }
+  if (fd != STDIN_FILENO) ::close(fd);
+}
+
+// `charset`: that of the -e texts, or of the files and standard input.
 int RunEachLine(const Options& options, const zanvel::Charset& charset, Calculator& calculator,
-                Source& source) {
+                Source& source, Output& out) {
   LineRunner runner(calculator);
   if (!options.expressions.empty()) {
     Block block;
     AppendExpressions(options, source, block, false);
     runner.Run(charset.ToCp932(block.View()), true);
+    return runner.Status();
   }
-  for (const std::string& name : options.files) {
-    Block block;
-    ReadInput(source, name, block, false);
-    runner.Run(charset.ToCp932(block.View()), true);  // the end of a file ends its last line
-  }
-  return runner.Status();
-}
-
-int RunEachLineStream(const zanvel::Charset& charset, Calculator& calculator, Source& source,
-                      Output& out) {
-  constexpr std::size_t kPiece = 64 * 1024;
-  LineRunner runner(calculator);
-  zanvel::Cp932Decoder decoder(charset);
-  Block piece;
-  std::string pending;  // the CP932 text of lines not yet run
-  const std::string name = Source::DisplayName("-");
-  while (true) {
-    piece.Shrink(0);
-    piece.Reserve(kPiece);
-    if (source.ReadSome(STDIN_FILENO, name, piece) == 0) break;
-    const std::size_t searched = pending.size();
-    decoder.Feed(piece.View(), pending);
-    // Only the new text is searched, so that a long line costs no second look at its start.
-    const std::size_t lastBreak = std::string_view(pending).substr(searched).find_last_of("\r\n");
-    if (lastBreak == std::string_view::npos) continue;
-    const std::size_t end = searched + lastBreak + 1;
-    runner.Run(std::string_view(pending).substr(0, end), false);
-    out.Flush();
-    pending.erase(0, end);
-  }
-  decoder.Finish(pending);
-  runner.Run(pending, true);
+  if (options.files.empty()) RunLinesOf("-", charset, runner, source, out);
+  for (const std::string& name : options.files)
+    RunLinesOf(name, charset, runner, source, out);
   return runner.Status();
 }
 
@@ -362,7 +372,8 @@ int Execute(const Options& options, Output& out, const zanvel::Charset& locale) 
   const Mode mode = ChooseMode(options);
   // With --each-line, answers reach a pipe or a terminal as their lines finish; a file (or
   // /dev/null) takes them in large writes.
-  Calculator calculator(options, out, mode != Mode::Joined && out.Live(), locale);
+  const bool eachLine = mode != Mode::Joined;
+  Calculator calculator(options, out, eachLine, eachLine && out.Live(), locale);
   Source source(options.maxInput);
   const zanvel::Charset& input = !options.expressions.empty() ? locale
                                  : options.encoding           ? *options.encoding
@@ -374,9 +385,7 @@ int Execute(const Options& options, Output& out, const zanvel::Charset& locale) 
     case Mode::Joined:
       return RunJoined(options, input, calculator, source);
     case Mode::EachLine:
-      return RunEachLine(options, input, calculator, source);
-    case Mode::EachLineStream:
-      return RunEachLineStream(input, calculator, source, out);
+      return RunEachLine(options, input, calculator, source, out);
   }
   return 0;
 }
@@ -407,8 +416,9 @@ constexpr const char* kDescription =
     "では一行ずつ。端末からの入力ではこれが既定）。";
 
 constexpr const char* kFooter =
-    "Output: the answer on one line (then the stack, top first, with --stack). Engine messages "
-    "and floating-point faults go to standard error as \"Zanvel: <text>\".\n"
+    "Output: the answer on one line (then the stack, top first, with --stack, and with "
+    "--each-line a blank line after each line's stack). Engine messages and floating-point "
+    "faults go to standard error as \"Zanvel: <text>\".\n"
     "--json prints one object per run: answer, stack, bits (80-bit patterns), messages, fault; "
     "it is written whole after the run's messages (with --trace, keep standard error apart).\n"
     "--trace prints, before the answer, one line per step of the evaluation: what was consumed "

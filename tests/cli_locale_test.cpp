@@ -171,6 +171,27 @@ TEST(ZanvelCalcLocale, EncodingNamesTheInputsSet) {
   EXPECT_EQ(Calc("--encoding EUC-JP -e '3 と 4 を たす'").out, "7\n");
 }
 
+// A file line by line is read in pieces: characters, shift sequences and a UTF-16 byte order
+// mark cut between two pieces are read as in the whole text, whatever the set.
+TEST(ZanvelCalcLocale, EachLineFileInPiecesKeepsEveryCharacter) {
+  std::string lines;
+  std::string answers;
+  for (int i = 1; i <= 12000; ++i) {
+    // Lines of every length mod 4, so that the pieces end at every offset of a character.
+    lines += "{注" + std::string(static_cast<std::size_t>(i % 4), 'x') + "}" + std::to_string(i) +
+             " と 1 を たす\n";
+    answers += std::to_string(i + 1) + "\n";
+  }
+  for (const char* set :
+       {"ISO-2022-JP", "UTF-16", "UTF-16BE", "UTF-32", "EUC-JP", "SHIFT_JIS", "UTF-8"}) {
+    const std::string file = File(Encoded(lines, set), ".txt");
+    const Result r = Calc(std::string("--each-line --encoding ") + set + " " + file);
+    EXPECT_TRUE(r.out == answers) << set << ": " << r.out.size() << " bytes, " << r.err.size()
+                                  << " bytes of errors";
+    EXPECT_EQ(r.status, 0) << set;
+  }
+}
+
 TEST(ZanvelCalcLocale, UnknownEncodingIsAUsageError) {
   const struct {
     const char* args;

@@ -289,10 +289,10 @@ TEST(ZanvelCalcSignals, EachLineKeepsTheFinishedLines) {
     for (const bool terminal : {false, true}) {
       Running calc({.args = {"--each-line", "--stack"}, .input = lines, .terminal = terminal});
       ASSERT_TRUE(calc.Computing(100ms)) << s.name;
-      ASSERT_TRUE(calc.ReadUntil("3\n3\n7\n7\n", 2s)) << s.name << " " << calc.Shown();
+      ASSERT_TRUE(calc.ReadUntil("3\n3\n\n7\n7\n\n", 2s)) << s.name << " " << calc.Shown();
       calc.Signal(s.signal);
       EXPECT_TRUE(ExitedWith(calc.Wait(), 128 + s.signal)) << s.name;
-      EXPECT_EQ(calc.Shown(), "3\n3\n7\n7\n") << s.name << " terminal " << terminal;
+      EXPECT_EQ(calc.Shown(), "3\n3\n\n7\n7\n\n") << s.name << " terminal " << terminal;
       EXPECT_EQ(calc.Err(), "zanvel-calc: interrupted\n") << s.name;
     }
   }

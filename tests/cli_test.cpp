@@ -1,7 +1,9 @@
 // zanvel-calc driven as a script would: arguments, standard input, output and exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +68,33 @@ TEST(ZanvelCalc, EachLineIsItsOwnRun) {
             "Zanvel: スタックが空です\nZanvel: 0 では割れません。\nZanvel: "
             "浮動小数点演算でオーバーフローが発生しました。\n");
   EXPECT_EQ(r.status, 0);
+}
+
+// With --each-line --stack a blank line ends each line's output, so that a reader can tell
+// the next line's answer from the stack (no stack value is an empty line): after a message,
+// a fault and an empty line as well, from every kind of input.
+TEST(ZanvelCalc, EachLineStackEndsEveryLineWithABlankLine) {
+  const std::string lines = "1 2\n\n3 たす\n1E+4932 1E+4932 たす\n4";
+  const std::string shown =
+      "2\n2\n1\n\n"
+      "\n\n"
+      "\n\n"
+      "\n\n"
+      "4\n4\n\n";
+  const std::string file = TestFile(".txt");
+  std::ofstream(file, std::ios::binary) << lines;
+  const std::string arguments[] = {"--each-line --stack", "--each-line --stack " + file,
+                                   "--each-line --stack --strict",
+                                   "--each-line --stack -e \"$(cat " + file + ")\""};
+  for (const std::string& args : arguments) {
+    EXPECT_EQ(Calc(args, lines).out, shown) << args;
+  }
+  // One calculation needs no end mark; JSON's objects are one line each.
+  EXPECT_EQ(Calc("--stack", lines).out, "\n");
+  EXPECT_EQ(Calc("--each-line --stack --json", "1 2\n").out,
+            R"({"answer":"2","bits":["4000 8000000000000000","3FFF 8000000000000000"],)"
+            R"("fault":null,"messages":[],"stack":["2","1"]})"
+            "\n");
 }
 
 TEST(ZanvelCalc, ExitStatusTellsWhatHappened) {
@@ -320,6 +349,10 @@ TEST(ZanvelCalcInput, ReadFailuresNameTheInputAndTheReason) {
       {"--each-line", "<&-", "cannot read standard input: Bad file descriptor"},
       // A file named after a closed standard input is still the file, not standard input.
       {"/proc/self/mem", "<&-", "cannot read /proc/self/mem: Input/output error"},
+      {"--each-line /proc/self/mem", "", "cannot read /proc/self/mem: Input/output error"},
+      {"--each-line /", "", "cannot read /: Is a directory"},
+      {"--each-line /nonexistent/file", "",
+       "cannot read /nonexistent/file: No such file or directory"},
   };
   for (const auto& c : cases) {
     const Result r = Calc(c.args, "1 2 たす", c.redirect);
@@ -334,6 +367,54 @@ TEST(ZanvelCalcInput, MinusIsStandardInput) {
   std::ofstream(file) << "2\n";
   EXPECT_EQ(Calc("- " + file, "1\n").out, "12\n");
   EXPECT_EQ(Calc("--each-line " + file + " -", "1\n").out, "2\n1\n");
+}
+
+// With --each-line a file's lines are answered as they arrive, as those of standard input
+// are: the first answer is out while the file (a FIFO here) is still being written.
+TEST(ZanvelCalcInput, EachLineFileIsAnsweredAsItArrives) {
+  const std::string fifo = TestFile(".fifo");
+  unlink(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string command =
+      std::string("LC_ALL=C.UTF-8 exec ") + ZANVEL_CALC + " --each-line " + fifo + " 2>&1";
+  FILE* calc = popen(command.c_str(), "r");
+  ASSERT_NE(calc, nullptr);
+  const int writer = open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  const std::string first = "1 2 たす\n3 ";
+  ASSERT_EQ(write(writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  // The answer of the finished line, with the file still open and its last line unfinished.
+  std::string shown;
+  pollfd p{fileno(calc), POLLIN, 0};
+  char buf[256];
+  while (shown.find('\n') == std::string::npos && poll(&p, 1, 10000) == 1) {
+    const ssize_t n = read(fileno(calc), buf, sizeof buf);
+    if (n <= 0) break;
+    shown.append(buf, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(shown, "3\n");
+  const std::string rest = "4 たす\n5";
+  EXPECT_EQ(write(writer, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  close(writer);
+  for (ssize_t n; (n = read(fileno(calc), buf, sizeof buf)) > 0;)
+    shown.append(buf, static_cast<std::size_t>(n));
+  EXPECT_EQ(pclose(calc), 0);
+  EXPECT_EQ(shown, "3\n7\n5\n");
+  unlink(fifo.c_str());
+}
+
+// Several files and standard input, line by line: one file's end ends its last line, and
+// the answers of the inputs before one that cannot be read are kept.
+TEST(ZanvelCalcInput, EachLineOverSeveralInputs) {
+  const std::string a = TestFile(".a");
+  const std::string b = TestFile(".b");
+  std::ofstream(a, std::ios::binary) << "1 2 たす\n3\r";
+  std::ofstream(b, std::ios::binary) << "\n4";  // a line of its own: files do not join
+  EXPECT_EQ(Calc("--each-line " + a + " - " + b, "5\n6").out, "3\n3\n5\n6\n\n4\n");
+  const Result missing = Calc("--each-line " + a + " /nonexistent/file " + b);
+  EXPECT_EQ(missing.out, "3\n3\n");
+  EXPECT_EQ(missing.err, "zanvel-calc: cannot read /nonexistent/file: No such file or directory\n");
+  EXPECT_EQ(missing.status, 2);
 }
 
 TEST(ZanvelCalcInput, MaxInputEndsAnEndlessRead) {
