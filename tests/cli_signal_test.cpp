@@ -212,11 +212,22 @@ class Running {
     return waitpid(pid_, &status_, WNOHANG) == 0;
   }
 
+  // Whether the program ends within `timeout`, its output left unread (a terminal hands what
+  // was typed to the program a little later, and reading would let a blocked program go on).
+  bool Ends(std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (waitpid(pid_, &status_, WNOHANG) == pid_) return waited_ = true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+
   // Reads standard output to its end and returns the wait status.
   int Wait() {
     while (out_ >= 0 && ReadSome(20000)) {
     }
-    waitpid(pid_, &status_, 0);
+    if (!waited_) waitpid(pid_, &status_, 0);
     waited_ = true;
     if (!outputFile_.empty()) raw_ = Slurp(outputFile_);
     return status_;
@@ -518,6 +529,7 @@ TEST(ZanvelCalcSignals, OnlyACtrlCTypedAgainEndsAtOnce) {
   kill(-calc.Pid(), SIGTERM);
   EXPECT_TRUE(calc.StillRunning(600ms));
   calc.Type("\x03");
+  EXPECT_TRUE(calc.Ends());
   const int status = calc.Wait();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
 }
@@ -565,6 +577,7 @@ TEST(ZanvelCalcSignals, TwinOfTheDefaultDisposition) {
          run.Type("\x03");
          std::this_thread::sleep_for(600ms);
          run.Type("\x03");
+         EXPECT_TRUE(run.Ends());
        },
        false},
       {"SIGKILL, blocked", {}, true, [](Running& run) { run.Signal(SIGKILL); }, false},
