@@ -800,7 +800,8 @@ bool TMemo::HandleMoveKey(QKeyEvent* event) {
   if (!down && !up) return false;
   const bool select = event->matches(QKeySequence::SelectNextPage) ||
                       event->matches(QKeySequence::SelectPreviousPage);
-  const qsizetype page = std::max(1, ShownLines() - 1);
+  // As many lines as are shown whole: the first line not shown whole comes to the top.
+  const qsizetype page = ShownLines();
   const qsizetype line = text_.LineOf(cursor_);
   const qsizetype next = std::clamp<qsizetype>(line + (down ? page : -page), 0, text_.Lines() - 1);
   if (wantedX_ < 0) wantedX_ = ColumnX(line, cursor_ - text_.LineStart(line));
@@ -843,14 +844,20 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event) {
     event->ignore();
     return;
   }
+  // Each commit is a step of its own in the undo history, as the stock box has it: Ctrl+Z takes
+  // back one conversion, not the whole run of them and the typing before.
   const QString commit = event->commitString();
-  if (hasSelection() &&
-      (!commit.isEmpty() || !event->preeditString().isEmpty() || event->replacementLength() > 0)) {
-    Edit(std::min(cursor_, anchor_), std::max(cursor_, anchor_), QString(), Record::Typing);
-  }
-  if (!commit.isEmpty() || event->replacementLength() > 0) {
-    const qsizetype from = cursor_ + event->replacementStart();
-    Edit(from, from + event->replacementLength(), commit, Record::Typing);
+  const bool replaces = event->replacementLength() > 0 || event->replacementStart() != 0;
+  if (hasSelection() && !commit.isEmpty() && !replaces) {
+    Edit(std::min(cursor_, anchor_), std::max(cursor_, anchor_), commit, Record::Yes);
+  } else {
+    if (hasSelection() && (!commit.isEmpty() || !event->preeditString().isEmpty() || replaces)) {
+      Edit(std::min(cursor_, anchor_), std::max(cursor_, anchor_), QString(), Record::Yes);
+    }
+    if (!commit.isEmpty() || event->replacementLength() > 0) {
+      const qsizetype from = cursor_ + event->replacementStart();
+      Edit(from, from + event->replacementLength(), commit, Record::Yes);
+    }
   }
   const qsizetype lineStart = text_.LineStart(text_.LineOf(cursor_));
   preedit_ = event->preeditString();
@@ -891,6 +898,8 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event) {
     preeditLayout_->createLine().setPosition(QPointF(0, 0));
     preeditLayout_->endLayout();
   }
+  // The preedit widens the line: the scroll range takes it in, so that its end can be shown.
+  UpdateScrollBars();
   ensureCursorVisible();
   RestartBlink();
   viewport()->update();
@@ -1168,7 +1177,17 @@ void TMemo::UpdateScrollBars() {
   vertical->setPageStep(shown);
   vertical->setSingleStep(1);
   QScrollBar* horizontal = horizontalScrollBar();
-  const qreal content = text_.MaxWidth() + PreeditWidth() + 2 * kMargin + kCaretWidth;
+  qreal content = text_.MaxWidth() + PreeditWidth() + 2 * kMargin + kCaretWidth;
+  if (preeditLayout_) {
+    // The caret's line as drawn, with the preedit and the input method's cursor in it.
+    const qsizetype line = text_.LineOf(cursor_);
+    const qsizetype column = cursor_ - text_.LineStart(line);
+    const qreal preedit =
+        std::max(PreeditWidth(), preeditLayout_->lineAt(0).cursorToX(ClampInt(preedit_.size())));
+    const qreal end = std::max(ColumnX(line, column) + preedit,
+                               ColumnX(line, text_.LineEnd(line) - text_.LineStart(line)));
+    content = std::max(content, end + 2 * kMargin + kCaretWidth);
+  }
   horizontal->setRange(
       0, std::max(0, ClampInt(static_cast<qsizetype>(std::ceil(content))) - viewport()->width()));
   horizontal->setPageStep(viewport()->width());

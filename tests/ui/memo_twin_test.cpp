@@ -60,10 +60,9 @@ const Fault kFaults[] = {
     {"clicks on combining marks", "a click lands between a letter and its combining mark"},
     {"Backspace and Delete over combining marks", "a letter and its combining mark drawn apart"},
     {"dragging a selection moves it", "a selection cannot be dragged"},
-    {"PageDown and PageUp", "PageDown moves by fewer lines than are shown"},
-    {"undo input-method commits one by one",
-     "input-method commits in a row are undone at once, with the typing before them"},
-    {"a long preedit stays in view", "a long preedit runs off the right edge"},
+    {"PageDown and PageUp",
+     "PageDown scrolls as far, but the caret goes one line less: the stock box lets its top margin "
+     "scroll away with the first line, ours keeps it"},
 };
 
 // One of the two boxes, seen the same way.
