@@ -107,7 +107,7 @@ std::string WrittenText::Places::At(std::size_t offset) {
   }
   const std::string_view joined = text_.joined_;
   while (at_ < offset) {
-    at_ += IsLeadByte(joined[at_]) && at_ + 1 < joined.size() ? 2 : 1;
+    at_ += CharLength(joined.substr(at_));
     ++column_;
   }
   const LineStart& l = lines[line_];

@@ -17,9 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/scanner.h"
 #include "engine/stack.h"
+#include "platform/assert.h"
 #include "platform/cp932.h"
-#include "stru2/stru2.h"
 
 namespace zanvel::cli {
 
@@ -188,8 +189,8 @@ class LineMaker {
   }
 
  private:
-  // A run's steps, as the passes would have told them one by one: each character outside the
-  // numbers dropped (two bytes behind a CP932 lead byte), each number pushed.
+  // A run's steps, as the passes would have told them one by one: each number pushed, and
+  // between the numbers each of the scanner's tokens dropped.
   void MakeRun(Batch& batch, const Event& e, bool firstOfTrace) {
     const std::string_view text = std::string_view(batch.bytes).substr(e.textAt, e.textSize);
     const Extended* values = &batch.values[e.valuesAt];
@@ -225,9 +226,11 @@ class LineMaker {
       const std::size_t numberAt = k < e.numbers ? offsets[2 * k] : text.size();
       t.value.reset();
       while (at < numberAt) {
-        const std::size_t size = CharLength(text.substr(at));
-        emit(StepKind::Dropped, text.substr(at, size));
-        at += size;
+        // Between two numbers of a run, every token the scanner finds is a dropped character.
+        const Token token = NextToken(text.substr(at, numberAt - at));
+        ZANVEL_ASSERT(token.kind == TokenKind::Dropped);
+        emit(StepKind::Dropped, text.substr(at, token.size));
+        at += token.size;
       }
       if (k == e.numbers) break;
       PushShown(values[k]);

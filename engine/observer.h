@@ -27,8 +27,8 @@ struct EvaluationStep {
 
 // Steps in a row that only dropped characters and pushed numbers, told at once by a loop that
 // read its text ahead. `text` is what they removed; number i took the bytes from
-// base + begins[i] to base + ends[i] and pushed values[i]; every other character of `text` was
-// a Dropped step of its own (two bytes when the first is a CP932 lead byte).
+// base + begins[i] to base + ends[i] and pushed values[i]; between the numbers, each token
+// that NextToken finds (engine/scanner.h) was a Dropped step of its own.
 struct NumberRun {
   std::string_view text;
   const char* base;

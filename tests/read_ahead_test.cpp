@@ -18,11 +18,11 @@
 #include "engine/internal/keywords.h"
 #include "engine/observer.h"
 #include "engine/run.h"
+#include "engine/scanner.h"
 #include "engine/stack.h"
 #include "engine/stop.h"
 #include "platform/cp932.h"
 #include "platform/extended.h"
-#include "stru2/stru2.h"
 
 namespace zanvel {
 namespace {
@@ -214,7 +214,13 @@ class StepRecorder : public EvaluationObserver {
         SetValue(Add(StepKind::Number, rest.substr(0, size), 0), run.values[number]);
         ++number;
       } else {
-        size = CharLength(rest);
+        const std::size_t gap =
+            number < run.count
+                ? static_cast<std::size_t>(run.base + run.begins[number] - rest.data())
+                : rest.size();
+        const Token token = NextToken(rest.substr(0, gap));
+        if (token.kind != TokenKind::Dropped) ADD_FAILURE() << "a run holds a token of its own";
+        size = token.size;
         Add(StepKind::Dropped, rest.substr(0, size), 0);
       }
       rest.remove_prefix(size);

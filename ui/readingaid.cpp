@@ -180,7 +180,7 @@ std::vector<TReadingAid::TextSpan> TReadingAid::Read(const QString& text, qsizet
   std::size_t byte = 0;
   for (qsizetype unit = 0; unit < joined.size();) {
     if (byte >= cp932.size()) return {};
-    const std::size_t width = IsLeadByte(cp932[byte]) && byte + 1 < cp932.size() ? 2 : 1;
+    const std::size_t width = CharLength(std::string_view(cp932).substr(byte));
     const qsizetype units = joined[unit].isHighSurrogate() && unit + 1 < joined.size() ? 2 : 1;
     const qsizetype at = origin[static_cast<std::size_t>(unit)];
     startOf[byte] = at;
@@ -349,7 +349,8 @@ qsizetype TReadingAid::PositionOfJoined(const QString& text, std::size_t offset)
       const qsizetype units = c.isHighSurrogate() && position + 1 < text.size() ? 2 : 1;
       if (c != u'\n') {
         // The character's width in the joined CP932 text, as the run's conversion gave it.
-        const std::size_t width = IsLeadByte(cp932[byte]) && byte + 1 < cp932.size() ? 2 : 1;
+        const std::size_t width =
+            byte < cp932.size() ? CharLength(std::string_view(cp932).substr(byte)) : 1;
         byte += width;
         offset -= std::min(offset, width);
       } else {
