@@ -181,6 +181,18 @@ std::vector<Span> ReadSentence(std::string_view cp932Text) {
   return spans;
 }
 
+CharacterRole RoleOf(std::string_view cp932Character) {
+  CharacterRole role;
+  role.opensComment = OpensComment(cp932Character);
+  role.closesComment = ClosesComment(cp932Character);
+  if (RestartsAfter(cp932Character)) {
+    // Only a piece of quiet text that never grows: the spans behind it do not depend on it.
+    const CharClass kind = ClassOf(cp932Character);
+    role.restarts = kind == CharClass::Space || kind == CharClass::Punctuation;
+  }
+  return role;
+}
+
 std::string_view SpanKindName(SpanKind kind) {
   switch (kind) {
     case SpanKind::Comment:

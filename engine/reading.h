@@ -56,6 +56,16 @@ class SentenceReader {
   std::unique_ptr<State> state_;
 };
 
+// What one whole CP932 character tells a reader that reads spans from the middle of a text.
+struct CharacterRole {
+  bool opensComment = false;   // where a token begins, it opens a brace comment
+  bool closesComment = false;  // inside a comment, it ends it
+  // Outside a comment, the spans read from right behind it are those read from the start: it
+  // is quiet, a span of its own, and no number or word holds it.
+  bool restarts = false;
+};
+CharacterRole RoleOf(std::string_view cp932Character);
+
 // The whole reading at once.
 std::vector<Span> ReadSentence(std::string_view cp932Text);
 

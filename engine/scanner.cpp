@@ -64,7 +64,7 @@ class Restarts {
   }
   bool Find(std::string_view c) const {
     return NextToken(c).kind == TokenKind::Dropped && !inWord_[Code(c)] && !MayBeInNumber(c) &&
-           c != kCloseBrace && c != kCloseBraceWide;
+           !ClosesComment(c);
   }
   std::vector<bool> inWord_;
   std::array<bool, 256> singleByte_{};
@@ -137,11 +137,18 @@ bool RestartsAfterByte(unsigned char byte) {
   return GetRestarts().After(std::string_view(&c, 1));
 }
 
+bool OpensComment(std::string_view character) {
+  return character.size() == CharLength(character) && StartsComment(character);
+}
+
+bool ClosesComment(std::string_view character) {
+  return character == kCloseBrace || character == kCloseBraceWide;
+}
+
 bool SkipComment(std::string_view& text) {
   if (!StartsComment(text)) return false;
   while (!text.empty()) {
-    const std::string_view c = TakeChar(text);
-    if (c == kCloseBrace || c == kCloseBraceWide) break;
+    if (ClosesComment(TakeChar(text))) break;
   }
   return true;
 }

@@ -82,6 +82,12 @@ inline Token NextToken(std::string_view text) {
 // each are a Dropped token of their own whatever follows them (0 when the first is not).
 std::size_t DroppedRun(std::string_view text, std::size_t most);
 
+// Whether a whole CP932 character opens a brace comment (where a token begins), and whether
+// it closes one (inside a comment): a comment runs from its opening character to the first
+// closing one.
+bool OpensComment(std::string_view character);
+bool ClosesComment(std::string_view character);
+
 // Whether a reading that starts right behind this whole CP932 character agrees with the
 // reading from the text's start, when the character is not inside a comment: it is always
 // dropped, and no number, word or brace holds it.

@@ -276,5 +276,28 @@ TEST(Reading, LongRunsAreOneSpan) {
   }
 }
 
+// What a character tells a reader that starts in the middle: braces of both widths open and
+// close comments; quiet spaces and marks that no number or word holds restart the reading;
+// kana (which grow into pieces), number marks and symbols of no class do not.
+TEST(CharacterRoleOf, BracesAndRestartPoints) {
+  struct Case {
+    const char* utf8;
+    bool opens, closes, restarts;
+  };
+  for (const Case& c : {Case{"{", true, false, false}, Case{"｛", true, false, false},
+                        Case{"}", false, true, false}, Case{"｝", false, true, false},
+                        Case{" ", false, false, true}, Case{"　", false, false, true},
+                        Case{"「", false, false, true}, Case{"！", false, false, true},
+                        Case{"(", false, false, true}, Case{"、", false, false, false},
+                        Case{"。", false, false, false}, Case{"と", false, false, false},
+                        Case{"*", false, false, false}, Case{"－", false, false, false},
+                        Case{"乗", false, false, false}, Case{"3", false, false, false}}) {
+    const CharacterRole role = RoleOf(Utf8ToCp932(c.utf8));
+    EXPECT_EQ(role.opensComment, c.opens) << c.utf8;
+    EXPECT_EQ(role.closesComment, c.closes) << c.utf8;
+    EXPECT_EQ(role.restarts, c.restarts) << c.utf8;
+  }
+}
+
 }  // namespace
 }  // namespace zanvel

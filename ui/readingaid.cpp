@@ -3,6 +3,8 @@
 
 #include <QTextCharFormat>
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "engine/keywords.h"
 #include "engine/messages.h"
@@ -24,34 +26,33 @@ constexpr qsizetype kUnsure = 256;
 // differ from the colours for the first few characters.
 constexpr qsizetype kLookBack = 65536;
 
-// Characters that the engine always drops one by one as quiet text and that belong to no
-// number and no word: right after one, a reading from there agrees with one from the start.
-bool Separates(QChar c) {
-  switch (c.unicode()) {
-    case u' ':
-    case u'\t':
-    case u'\u3000':  // full-width space
-    case u'!':
-    case u'?':
-    case u'(':
-    case u')':
-    case u'"':
-    case u'\'':
-    case u'「':
-    case u'」':
-    case u'（':
-    case u'）':
-    case u'！':
-    case u'？':
-    case u'・':
-      return true;
-    default:
-      return false;
+// What the engine's reading makes of a character of the box's text (as it converts to CP932),
+// asked once for each UTF-16 unit met. A unit that is half of a surrogate pair, or that does
+// not convert to one CP932 character, has no role: the reading then never restarts behind it,
+// which is always safe. Nor has a line break, which the text a run reads does not hold.
+CharacterRole RoleOf(QChar c) {
+  static std::array<std::uint8_t, 0x10000> known{};  // 0: not asked yet; else 1 + the bits
+  std::uint8_t& entry = known[c.unicode()];
+  if (entry == 0) {
+    CharacterRole role;
+    if (!c.isSurrogate() && c != u'\n') {
+      const QByteArray utf8 = QString(c).toUtf8();
+      const std::string cp932 = Utf8ToCp932(std::string_view(utf8.constData(), utf8.size()));
+      if (!cp932.empty() && cp932.size() == CharLength(cp932)) role = zanvel::RoleOf(cp932);
+    }
+    entry = static_cast<std::uint8_t>(1 | (role.opensComment ? 2 : 0) |
+                                      (role.closesComment ? 4 : 0) | (role.restarts ? 8 : 0));
   }
+  return {(entry & 2) != 0, (entry & 4) != 0, (entry & 8) != 0};
+}
+
+bool Separates(QChar c) {
+  return RoleOf(c).restarts;
 }
 
 bool IsBrace(QChar c) {
-  return c == u'{' || c == u'｛' || c == u'}' || c == u'｝';
+  const CharacterRole role = RoleOf(c);
+  return role.opensComment || role.closesComment;
 }
 
 QString Utf8(std::string_view utf8) {
@@ -113,10 +114,10 @@ void TReadingAid::ScanBraces(const QString& text, qsizetype limit) {
   limit = std::min(limit, text.size());
   const QChar* data = text.constData();
   for (qsizetype p = scannedTo_; p < limit; ++p) {
-    const char16_t c = data[p].unicode();
+    const CharacterRole role = RoleOf(data[p]);
     if (openAt_ < 0) {
-      if (c == u'{' || c == u'｛') openAt_ = p;
-    } else if (c == u'}' || c == u'｝') {
+      if (role.opensComment) openAt_ = p;
+    } else if (role.closesComment) {
       comments_.emplace_back(openAt_, p + 1);
       openAt_ = -1;
     }

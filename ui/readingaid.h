@@ -80,8 +80,8 @@ class TReadingAid {
 
   TextSource source_;
   // The brace comments found so far, [open, after the close); a comment still open where the
-  // look ended; where it ended. Braces only ever open a comment outside one, and the first
-  // closing brace ends it, so the comments follow from the braces alone.
+  // look ended; where it ended. No number or word holds a brace, so the comments follow from
+  // the characters that the engine says open and close one (RoleOf).
   std::vector<std::pair<qsizetype, qsizetype>> comments_;
   qsizetype openAt_ = -1;
   qsizetype scannedTo_ = 0;

@@ -45,7 +45,7 @@ std::vector<Reading> WholeReading(const QString& text) {
   std::vector<qsizetype> startOf(cp932.size() + 1, text.size());
   std::vector<qsizetype> endOf(cp932.size() + 1, 0);
   for (std::size_t byte = 0, unit = 0; byte < cp932.size();) {
-    const std::size_t width = zanvel::IsLeadByte(cp932[byte]) && byte + 1 < cp932.size() ? 2 : 1;
+    const std::size_t width = zanvel::CharLength(std::string_view(cp932).substr(byte));
     const std::size_t units = joined[static_cast<qsizetype>(unit)].isHighSurrogate() ? 2 : 1;
     startOf[byte] = origin[unit];
     if (width == 2) startOf[byte + 1] = origin[unit];
@@ -72,11 +72,13 @@ QString Describe(const Reading& r) {
 // endings, particles, the first tries of a new user, line breaks, characters CP932 lacks.
 QStringList Tokens() {
   QStringList tokens;
-  for (const char* t :
-       {"3",    "42", "-",      "－",   ".",  "、",   "E+",   "1E", " ",           " ",  "　",
-        "\n",   "\n", "{",      "}",    "｛", "｝",   "と",   "を", "たす",        "た", "す",
-        "かけ", "て", "引",     "いて", "乗", "じる", "平方", "根", "+",           "×",  "プラス",
-        "tasu", "三", "じょう", "「",   "」", "!",    "😀",    "ｱ",  "自然対数の底"}) {
+  for (const char* t : {"3",      "42",   "-",  "－", ".",      "、",   "E+",
+                        "1E",     " ",    " ",  "　", "\n",     "\n",   "{",
+                        "}",      "｛",   "｝", "と", "を",     "たす", "た",
+                        "す",     "かけ", "て", "引", "いて",   "乗",   "じる",
+                        "平方",   "根",   "+",  "×",  "プラス", "tasu", "三",
+                        "じょう", "「",   "」", "!",  "😀",      "ｱ",    "自然対数の底",
+                        "｡",      "・",   "（", "\t", "*",      "、"}) {
     tokens << QString::fromUtf8(t);
   }
   return tokens;
