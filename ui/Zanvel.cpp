@@ -72,7 +72,6 @@ constexpr QtOption kQtOptions[] = {
     {"visual", true},
     {"reverse", false},
     {"widgetcount", false},
-    {"sync", false},
     {"nograb", false},
     {"dograb", false},
     {"testability", false},
@@ -82,7 +81,7 @@ constexpr QtOption kQtOptions[] = {
 };
 constexpr std::size_t kFirstWithEquals = std::size(kQtOptions) - 3;
 
-// The Qt option that arg is (nullptr for none); *inline_value tells whether it holds its value.
+// The Qt option that arg is (nullptr for none); *inlineValue tells whether arg holds its value.
 const QtOption* QtOptionOf(const char* arg, bool* inlineValue) {
   if (arg[0] != '-') return nullptr;
   const char* name = arg + (arg[1] == '-' ? 2 : 1);
