@@ -1,11 +1,17 @@
-// Build tool: prepares a manual page's scdoc source for scdoc.
+// Build tool: prepares a manual page's scdoc source for scdoc, and scdoc's page for man.
 //
 //   zanvel-manpage LANGUAGE IN OUT
+//   zanvel-manpage --roff LANGUAGE IN OUT
 //
 // A line "@ZANVEL_WORDS@" becomes the list of words from the vocabulary table, in English
 // (LANGUAGE "en") or Japanese ("ja"). In a Japanese page (LANGUAGE "ja") a line break between two
 // Japanese characters, or after Japanese punctuation, is taken out: roff turns every line break of
 // a paragraph into a space, and Japanese puts no space between words or after 。 and 、.
+//
+// With --roff, a Japanese page made by scdoc gets groff's Japanese line breaking (its ja.tmac:
+// a line may break between any two kana or kanji, not before 。、」 and the like, not after
+// 「（). Without it groff breaks lines at spaces only, which Japanese text hardly has, and
+// man-db on Debian 12 does not load it for a page in ja/. Other formatters skip the request.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -88,13 +94,23 @@ std::string JoinJapaneseLines(const std::string& source) {
   return out;
 }
 
+// The roff page with groff's Japanese line breaking loaded after its first comments.
+std::string WithJapaneseBreaking(const std::string& roff) {
+  std::size_t at = 0;
+  while (roff.compare(at, 3, ".\\\"") == 0 && roff.find('\n', at) != std::string::npos)
+    at = roff.find('\n', at) + 1;
+  return roff.substr(0, at) + ".if \\n(.g .mso ja.tmac\n" + roff.substr(at);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: zanvel-manpage LANGUAGE IN OUT\n";
+  const bool roff = argc == 5 && std::string_view(argv[1]) == "--roff";
+  if (argc != 4 && !roff) {
+    std::cerr << "usage: zanvel-manpage [--roff] LANGUAGE IN OUT\n";
     return 2;
   }
+  if (roff) ++argv;
   const std::string language = argv[1];
   std::ifstream in(argv[2], std::ios::binary);
   std::stringstream source;
@@ -104,11 +120,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string page = source.str();
-  const std::string placeholder = "@ZANVEL_WORDS@\n";
-  if (const std::size_t at = page.find(placeholder); at != std::string::npos) {
-    page.replace(at, placeholder.size(), zanvel::cli::WordListScdoc(language));
+  if (roff) {
+    if (language == "ja") page = WithJapaneseBreaking(page);
+  } else {
+    const std::string placeholder = "@ZANVEL_WORDS@\n";
+    if (const std::size_t at = page.find(placeholder); at != std::string::npos) {
+      page.replace(at, placeholder.size(), zanvel::cli::WordListScdoc(language));
+    }
+    if (language == "ja") page = JoinJapaneseLines(page);
   }
-  if (language == "ja") page = JoinJapaneseLines(page);
   std::ofstream out(argv[3], std::ios::binary);
   out << page;
   out.close();

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The manual pages render with man-db without a warning, each with its name section, and the
-# Japanese ones (a page in a folder named ja) without a space after 。 or 、: a line break
-# of the source must not become one.
+# The manual pages render with man-db at 80 columns without a warning ("can't break line"
+# among them), each with its name section, every line within the 80 columns (a kana or kanji
+# takes two), no scdoc markup left in the text (an _ or * that did not become underline or
+# bold), and the Japanese ones (a page in a folder named ja) without a space after 。 or 、:
+# a line break of the source must not become one.
 #
 #   man_render.sh PAGE-FILE...   (NAME.1 or NAME.1.gz)
 set -euo pipefail
@@ -34,6 +36,16 @@ for file in "$@"; do
   [ ! -s "$scratch/warnings" ] || fail "$file: $(cat "$scratch/warnings")"
   grep -qx "$heading" <<<"$text" || fail "$file: no $heading section"
   grep -qE "^ +$page - " <<<"$text" || fail "$file: the name line is missing"
+  # wc -L counts display columns in a UTF-8 locale (two for a wide character); tabs are
+  # expanded first, as the terminal does.
+  wide=$(expand <<<"$text" | while IFS= read -r line; do
+    [ "$(printf '%s' "$line" | wc -L)" -le 80 ] || printf '%s\n' "$line"
+  done)
+  [ -z "$wide" ] || fail "$file: lines wider than 80 columns:"$'\n'"$wide"
+  # An underscore that does not join two parts of a name (XDG_STATE_HOME), or an asterisk.
+  markup=$(grep -nE '(^|[^[:alnum:]_$])_[^[:space:]_]|[^[:space:]_]_($|[^[:alnum:]_])|\*' \
+    <<<"$text" || true)
+  [ -z "$markup" ] || fail "$file: markup left in the text:"$'\n'"$markup"
   if [ "$language" = ja ]; then
     spaced=$(grep -nE '(。|、) ' <<<"$text" || true)
     [ -z "$spaced" ] || fail "$file: a space after 。 or 、:"$'\n'"$spaced"
