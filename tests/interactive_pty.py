@@ -197,6 +197,27 @@ class InteractiveTest(unittest.TestCase):
         self.assertIn("longer than --max-input 9 bytes", s.line("3 の ２倍 "))
         self.assertEqual(s.end(), 0)
 
+    def test_options_that_leave_the_terminal_to_the_plain_mode(self):
+        """Each of these options has its own output, which a session would drop: with it, a
+        terminal's lines are answered without the prompt, as they come (--explain and
+        --strict after the end of input)."""
+        cases = (
+            (("--each-line",), "1 2 たす", "\n3\n"),
+            (("--json",), "1 2 たす", '"answer":"3"'),
+            (("--trace",), "1 2 たす", 'keyword "たす"'),
+            (("--encoding", "UTF-8"), "1 2 たす", "\n3\n"),
+            (("--cp932",), "4 5", "\n5\n"),
+            (("--explain",), "1 2 たす", "word"),
+            (("--strict",), "1 2 たす", "\n3\n"),
+        )
+        for options, line, shown in cases:
+            s = Session(self.env, argv=(CALC,) + options)
+            s.type(line + "\r", editing=False)
+            s.type("\x04", editing=False)
+            self.assertEqual(s.wait(), 0, options)
+            self.assertIn(shown, s.text(), options)
+            self.assertNotIn("zanvel> ", s.text(), options)
+
     def test_ctrl_d_ends_the_session_without_a_trace(self):
         """Ctrl-D on an empty line: a line break and the end, no "^D"; within a line it
         deletes the character under the cursor."""
