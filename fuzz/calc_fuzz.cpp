@@ -75,7 +75,7 @@ class ReadingChecker : public zanvel::EvaluationObserver {
         break;
       case zanvel::SpanKind::Quiet:
       case zanvel::SpanKind::Unread:
-        length = zanvel::IsLeadByte(text_[at_]) && at_ + 1 < text_.size() ? 2 : 1;
+        length = zanvel::CharLength(text_.substr(at_));
         break;
     }
     Require(step.kind == kind, "the reading's kind is the loop's step");

@@ -147,7 +147,7 @@ std::vector<Step> StepsOfReading(const std::string& text, const std::vector<Span
       case SpanKind::Quiet:
       case SpanKind::Unread:
         for (std::size_t p = s.begin; p < s.end;) {
-          const std::size_t n = IsLeadByte(text[p]) && p + 1 < text.size() ? 2 : 1;
+          const std::size_t n = CharLength(std::string_view(text).substr(p));
           steps.push_back({StepKind::Dropped, p, p + n, 0, std::nullopt});
           p += n;
         }
