@@ -1252,9 +1252,17 @@ QTextLayout& TMemo::PieceLayout(qsizetype line, Piece& piece) const {
     QList<QTextLayout::FormatRange> formats;
     const qsizetype from = lineStart + piece.start;
     const qsizetype to = lineStart + piece.end;
+    // A format never splits a character made of several code points (a letter and its
+    // combining marks, an emoji sequence): split, its parts would be shaped apart.
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, layout.text());
+    const auto whole = [&](qsizetype position) {
+      if (position <= from || position >= to) return position;
+      clusters.setPosition(position - from);
+      return clusters.isAtBoundary() ? position : from + clusters.toNextBoundary();
+    };
     for (QTextLayout::FormatRange range : colouring_(from, to)) {
-      const qsizetype start = std::max<qsizetype>(range.start, from);
-      const qsizetype end = std::min<qsizetype>(range.start + range.length, to);
+      const qsizetype start = whole(std::max<qsizetype>(range.start, from));
+      const qsizetype end = whole(std::min<qsizetype>(range.start + range.length, to));
       if (start >= end) continue;
       range.start = ClampInt(start - from);
       range.length = ClampInt(end - start);

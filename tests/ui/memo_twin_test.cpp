@@ -55,10 +55,6 @@ struct Fault {
   const char* what;
 };
 const Fault kFaults[] = {
-    {"Right and Left over combining marks",
-     "a letter and its combining mark drawn apart where the reading aid colours them differently"},
-    {"clicks on combining marks", "a click lands between a letter and its combining mark"},
-    {"Backspace and Delete over combining marks", "a letter and its combining mark drawn apart"},
     {"dragging a selection moves it", "a selection cannot be dragged"},
     {"PageDown and PageUp",
      "PageDown scrolls as far, but the caret goes one line less: the stock box lets its top margin "
