@@ -81,6 +81,15 @@ class Session:
         while True:
             pid, status = os.waitpid(self.pid, os.WNOHANG)
             if pid == self.pid:
+                # What the program wrote last is still in the terminal: read it up to the end.
+                try:
+                    while select.select([self.fd], [], [], 0.5)[0]:
+                        data = os.read(self.fd, 4096)
+                        if not data:
+                            break
+                        self.raw += data
+                except OSError:  # the terminal's other side is closed: all is read
+                    pass
                 os.close(self.fd)
                 return os.waitstatus_to_exitcode(status)
             if time.monotonic() > deadline:
@@ -220,15 +229,33 @@ class InteractiveTest(unittest.TestCase):
 
     def test_ctrl_d_ends_the_session_without_a_trace(self):
         """Ctrl-D on an empty line: a line break and the end, no "^D"; within a line it
-        deletes the character under the cursor."""
-        s = self.start()
-        # 1 23, two to the left: the cursor is on the 2.
-        self.assertIn("3\n[3 1]\n", s.line("1 23\x1b[D\x1b[D\x04"))
-        s.type("5\x04")  # at the end of a line: nothing
-        self.assertIn("5\n[5 3 1]\n", s.line(""))
-        self.assertEqual(s.end(), 0)
-        self.assertNotIn(b"^D", s.raw)
-        self.assertTrue(s.raw.endswith(b"zanvel> \r\n"), s.raw[-40:])
+        deletes the character under the cursor, at the end of one it only beeps. A twin of
+        libedit's own Ctrl-D (em-delete-or-list, bound again through ~/.editrc), step by
+        step: the same but for the "^D" that libedit writes at the end. (libedit's also
+        takes a count, Meta-3 Ctrl-D; ours deletes one character.)"""
+        def scenario():
+            s = self.start()
+            steps = []
+            # 1 23, two to the left: the cursor is on the 2.
+            # (What the editor redraws of the line is left out: the answers tell.)
+            steps.append(s.line("1 23\x1b[D\x1b[D\x04").split("\n", 1)[1])
+            s.type("5")
+            s.read_until("5")
+            before = len(s.raw)
+            s.type("\x04")  # at the end of a line
+            steps.append(s.line("").split("\n", 1)[1])
+            steps.append(b"\x07" in s.raw[before:])
+            steps.append(s.end())
+            return steps, s.raw
+        ours, raw = scenario()
+        self.assertEqual(ours, ["3\n[3 1]\nzanvel> ", "5\n[5 3 1]\nzanvel> ", True, 0])
+        self.assertNotIn(b"^D", raw)
+        self.assertTrue(raw.endswith(b"zanvel> \r\n"), raw[-40:])
+        with open(os.path.join(self.home.name, ".editrc"), "w") as editrc:
+            editrc.write("bind ^D em-delete-or-list\n")
+        stock, raw = scenario()
+        self.assertEqual(stock, ours)
+        self.assertTrue(raw.endswith(b"zanvel> ^D\r\n"), raw[-40:])
 
     def test_tab_completes_keywords_and_readings(self):
         s = self.start()
