@@ -10,6 +10,7 @@
 #include "cli/input.h"
 #include "cli/trace.h"
 #include "engine/keywords.h"
+#include "engine/lints.h"
 #include "engine/reading.h"
 #include "platform/cp932.h"
 #include "platform/numtext.h"
@@ -62,20 +63,18 @@ std::string Quoted(std::string_view cp932) {
   return "\"" + EscapeQuoted(Cp932ToUtf8(cp932)) + "\"";
 }
 
-// 「"+" (足し算は「たす」)」: an unread span and its hint.
-std::string Unread(const Span& span, std::string_view part) {
-  std::string s = Quoted(part.substr(span.begin, span.end - span.begin));
-  if (!span.hint.empty()) s += " (" + span.hint + ")";
+// 「読めない文字 "+" (足し算は「たす」)」: a warning's text, what it is about and its hint.
+std::string Described(std::string_view text, std::string_view quoted, std::string_view hint) {
+  std::string s = std::string(text) + " " + std::string(quoted);
+  if (!hint.empty()) s += " (" + std::string(hint) + ")";
   return s;
 }
 
-constexpr std::string_view kUnreadLabel = "読めない文字";
-
 }  // namespace
 
-void WrittenText::AddInput(std::string_view name, std::string_view cp932) {
+void WrittenText::AddInput(std::string_view name, std::string_view cp932, std::size_t firstLine) {
   names_.emplace_back(name);
-  std::size_t number = 0;
+  std::size_t number = firstLine - 1;
   const auto line = [&](std::string_view l) {
     lines_.push_back({joined_.size(), names_.size() - 1, ++number});
     joined_ += l;
@@ -90,14 +89,20 @@ std::string_view WrittenText::Line(std::size_t i) const {
   return std::string_view(joined_).substr(lines_[i].offset, end - lines_[i].offset);
 }
 
-WrittenText::Places::Places(const WrittenText& text)
+WrittenText::Places::Places(const WrittenText& text, bool nameOne)
     : text_(text),
       named_(std::count_if(text.names_.begin(), text.names_.end(),
-                           [](const std::string& n) { return !n.empty(); }) > 1) {}
+                           [](const std::string& n) { return !n.empty(); }) > (nameOne ? 0 : 1)) {}
 
 std::string WrittenText::Places::At(std::size_t offset) {
+  const Place p = PlaceAt(offset);
+  return (p.name.empty() ? "" : p.name + ":") + std::to_string(p.line) + ":" +
+         std::to_string(p.column);
+}
+
+WrittenText::Places::Place WrittenText::Places::PlaceAt(std::size_t offset) {
   const std::vector<LineStart>& lines = text_.lines_;
-  if (lines.empty()) return "1:1";
+  if (lines.empty()) return {};
   // The last line that starts at or before the offset (an empty line gives way to the line
   // that follows it at the same offset).
   while (line_ + 1 < lines.size() && lines[line_ + 1].offset <= offset) {
@@ -111,8 +116,7 @@ std::string WrittenText::Places::At(std::size_t offset) {
     ++column_;
   }
   const LineStart& l = lines[line_];
-  return (named_ ? text_.names_[l.input] + ":" : "") + std::to_string(l.number) + ":" +
-         std::to_string(column_);
+  return {named_ ? text_.names_[l.input] : std::string(), l.number, column_};
 }
 
 void WriteExplanation(const WrittenText& text, bool eachLine, bool colour, const Charset& locale,
@@ -139,28 +143,75 @@ void WriteExplanation(const WrittenText& text, bool eachLine, bool colour, const
   });
 }
 
-std::vector<std::string> UnreadReports(const WrittenText& text, bool eachLine) {
-  WrittenText::Places places(text);
-  std::vector<std::string> reports;
-  ForEachSpan(text, eachLine, [&](const Span& span, std::string_view part, std::size_t at) {
-    if (span.kind != SpanKind::Unread) return;
-    reports.push_back(places.At(at + span.begin) + ": " + std::string(kUnreadLabel) + " " +
-                      Unread(span, part));
-  });
-  return reports;
+std::string PlacedWarning::Place() const {
+  return (name.empty() ? "" : name + ":") + std::to_string(line) + ":" + std::to_string(column);
 }
 
-std::string UnreadNote(std::string_view cp932Line) {
-  // One line: the first few spans, and how many more.
+std::string PlacedWarning::Report() const {
+  return Place() + ": " + Described(text, quoted, hint);
+}
+
+std::vector<PlacedWarning> TextWarnings(const WrittenText& text, bool eachLine) {
+  WrittenText::Places places(text, true);
+  std::vector<PlacedWarning> placed;
+  const auto add = [&](std::string_view part, std::size_t at, const LintContext& context) {
+    for (Warning& w : FindWarnings(part, context)) {
+      WrittenText::Places::Place p = places.PlaceAt(at + w.begin);
+      placed.push_back({std::move(p.name), p.line, p.column,
+                        Quoted(part.substr(w.begin, w.end - w.begin)), std::move(w.text),
+                        std::move(w.hint)});
+    }
+  };
+  if (eachLine) {
+    for (std::size_t i = 0; i < text.LineCount(); ++i) {
+      const std::string_view line = text.Line(i);
+      add(line, static_cast<std::size_t>(line.data() - text.Joined().data()), {});
+    }
+    return placed;
+  }
+  LintContext context;
+  for (std::size_t i = 1; i < text.LineCount(); ++i) {
+    const std::size_t start = static_cast<std::size_t>(text.Line(i).data() - text.Joined().data());
+    if (context.lineStarts.empty() || context.lineStarts.back() != start) {
+      context.lineStarts.push_back(start);
+    }
+  }
+  add(text.Joined(), 0, context);
+  return placed;
+}
+
+std::vector<PlacedWarning> LineWarnings(std::string_view cp932Line, std::string_view name,
+                                        std::size_t lineNumber, std::size_t stackDepth) {
+  std::vector<PlacedWarning> placed;
+  LintContext context;
+  context.stackDepth = stackDepth;
+  std::size_t at = 0, column = 1;
+  for (Warning& w : FindWarnings(cp932Line, context)) {
+    for (; at < w.begin; ++column)
+      at += IsLeadByte(cp932Line[at]) && at + 1 < cp932Line.size() ? 2 : 1;
+    placed.push_back({std::string(name), lineNumber, column,
+                      Quoted(cp932Line.substr(w.begin, w.end - w.begin)), std::move(w.text),
+                      std::move(w.hint)});
+  }
+  return placed;
+}
+
+std::string WarningNote(std::string_view cp932Line, std::size_t stackDepth) {
+  // One line: the first few warnings, and how many more.
   constexpr std::size_t kShown = 4;
   std::string note;
   std::size_t count = 0;
-  SentenceReader reader(cp932Line);
-  for (Span span; reader.Next(span);) {
-    if (span.kind != SpanKind::Unread) continue;
+  LintContext context;
+  context.stackDepth = stackDepth;
+  std::string_view last;  // a text said once for the warnings that follow it with the same
+  const std::vector<Warning> warnings = FindWarnings(cp932Line, context);
+  for (const Warning& w : warnings) {
     if (++count > kShown) continue;
-    note += note.empty() ? std::string(kUnreadLabel) + " " : ", ";
-    note += Unread(span, cp932Line);
+    if (!note.empty()) note += ", ";
+    const std::string quoted = Quoted(cp932Line.substr(w.begin, w.end - w.begin));
+    note += w.text == last ? quoted + (w.hint.empty() ? "" : " (" + w.hint + ")")
+                           : Described(w.text, quoted, w.hint);
+    last = w.text;
   }
   if (count > kShown) note += " ほか " + std::to_string(count - kShown) + " か所";
   return note;

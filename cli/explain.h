@@ -19,7 +19,8 @@ class WrittenText {
   // Add the lines of one input, converted to CP932 whole (a character of UTF-16 may hold a CR
   // or LF byte). A line ends at LF, CR LF or a lone CR; the end of the input ends its last
   // line. `name` is shown in front of a line number when several inputs have names.
-  void AddInput(std::string_view name, std::string_view cp932);
+  // `firstLine`: the number of its first line.
+  void AddInput(std::string_view name, std::string_view cp932, std::size_t firstLine = 1);
 
   std::string_view Joined() const { return joined_; }
   std::size_t LineCount() const { return lines_.size(); }
@@ -28,11 +29,19 @@ class WrittenText {
 
   // Where byte offsets into Joined() lie, asked in an order that never goes backwards (each
   // line's characters are counted once): "3:5" (line and column from 1, the column counted in
-  // characters), "FILE:3:5" when more than one named input was added.
+  // characters), "FILE:3:5" when more than one named input was added (with `nameOne`, when
+  // any was, so that an editor can open the one file at the place).
   class Places {
    public:
-    explicit Places(const WrittenText& text);
+    explicit Places(const WrittenText& text, bool nameOne = false);
     std::string At(std::size_t offset);
+    // The same place in parts: the input's name (empty unless shown), line and column.
+    struct Place {
+      std::string name;
+      std::size_t line = 1;
+      std::size_t column = 1;
+    };
+    Place PlaceAt(std::size_t offset);
 
    private:
     const WrittenText& text_;
@@ -60,13 +69,34 @@ class WrittenText {
 void WriteExplanation(const WrittenText& text, bool eachLine, bool colour, const Charset& locale,
                       Output& out);
 
-// --strict: one report per unread span, "PLACE: 読めない文字 "TEXT" (HINT)"; empty when the
-// engine reads everything but quiet text.
-std::vector<std::string> UnreadReports(const WrittenText& text, bool eachLine);
+// A warning about the input (unread text, or a sentence that probably means something else),
+// placed by line and column.
+struct PlacedWarning {
+  std::string name;  // the input's name where it is shown, else empty
+  std::size_t line = 1;
+  std::size_t column = 1;
+  std::string quoted;  // what it is about, quoted as the trace quotes it ("\"+\"")
+  std::string text;    // UTF-8
+  std::string hint;    // UTF-8, may be empty
+  // "FILE:3:5" or "3:5".
+  std::string Place() const;
+  // "PLACE: 読めない文字 "+" (足し算は「たす」)".
+  std::string Report() const;
+};
+
+// The warnings of the whole input, read as one calculation with its line starts, or with
+// `eachLine` of every line read on its own.
+std::vector<PlacedWarning> TextWarnings(const WrittenText& text, bool eachLine);
+
+// The warnings of one line of CP932 text calculated on its own, on a stack that holds
+// `stackDepth` values when it starts; `name` and `lineNumber` place them.
+std::vector<PlacedWarning> LineWarnings(std::string_view cp932Line, std::string_view name,
+                                        std::size_t lineNumber, std::size_t stackDepth = 0);
 
 // The interactive mode's note after a line (UTF-8): 「読めない文字 "+" (足し算は「たす」)」 and
-// the other unread spans, or empty when there are none.
-std::string UnreadNote(std::string_view cp932Line);
+// the other warnings, or empty when there are none. `stackDepth`: the values the earlier lines
+// left on the stack.
+std::string WarningNote(std::string_view cp932Line, std::size_t stackDepth);
 
 // Whether --explain colours its output: standard output is a terminal that is not "dumb", and
 // NO_COLOR is unset or empty.

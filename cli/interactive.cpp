@@ -411,6 +411,8 @@ void CalculateLine(const Charset& terminal, const InteractiveOptions& options,
   run.start = RunStart::CurrentStack;
   run.sink = [&](std::string_view cp932) { Report(terminal, Cp932ToUtf8(cp932)); };
   const std::string cp932 = terminal.ToCp932(line);
+  // What the earlier lines left, as far as the warnings look (two operands).
+  const std::size_t depth = StackValues(2).size();
   RunOutcome outcome;
   {
     const TimeLimit::Armed armed(limit);
@@ -437,8 +439,9 @@ void CalculateLine(const Charset& terminal, const InteractiveOptions& options,
     const std::size_t columns = TerminalColumns();
     shown += StackLine(StackTexts(columns + 2), columns) + "\n";
   }
-  // What the line held that the engine dropped unread, with what to write instead.
-  if (const std::string note = UnreadNote(cp932); !note.empty()) shown += note + "\n";
+  // What the line held that the engine dropped unread or probably reads otherwise than meant,
+  // with what to write instead.
+  if (const std::string note = WarningNote(cp932, depth); !note.empty()) shown += note + "\n";
   Print(terminal, shown);
 }
 

@@ -54,6 +54,7 @@ struct Options {
   bool trace = false;
   bool explain = false;  // print the reading, calculate nothing
   bool strict = false;   // unread text is an error
+  bool quiet = false;    // no warnings on standard error
   double timeLimit = 0;  // seconds; 0: none
   std::size_t maxInput = std::numeric_limits<std::size_t>::max();
 };
@@ -61,6 +62,9 @@ struct Options {
 std::string JsonString(std::string_view utf8) {
   return nlohmann::json(utf8).dump();
 }
+
+// Warnings on standard error: this many for one calculation, then how many more.
+constexpr std::size_t kWarningsShown = 5;
 
 // Runs calculations and writes their results.
 class Calculator {
@@ -77,10 +81,40 @@ class Calculator {
         flushEachRun_(flushEachRun),
         locale_(locale) {}
 
+  // Whether the next runs need their warnings: for standard error, or for --json.
+  bool WantsWarnings() const { return options_.json || !options_.quiet; }
+
+  // The warnings about the text of the next run, and the number of its line when each line is
+  // a calculation of its own.
+  void Warn(std::vector<PlacedWarning> warnings, std::optional<std::size_t> line = std::nullopt) {
+    warnings_ = std::move(warnings);
+    line_ = line;
+  }
+
+  // --json --strict with warnings: the object of a run that calculated nothing.
+  void Refuse() {
+    std::string json =
+        "{\"answer\":\"\",\"bits\":[],\"error\":\"strict\",\"fault\":null" + JsonLine();
+    json += ",\"messages\":[],\"stack\":[]" + JsonWarnings() + "}\n";
+    out_.Write(json);
+    out_.Commit();
+    warnings_.clear();
+  }
+
   // One calculation run over CP932 text without line breaks; returns its exit status. Throws
   // Interrupted when a stop signal came before or during the run, once what is finished of
   // it is written.
   int Run(std::string_view text) {
+    if (!options_.json && !options_.quiet && !warnings_.empty()) {
+      std::string lines;
+      for (std::size_t i = 0; i < warnings_.size() && i < kWarningsShown; ++i)
+        lines += "zanvel-calc: " + warnings_[i].Report() + "\n";
+      if (warnings_.size() > kWarningsShown) {
+        lines += "zanvel-calc: and " + std::to_string(warnings_.size() - kWarningsShown) +
+                 " more warnings\n";
+      }
+      Report(lines);
+    }
     TraceWriter trace(out_, options_.json, out_.ToTerminal(), locale_);
     zanvel::RunOptions run;
     run.observer = options_.trace ? &trace : nullptr;
@@ -125,6 +159,7 @@ class Calculator {
       if (options_.stack && eachLine_) out_.Put('\n');
     }
     out_.Commit();
+    warnings_.clear();
     if (signal != 0) throw Interrupted{signal};
     if (flushEachRun_) out_.Flush();
     if (outcome.stopped) return kExitStopped;
@@ -149,6 +184,7 @@ class Calculator {
     if (withStack) AppendQuotedValues(json, zanvel::ValueNotation::Bits);
     json += "],\"fault\":";
     json += outcome.fault ? JsonString(zanvel::FaultName(*outcome.fault)) : "null";
+    json += JsonLine();
     json += ",\"messages\":[";
     for (std::size_t i = 0; i < outcome.messages.size(); ++i) {
       if (i > 0) json += ',';
@@ -158,8 +194,20 @@ class Calculator {
     if (withStack) AppendQuotedValues(json, zanvel::ValueNotation::General);
     json += ']';
     if (!stopped.empty()) json += ",\"stopped\":" + JsonString(stopped);
-    json += "}\n";
+    json += JsonWarnings() + "}\n";
     return json;
+  }
+
+  // ",\"line\":3" for a line of its own, behind "fault".
+  std::string JsonLine() const { return line_ ? ",\"line\":" + std::to_string(*line_) : ""; }
+
+  // The warnings array, for the end of an object.
+  std::string JsonWarnings() const {
+    nlohmann::json list = nlohmann::json::array();
+    for (const PlacedWarning& w : warnings_) {
+      list.push_back({{"line", w.line}, {"column", w.column}, {"text", w.text}, {"hint", w.hint}});
+    }
+    return ",\"warnings\":" + list.dump();
   }
 
   // The stack's values top first, quoted and separated by commas.
@@ -180,6 +228,8 @@ class Calculator {
   bool eachLine_;
   bool flushEachRun_;
   const zanvel::Charset& locale_;
+  std::vector<PlacedWarning> warnings_;
+  std::optional<std::size_t> line_;
 };
 
 // How the input is taken in.
@@ -222,8 +272,35 @@ void ReadInput(Source& source, const std::string& name, Block& block, bool join)
   if (fd != STDIN_FILENO) ::close(fd);
 }
 
+// The whole input as it was written, its lines kept. `charset`: that of the -e texts, or of
+// the files.
+WrittenText ReadWritten(const Options& options, const zanvel::Charset& charset, Source& source) {
+  WrittenText text;
+  const auto add = [&](const std::string& name, const std::string& shown) {
+    Block block;
+    ReadInput(source, name, block, false);
+    text.AddInput(shown, charset.ToCp932(block.View()));
+  };
+  if (!options.expressions.empty()) {
+    Block block;
+    AppendExpressions(options, source, block, false);
+    text.AddInput("", charset.ToCp932(block.View()));
+  } else if (options.files.empty()) {
+    add("-", "");
+  }
+  for (const std::string& name : options.files)
+    add(name, name);
+  return text;
+}
+
 int RunJoined(const Options& options, const zanvel::Charset& charset, Calculator& calculator,
               Source& source) {
+  if (calculator.WantsWarnings()) {
+    // The lines are kept apart until the warnings are found, so that they can be placed.
+    const WrittenText text = ReadWritten(options, charset, source);
+    calculator.Warn(TextWarnings(text, false));
+    return calculator.Run(text.Joined());
+  }
   Block block;
   // The line breaks are dropped from the bytes as they arrive where no character holds a CR or
   // LF byte, and from the CP932 text otherwise (a UTF-16 character may).
@@ -246,38 +323,58 @@ int RunJoined(const Options& options, const zanvel::Charset& charset, Calculator
   return calculator.Run(text);
 }
 
+// Splits CP932 text, fed piece by piece, into lines and hands each to `line` with its number
+// (from 1 within its input); with `last`, the unfinished rest is a line too.
+class LineFeeder {
+ public:
+  template <class F>
+  void Feed(std::string_view text, bool last, F&& line) {
+    const auto numbered = [&](std::string_view l) { line(l, ++number_); };
+    const std::size_t used = splitter_.Feed(text, numbered);
+    if (last) {
+      splitter_.Finish(text.substr(used), numbered);
+      number_ = 0;  // the next input counts from 1
+    }
+  }
+
+ private:
+  LineSplitter splitter_;
+  std::size_t number_ = 0;
+};
+
 // Runs the calculations of the lines in CP932 text, fed piece by piece; with `last`, the
-// unfinished rest is a line too.
+// unfinished rest is a line too. `name`: the input's, where warnings name it.
 class LineRunner {
  public:
   explicit LineRunner(Calculator& calculator) : calculator_(calculator) {}
 
-  void Run(std::string_view text, bool last) {
-    const auto line = [&](std::string_view l) {
+  void Run(std::string_view text, bool last, std::string_view name = {}) {
+    feeder_.Feed(text, last, [&](std::string_view l, std::size_t number) {
+      if (calculator_.WantsWarnings()) calculator_.Warn(LineWarnings(l, name, number), number);
       if (calculator_.Run(l) == kExitStopped) stopped_ = true;
-    };
-    const std::size_t used = splitter_.Feed(text, line);
-    if (last) splitter_.Finish(text.substr(used), line);
+    });
   }
   int Status() const { return stopped_ ? kExitStopped : 0; }
 
  private:
   Calculator& calculator_;
-  LineSplitter splitter_;
+  LineFeeder feeder_;
   bool stopped_ = false;
 };
 
-// The lines of one input (a file or "-"), each run as soon as it ends: what is held is the
-// longest line, not the input, and the answers go out as they come.
-void RunLinesOf(const std::string& name, const zanvel::Charset& charset, LineRunner& runner,
-                Source& source, Output& out) {
+// The text of one input (a file or "-") in CP932 as it arrives: `text(cp932, last)` gets every
+// piece that ends in a line break, and the rest at the end. What is held is the longest line,
+// not the input.
+template <class F>
+void StreamInput(const std::string& name, const zanvel::Charset& charset, Source& source,
+                 Output& out, F&& text) {
   constexpr std::size_t kPiece = 64 * 1024;
   const int fd = Source::Open(name);
   const std::string shown = Source::DisplayName(name);
   try {
     zanvel::Cp932Decoder decoder(charset);  // a character cut between two pieces stays whole
     Block piece;
-    std::string pending;  // the CP932 text of lines not yet run
+    std::string pending;  // the CP932 text of lines not yet handed on
     while (true) {
       piece.Shrink(0);
       piece.Reserve(kPiece);
@@ -288,17 +385,26 @@ void RunLinesOf(const std::string& name, const zanvel::Charset& charset, LineRun
       const std::size_t lastBreak = std::string_view(pending).substr(searched).find_last_of("\r\n");
       if (lastBreak == std::string_view::npos) continue;
       const std::size_t end = searched + lastBreak + 1;
-      runner.Run(std::string_view(pending).substr(0, end), false);
+      text(std::string_view(pending).substr(0, end), false);
       out.Flush();
       pending.erase(0, end);
     }
     decoder.Finish(pending);
-    runner.Run(pending, true);  // the end of a file ends its last line
+    text(std::string_view(pending), true);  // the end of a file ends its last line
   } catch (...) {
     if (fd != STDIN_FILENO) ::close(fd);
     throw;
   }
   if (fd != STDIN_FILENO) ::close(fd);
+}
+
+// The lines of one input, each run as soon as it ends, so that the answers go out as they
+// come.
+void RunLinesOf(const std::string& name, const zanvel::Charset& charset, LineRunner& runner,
+                Source& source, Output& out) {
+  StreamInput(name, charset, source, out, [&](std::string_view text, bool last) {
+    runner.Run(text, last, name == "-" ? "" : name);
+  });
 }
 
 // `charset`: that of the -e texts, or of the files and standard input.
@@ -317,41 +423,68 @@ int RunEachLine(const Options& options, const zanvel::Charset& charset, Calculat
   return runner.Status();
 }
 
+// --strict: the warnings as errors on standard error (and with --json an object that says
+// so); false when there are none.
+bool Refused(const std::vector<PlacedWarning>& warnings, const Options& options,
+             const zanvel::Charset& locale, Calculator& calculator, Output& out) {
+  if (warnings.empty()) return false;
+  out.Flush();
+  for (const PlacedWarning& w : warnings)
+    ReportError(locale.FromUtf8("zanvel-calc: " + w.Report() + "\n"));
+  if (options.json) {
+    calculator.Warn(warnings);
+    calculator.Refuse();
+  }
+  return true;
+}
+
+// --explain and --strict on a terminal: every line read, explained or checked, and answered as
+// it is typed.
+int RunReadEachLine(const Options& options, const zanvel::Charset& charset,
+                    const zanvel::Charset& locale, Calculator& calculator, Source& source,
+                    Output& out) {
+  LineFeeder feeder;
+  int status = 0;
+  StreamInput("-", charset, source, out, [&](std::string_view text, bool last) {
+    feeder.Feed(text, last, [&](std::string_view line, std::size_t number) {
+      if (options.explain) {
+        WrittenText written;
+        written.AddInput("", line, number);
+        WriteExplanation(written, true, ColourWanted(), locale, out);
+        out.Flush();
+        return;
+      }
+      if (Refused(LineWarnings(line, "", number), options, locale, calculator, out)) {
+        status = kExitMessage;
+        return;
+      }
+      if (calculator.Run(line) == kExitStopped) status = kExitStopped;
+    });
+  });
+  return status;
+}
+
 // --explain and --strict: the whole input first, as it was written, then its reading; with
-// --strict and nothing unread, the calculations as without it. `charset`: that of the -e
-// texts, or of the files; `locale`: that of what is written.
+// --strict and nothing unread or misread, the calculations as without it. `charset`: that of
+// the -e texts, or of the files; `locale`: that of what is written.
 int RunRead(const Options& options, const zanvel::Charset& charset, const zanvel::Charset& locale,
             Calculator& calculator, Source& source, Output& out) {
-  WrittenText text;
-  const auto add = [&](const std::string& name, const std::string& shown) {
-    Block block;
-    ReadInput(source, name, block, false);
-    text.AddInput(shown, charset.ToCp932(block.View()));
-  };
-  if (!options.expressions.empty()) {
-    Block block;
-    AppendExpressions(options, source, block, false);
-    text.AddInput("", charset.ToCp932(block.View()));
-  } else if (options.files.empty()) {
-    add("-", "");
+  if (options.expressions.empty() && options.files.empty() && isatty(STDIN_FILENO)) {
+    return RunReadEachLine(options, charset, locale, calculator, source, out);
   }
-  for (const std::string& name : options.files)
-    add(name, name);
+  const WrittenText text = ReadWritten(options, charset, source);
   const bool eachLine = ChooseMode(options) != Mode::Joined;
   if (options.explain) {
     WriteExplanation(text, eachLine, ColourWanted(), locale, out);
     return 0;
   }
-  const std::vector<std::string> reports = UnreadReports(text, eachLine);
-  if (!reports.empty()) {
-    out.Flush();
-    for (const std::string& report : reports)
-      ReportError(locale.FromUtf8("zanvel-calc: " + report + "\n"));
+  if (Refused(TextWarnings(text, eachLine), options, locale, calculator, out)) {
     return kExitMessage;
   }
   if (!eachLine) return calculator.Run(text.Joined());
   int status = 0;
   for (std::size_t i = 0; i < text.LineCount(); ++i) {
+    if (calculator.WantsWarnings()) calculator.Warn({}, i + 1);
     if (calculator.Run(text.Line(i)) == kExitStopped) status = kExitStopped;
   }
   return status;
@@ -427,13 +560,18 @@ constexpr const char* kFooter =
     "--explain prints, instead of calculating, what the engine reads: one line per span, its "
     "line:column, kind (comment, number, word, quiet, unread), text, and the number's value, "
     "the word's operation or a hint for unread text (coloured on a terminal unless NO_COLOR).\n"
-    "--strict reports each unread span as \"LINE:COLUMN: 読めない文字 \"+\" (hint)\" and then "
-    "calculates nothing (exit status 1); input without unread text is calculated as usual.\n"
+    "Unread text, and sentences that are read in full but probably mean something else "
+    "(\"5 たす 2\", \"10-3\", \"3、4、5\"), are warned about on standard error as "
+    "\"[FILE:]LINE:COLUMN: TEXT \"SPAN\" (hint)\", a few per calculation (-q: none); with --json "
+    "in each object's \"warnings\". They change no answer and no exit status.\n"
+    "--strict makes them errors: it reports them all and then calculates nothing (exit status "
+    "1; with --json one object with \"error\"); input without any is calculated as usual. On a "
+    "terminal, --strict and --explain read and answer line by line.\n"
     "A line ends at LF, CR LF or a lone CR. FILE - is standard input.\n"
     "Input, -e texts, messages and the text trace are in the locale's character set (LC_ALL, "
     "LC_CTYPE, LANG; C and POSIX are UTF-8), files and standard input in the --encoding one; "
     "JSON is UTF-8.\n"
-    "Exit status: 0 no message, 1 a message was shown or --strict found unread text, 3 a "
+    "Exit status: 0 no message, 1 a message was shown or --strict found a warning, 3 a "
     "floating-point fault, 4 the time limit was reached, 2 a usage, input, output or memory "
     "error; with --each-line 0 unless a line reached the time limit (4) or an error of status 2 "
     "occurred.\n"
@@ -445,11 +583,12 @@ constexpr const char* kFooter =
     "\n"
     "出力: 答えを一行（--stack では続けてスタックを上から）。メッセージと浮動小数点エラーは"
     "標準エラー出力に \"Zanvel: <文>\" の形で出ます。--json は計算ごとに JSON を一行出します。"
-    "--explain は計算せずに読み方を示します。--strict は読めない文字を行と桁とヒントで"
-    "示し、そのときは計算しません。\n"
+    "読めない文字や、別の意味に読める文は標準エラー出力に行と桁とヒントで警告します（-q で"
+    "出しません）。--explain は計算せずに読み方を示します。--strict は警告を誤りとし、"
+    "そのときは計算しません。\n"
     "文字はロケールの文字コードです（--encoding でファイルと標準入力のものを指定。JSON は "
     "UTF-8）。\n"
-    "終了コード: 0 メッセージなし、1 メッセージあり（--strict では読めない文字あり）、"
+    "終了コード: 0 メッセージなし、1 メッセージあり（--strict では警告あり）、"
     "3 浮動小数点エラー、4 時間切れ、2 使い方・入力・出力・メモリの誤り、"
     "128 + N シグナル N で停止。\n"
     "端末からは対話モードになり、各行は前の行のスタックの上で計算します。--stack、--time-limit、"
@@ -557,8 +696,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, Out
                "Show each step: what was read and the stack after it / 一歩ずつ表示");
   CLI::Option* strict =
       app.add_flag("--strict", options.strict,
-                   "Unread text is an error: report each with its line, column and hint, and "
-                   "calculate nothing (exit status 1) / 読めない文字があれば計算しない");
+                   "Warnings are errors: report each with its line, column and hint, and "
+                   "calculate nothing (exit status 1) / 警告があれば計算しない");
+  app.add_flag("-q,--quiet", options.quiet,
+               "No warnings on standard error about unread text or sentences that probably mean "
+               "something else / 警告を出さない");
   app.add_flag("--explain", options.explain,
                "Print what the engine reads, one span a line, and calculate nothing (not with "
                "--strict, --json, --trace, --stack) / "

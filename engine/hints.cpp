@@ -614,16 +614,20 @@ std::string UnreadHint(const Tables& t, const Piece& piece) {
 }  // namespace
 
 CharClass ClassOf(std::string_view text) {
+  // ASCII white space without the tables, which need the converter: a column of numbers is
+  // read without loading it.
+  const char c = text[0];
+  if (c == ' ' || (c >= '\t' && c <= '\r')) return CharClass::Space;
   return GetTables().ClassOfCp932(text);
 }
 
 PieceReading ReadPiece(const Piece& piece) {
-  const Tables& t = GetTables();
   if (piece.kind == CharClass::Space || piece.kind == CharClass::Punctuation) {
     PieceReading r;
     Add(r, 0, piece.text.size(), true);
     return r;
   }
+  const Tables& t = GetTables();
   if (piece.kind == CharClass::Hiragana) return ReadHiragana(t, piece);
   PieceReading r;
   if (piece.kind == CharClass::Kanji && Harmless(t, piece, piece.text)) {
@@ -634,12 +638,24 @@ PieceReading ReadPiece(const Piece& piece) {
   return r;
 }
 
+namespace {
+
+// The text of a rule's last row, without the tables (which need the converter).
+std::string_view RuleText(HintRule rule) {
+  std::string_view text;
+  for (const HintRow& row : kHints) {
+    if (row.rule == rule) text = row.text;
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string NumberHint(std::string_view numberText, bool malformed, bool afterNumber) {
-  const Tables& t = GetTables();
   const std::size_t signLength = SignLength(numberText);
   if (signLength == 0) return {};
-  if (malformed && numberText.size() == signLength) return FromRow(t, HintRule::Sign);
-  if (!malformed && afterNumber) return FromRow(t, HintRule::SignAfterNumber);
+  if (malformed && numberText.size() == signLength) return std::string(RuleText(HintRule::Sign));
+  if (!malformed && afterNumber) return std::string(RuleText(HintRule::SignAfterNumber));
   return {};
 }
 

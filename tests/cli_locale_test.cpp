@@ -107,7 +107,8 @@ TEST(ZanvelCalcLocale, TraceAndHelpInTheLocalesSetJsonInUtf8) {
   // JSON is UTF-8 wherever it is read; the message on standard error is the locale's.
   const Result json = Calc("--json -e " + Quoted(Encoded("5 0 割る", "EUC-JP")), "", "", euc);
   EXPECT_EQ(json.out,
-            R"({"answer":"","bits":[],"fault":null,"messages":["0 では割れません。"],"stack":[]})"
+            R"({"answer":"","bits":[],"fault":null,"messages":["0 では割れません。"],"stack":[],)"
+            R"("warnings":[]})"
             "\n");
   EXPECT_EQ(json.err, Encoded("Zanvel: 0 では割れません。\n", "EUC-JP"));
   // The reading aid's reports and lines are text as well.

@@ -407,11 +407,11 @@ TEST(ZanvelCalcSignals, JsonEndsWithACompleteStoppedObject) {
   calc.Signal(SIGINT);
   EXPECT_TRUE(ExitedWith(calc.Wait(), 130));
   EXPECT_EQ(calc.Shown(),
-            R"({"answer":"3","bits":["4000 C000000000000000"],"fault":null,"messages":[],)"
-            R"("stack":["3"]})"
+            R"({"answer":"3","bits":["4000 C000000000000000"],"fault":null,"line":1,)"
+            R"("messages":[],"stack":["3"],"warnings":[]})"
             "\n"
-            R"({"answer":"","bits":["4001 A000000000000000"],"fault":null,"messages":[],)"
-            R"("stack":["5"],"stopped":"interrupted"})"
+            R"({"answer":"","bits":["4001 A000000000000000"],"fault":null,"line":2,)"
+            R"("messages":[],"stack":["5"],"stopped":"interrupted","warnings":[]})"
             "\n");
   EXPECT_EQ(calc.Err(), "zanvel-calc: interrupted\n");
 }
@@ -442,7 +442,8 @@ TEST(ZanvelCalcSignals, TraceSoFarIsWritten) {
   EXPECT_TRUE(shown.starts_with(R"({"trace":[{"kind":"number")")) << shown;
   // 組合せ has taken its operands when it is stopped.
   EXPECT_TRUE(shown.ends_with(R"("text":" "}],"answer":"","bits":["4001 E000000000000000"],)"
-                              R"("fault":null,"messages":[],"stack":["7"],"stopped":"interrupted"})"
+                              R"("fault":null,"messages":[],"stack":["7"],"stopped":"interrupted",)"
+                              R"("warnings":[]})"
                               "\n"))
       << shown;
 }

@@ -93,7 +93,7 @@ TEST(ZanvelCalc, EachLineStackEndsEveryLineWithABlankLine) {
   EXPECT_EQ(Calc("--stack", lines).out, "\n");
   EXPECT_EQ(Calc("--each-line --stack --json", "1 2\n").out,
             R"({"answer":"2","bits":["4000 8000000000000000","3FFF 8000000000000000"],)"
-            R"("fault":null,"messages":[],"stack":["2","1"]})"
+            R"("fault":null,"line":1,"messages":[],"stack":["2","1"],"warnings":[]})"
             "\n");
 }
 
@@ -113,13 +113,24 @@ TEST(ZanvelCalc, ExitStatusTellsWhatHappened) {
 TEST(ZanvelCalc, JsonCarriesStackBitsMessagesAndFault) {
   EXPECT_EQ(Calc("--json -e '3 と 4 を たす'").out,
             R"({"answer":"7","bits":["4001 E000000000000000"],"fault":null,"messages":[],)"
-            R"("stack":["7"]})"
+            R"("stack":["7"],"warnings":[]})"
             "\n");
   EXPECT_EQ(Calc("--json -e '1 0 わる'").out,
-            R"({"answer":"","bits":[],"fault":null,"messages":["0 では割れません。"],"stack":[]})"
+            R"({"answer":"","bits":[],"fault":null,"messages":["0 では割れません。"],"stack":[],)"
+            R"("warnings":[]})"
             "\n");
   EXPECT_EQ(Calc("--json -e '3 1E+4932 1E+4932 かけ'").out,
-            R"({"answer":"","bits":[],"fault":"overflow","messages":[],"stack":[]})"
+            R"({"answer":"","bits":[],"fault":"overflow","messages":[],"stack":[],"warnings":[]})"
+            "\n");
+  // Each warning with its place and hint; with --each-line every object has its line.
+  EXPECT_EQ(Calc("--json --each-line -e '3 と 4 を たす' -e '10-3'").out,
+            R"({"answer":"7","bits":["4001 E000000000000000"],"fault":null,"line":1,)"
+            R"("messages":[],"stack":["7"],"warnings":[]})"
+            "\n"
+            R"({"answer":"-3","bits":["C000 C000000000000000","4002 A000000000000000"],)"
+            R"("fault":null,"line":2,"messages":[],"stack":["-3","10"],"warnings":[{"column":3,)"
+            R"("hint":"「10 から 3 を ひく」と書きます","line":2,)"
+            R"("text":"「-」は負の数の符号: 引き算は「ひく」"}]})"
             "\n");
 }
 
@@ -133,25 +144,28 @@ TEST(ZanvelCalc, JsonIsNeverCutIntoByAMessage) {
   } cases[] = {
       {"--json -e '5 0 割る'", "",
        "Zanvel: 0 では割れません。\n"
-       R"({"answer":"","bits":[],"fault":null,"messages":["0 では割れません。"],"stack":[]})"
+       R"({"answer":"","bits":[],"fault":null,"messages":["0 では割れません。"],"stack":[],)"
+       R"("warnings":[]})"
        "\n"},
       {"--json -e '1E+4932 複写 たす'", "",
        "Zanvel: 浮動小数点演算でオーバーフローが発生しました。\n"
-       R"({"answer":"","bits":[],"fault":"overflow","messages":[],"stack":[]})"
+       R"({"answer":"","bits":[],"fault":"overflow","messages":[],"stack":[],"warnings":[]})"
        "\n"},
       {"--json --time-limit 0.05 -e '2147483647 複写 組合せ'", "",
        "zanvel-calc: time limit reached\n"
-       R"({"answer":"","bits":[],"fault":null,"messages":[],"stack":[],"stopped":"time-limit"})"
+       R"({"answer":"","bits":[],"fault":null,"messages":[],"stack":[],"stopped":"time-limit",)"
+       R"("warnings":[]})"
        "\n"},
       {"--json --each-line", "1\nたす\n2\n",
-       R"({"answer":"1","bits":["3FFF 8000000000000000"],"fault":null,"messages":[],)"
-       R"("stack":["1"]})"
+       R"({"answer":"1","bits":["3FFF 8000000000000000"],"fault":null,"line":1,"messages":[],)"
+       R"("stack":["1"],"warnings":[]})"
        "\n"
        "Zanvel: スタックが空です\n"
-       R"({"answer":"","bits":[],"fault":null,"messages":["スタックが空です"],"stack":[]})"
+       R"({"answer":"","bits":[],"fault":null,"line":2,"messages":["スタックが空です"],)"
+       R"("stack":[],"warnings":[]})"
        "\n"
-       R"({"answer":"2","bits":["4000 8000000000000000"],"fault":null,"messages":[],)"
-       R"("stack":["2"]})"
+       R"({"answer":"2","bits":["4000 8000000000000000"],"fault":null,"line":3,"messages":[],)"
+       R"("stack":["2"],"warnings":[]})"
        "\n"},
   };
   const std::string file = TestFile(".both");
@@ -169,7 +183,7 @@ TEST(ZanvelCalc, JsonIsNeverCutIntoByAMessage) {
   EXPECT_EQ(both.substr(0, message.size() + 1), message + "{");
   EXPECT_EQ(both.find("Zanvel", 1), std::string::npos);
   EXPECT_GT(both.size(), 500000u);
-  EXPECT_TRUE(both.ends_with("\"1\"]}\n"));
+  EXPECT_TRUE(both.ends_with("\"1\"],\"warnings\":[]}\n"));
 }
 
 TEST(ZanvelCalc, Cp932InputIsTakenAsItIs) {
@@ -254,7 +268,7 @@ TEST(ZanvelCalcTrace, JsonHasTheSameSteps) {
             R"({"kind":"dropped","more":false,"stack":["2"],"text":" "},)"
             R"({"kind":"dropped","more":false,"stack":["2"],"text":"た"}],)"
             R"("answer":"2","bits":["4000 8000000000000000"],"fault":null,"messages":[],)"
-            R"("stack":["2"]})"
+            R"("stack":["2"],"warnings":[{"column":3,"hint":"","line":1,"text":"読めない文字"}]})"
             "\n");
   EXPECT_NE(
       Calc("--json --trace -e '1 0 割'")
@@ -556,7 +570,7 @@ TEST(ZanvelCalcTimeLimit, EndsALongCalculation) {
   EXPECT_EQ(text.status, 4);
   const Result json = Calc("--json --time-limit 0.05 -e '2147483647 複写 組合せ'");
   EXPECT_EQ(json.out, R"({"answer":"","bits":[],"fault":null,"messages":[],"stack":[],)"
-                      R"("stopped":"time-limit"})"
+                      R"("stopped":"time-limit","warnings":[]})"
                       "\n");
   EXPECT_EQ(json.status, 4);
   // Each line has its own limit: the stopped line does not end the others.
@@ -586,6 +600,78 @@ TEST(ZanvelCalcTrace, EscapesWhatATerminalWouldObey) {
 
 // The first tries of a new user, each with its hint: --strict reports it and calculates
 // nothing, --explain shows it among the spans.
+// Without --strict, what is unread or probably misread is warned about on standard error, a
+// line each with its place and hint; the answer, standard output and the status stay as they
+// are, and -q turns the warnings off.
+TEST(ZanvelCalcWarnings, PlainModeWarnsAndChangesNothing) {
+  const std::string minus =
+      "zanvel-calc: 1:3: 「-」は負の数の符号: 引き算は「ひく」 \"-\" (「10 から 3 を ひく」と書きます)\n";
+  const struct {
+    std::string args;
+    std::string input;
+    std::string out;
+    std::string err;
+    int status;
+  } cases[] = {
+      {"-e '10-3'", "", "-3\n", minus, 0},
+      {"-q -e '10-3'", "", "-3\n", "", 0},
+      {"--quiet", "10-3\n", "-3\n", "", 0},
+      {"", "10-3\n", "-3\n", minus, 0},
+      {"-e '3 と 4 を たす'", "", "7\n", "", 0},
+      {"", "1\n2\n3\n合計\n", "123\n",
+       "zanvel-calc: 1:1: 行がつながって一つの数 123 になります \"123\" (行の終わりに空白を入れます)\n",
+       0},
+      {"-e '3 たす 4'", "", "\n",
+       "zanvel-calc: 1:3: 「たす」は二つの数の後に置きます \"たす\" (「3 と 4 を たす」と書きます)\n"
+       "Zanvel: スタックが空です\n",
+       1},
+      {"--each-line", "1 + 2\n5!\n", "2\n5\n",
+       "zanvel-calc: 1:3: 読めない文字 \"+\" (足し算は「たす」)\n"
+       "zanvel-calc: 2:2: 「!」は読みません: 階乗は「階乗」 \"!\" (「5 の 階乗」と書きます)\n",
+       0},
+      {"-e '1+2+3+4+5+6+7'", "", "7\n",
+       "zanvel-calc: 1:2: 読めない文字 \"+\" (足し算は「たす」)\n"
+       "zanvel-calc: 1:4: 読めない文字 \"+\" (足し算は「たす」)\n"
+       "zanvel-calc: 1:6: 読めない文字 \"+\" (足し算は「たす」)\n"
+       "zanvel-calc: 1:8: 読めない文字 \"+\" (足し算は「たす」)\n"
+       "zanvel-calc: 1:10: 読めない文字 \"+\" (足し算は「たす」)\n"
+       "zanvel-calc: and 1 more warnings\n",
+       0},
+  };
+  for (const auto& c : cases) {
+    const Result r = Calc(c.args, c.input);
+    EXPECT_EQ(r.out, c.out) << c.args << " " << c.input;
+    EXPECT_EQ(r.err, c.err) << c.args << " " << c.input;
+    EXPECT_EQ(r.status, c.status) << c.args << " " << c.input;
+  }
+  // A file names itself in front of the place.
+  const std::string file = TestFile(".txt");
+  std::ofstream(file) << "3 と 4 を たす\n5 を 3 から ひく\n";
+  EXPECT_EQ(Calc("--each-line " + file).err,
+            "zanvel-calc: " + file +
+                ":2:1: 「ひく」は書いた順に 5 − 3 です: 助詞は順序を変えません \"5 を 3 から ひく\" "
+                "(「3 から 5 を ひく」と書きます)\n");
+}
+
+// --strict takes the warnings for errors: nothing is calculated; with --json an object says so.
+TEST(ZanvelCalcWarnings, StrictRefusesMisreadSentences) {
+  const Result text = Calc("--strict -e '1000 の 3割'");
+  EXPECT_EQ(text.out, "");
+  EXPECT_EQ(text.err,
+            "zanvel-calc: 1:8: 「3割」は 3 で割ります: 割合ではありません \"3割\" "
+            "(「1000 の 0.3 倍」と書きます)\n");
+  EXPECT_EQ(text.status, 1);
+  const Result json = Calc("--strict --json -e '5!'");
+  EXPECT_EQ(json.out,
+            R"({"answer":"","bits":[],"error":"strict","fault":null,"messages":[],"stack":[],)"
+            R"("warnings":[{"column":2,"hint":"「5 の 階乗」と書きます","line":1,)"
+            R"("text":"「!」は読みません: 階乗は「階乗」"}]})"
+            "\n");
+  EXPECT_EQ(json.status, 1);
+  // A sentence read as meant is calculated as without --strict.
+  EXPECT_EQ(Calc("--strict -e '5 の 階乗'").out, "120\n");
+}
+
 TEST(ZanvelCalcStrict, ReportsEveryUnreadSpanWithItsHintAndCalculatesNothing) {
   struct Unread {
     std::string place;
@@ -653,8 +739,9 @@ TEST(ZanvelCalcStrict, PlacesSpansByLineAndFile) {
   const std::string b = TestFile("_b.txt");
   std::ofstream(a) << "1 と\r\n2 ＋ 3\n";
   std::ofstream(b) << "{ 注 }\n\n4 ÷ 5\n";
+  // One file is named too, so that an editor can jump to the place.
   EXPECT_EQ(Calc("--strict " + a).err,
-            "zanvel-calc: 2:3: 読めない文字 \"＋\" (足し算は「たす」)\n");
+            "zanvel-calc: " + a + ":2:3: 読めない文字 \"＋\" (足し算は「たす」)\n");
   EXPECT_EQ(Calc("--strict " + a + " " + b).err,
             "zanvel-calc: " + a + ":2:3: 読めない文字 \"＋\" (足し算は「たす」)\n" +
                 "zanvel-calc: " + b + ":3:3: 読めない文字 \"÷\" (割り算は「わる」)\n");
