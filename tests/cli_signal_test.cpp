@@ -369,8 +369,8 @@ TEST(ZanvelCalcSignals, EveryStopKeepsTheFinishedAnswers) {
                                               : std::vector<std::string>{"--each-line"};
     const std::string stopped =
         output.json ? zanvel::test::Calc("--each-line --json", "1 2 たす\n3 4 たす\n").out +
-                          R"({"answer":"","bits":[],"fault":null,"messages":[],"stack":[],)"
-                          R"("stopped":"interrupted"})"
+                          R"({"answer":"","bits":[],"fault":null,"line":3,"messages":[],)"
+                          R"("stack":[],"stopped":"interrupted","warnings":[]})"
                           "\n"
                     : "3\n7\n";
     for (const Stop& stop : stops) {
@@ -406,13 +406,12 @@ TEST(ZanvelCalcSignals, JsonEndsWithACompleteStoppedObject) {
   ASSERT_TRUE(calc.Computing(100ms));
   calc.Signal(SIGINT);
   EXPECT_TRUE(ExitedWith(calc.Wait(), 130));
-  EXPECT_EQ(calc.Shown(),
-            R"({"answer":"3","bits":["4000 C000000000000000"],"fault":null,"line":1,)"
-            R"("messages":[],"stack":["3"],"warnings":[]})"
-            "\n"
-            R"({"answer":"","bits":["4001 A000000000000000"],"fault":null,"line":2,)"
-            R"("messages":[],"stack":["5"],"stopped":"interrupted","warnings":[]})"
-            "\n");
+  EXPECT_EQ(calc.Shown(), R"({"answer":"3","bits":["4000 C000000000000000"],"fault":null,"line":1,)"
+                          R"("messages":[],"stack":["3"],"warnings":[]})"
+                          "\n"
+                          R"({"answer":"","bits":["4001 A000000000000000"],"fault":null,"line":2,)"
+                          R"("messages":[],"stack":["5"],"stopped":"interrupted","warnings":[]})"
+                          "\n");
   EXPECT_EQ(calc.Err(), "zanvel-calc: interrupted\n");
 }
 

@@ -605,7 +605,8 @@ TEST(ZanvelCalcTrace, EscapesWhatATerminalWouldObey) {
 // are, and -q turns the warnings off.
 TEST(ZanvelCalcWarnings, PlainModeWarnsAndChangesNothing) {
   const std::string minus =
-      "zanvel-calc: 1:3: 「-」は負の数の符号: 引き算は「ひく」 \"-\" (「10 から 3 を ひく」と書きます)\n";
+      "zanvel-calc: 1:3: 「-」は負の数の符号: 引き算は「ひく」 \"-\" (「10 から 3 を "
+      "ひく」と書きます)\n";
   const struct {
     std::string args;
     std::string input;
@@ -619,10 +620,12 @@ TEST(ZanvelCalcWarnings, PlainModeWarnsAndChangesNothing) {
       {"", "10-3\n", "-3\n", minus, 0},
       {"-e '3 と 4 を たす'", "", "7\n", "", 0},
       {"", "1\n2\n3\n合計\n", "123\n",
-       "zanvel-calc: 1:1: 行がつながって一つの数 123 になります \"123\" (行の終わりに空白を入れます)\n",
+       "zanvel-calc: 1:1: 行がつながって一つの数 123 になります \"123\" "
+       "(行の終わりに空白を入れます)\n",
        0},
       {"-e '3 たす 4'", "", "\n",
-       "zanvel-calc: 1:3: 「たす」は二つの数の後に置きます \"たす\" (「3 と 4 を たす」と書きます)\n"
+       "zanvel-calc: 1:3: 「たす」は二つの数の後に置きます \"たす\" (「3 と 4 を "
+       "たす」と書きます)\n"
        "Zanvel: スタックが空です\n",
        1},
       {"--each-line", "1 + 2\n5!\n", "2\n5\n",
@@ -647,10 +650,11 @@ TEST(ZanvelCalcWarnings, PlainModeWarnsAndChangesNothing) {
   // A file names itself in front of the place.
   const std::string file = TestFile(".txt");
   std::ofstream(file) << "3 と 4 を たす\n5 を 3 から ひく\n";
-  EXPECT_EQ(Calc("--each-line " + file).err,
-            "zanvel-calc: " + file +
-                ":2:1: 「ひく」は書いた順に 5 − 3 です: 助詞は順序を変えません \"5 を 3 から ひく\" "
-                "(「3 から 5 を ひく」と書きます)\n");
+  EXPECT_EQ(
+      Calc("--each-line " + file).err,
+      "zanvel-calc: " + file +
+          ":2:1: 「ひく」は書いた順に 5 − 3 です: 助詞は順序を変えません \"5 を 3 から ひく\" "
+          "(「3 から 5 を ひく」と書きます)\n");
 }
 
 // --strict takes the warnings for errors: nothing is calculated; with --json an object says so.
