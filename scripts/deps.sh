@@ -31,7 +31,8 @@ DEVELOPER_PACKAGES=(
   openbox x11-utils                     # window tests under a window manager, reading its hints
   weston qt6-wayland                    # the window as a Wayland client of a headless compositor
   dbus at-spi2-core python3-pyatspi     # accessibility tests: the bus a screen reader reads
-  orca xdotool                          # the window under the real screen reader, real keys
+  orca xdotool                          # the window under the real screen reader, real keys;
+                                        # the X session's probe of its window manager (with xev)
   fcitx5 fcitx5-mozc fcitx5-frontend-qt6  # the window with the real Japanese input method
   librsvg2-bin                          # renders the icons (scripts/icons.sh, with python3)
   bash-completion                       # tests the shell completion

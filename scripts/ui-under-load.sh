@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The window tests on a busy machine: scripts/ui-under-load.sh [RUNS, default 20]
-# Keeps every core busy with stress-ng (one CPU worker per core) while the tests labelled x11
-# and a11y run RUNS times in a row, as the test command runs them (side by side); prints each
-# run's result, then how many runs passed and how often each test failed, and ends the load
-# with the last run. Exits non-zero when any run failed; each failed run's output is kept in
+# Keeps every core busy with stress-ng (one CPU worker per core) while every test that starts a
+# window (the labels ui, a11y, x11, fonts and wayland) runs RUNS times in a row, as the test
+# command runs them (side by side); prints each run's result and time with the load average,
+# then how many runs passed and how often each test failed, and ends the load with the last
+# run. Exits non-zero when any run failed; each failed run's output is kept in
 # build/under-load-N.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +20,7 @@ failures=()
 for run in $(seq 1 "$runs"); do
   log=build/under-load-$run.log
   start=$SECONDS
-  if ctest --test-dir build -L 'x11|a11y' --output-on-failure -j "$(nproc)" >"$log" 2>&1; then
+  if ctest --test-dir build -L 'ui|a11y|x11|fonts|wayland' --output-on-failure -j "$(nproc)" >"$log" 2>&1; then
     passed=$((passed + 1))
     echo "run $run: passed ($((SECONDS - start)) s), load average $(cut -d' ' -f1 /proc/loadavg)"
     rm -f "$log"

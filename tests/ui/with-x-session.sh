@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command in a private X session: a virtual X server (Xvfb) on a free display number,
-# with its own authority cookie, and a real window manager (Openbox) managing it.
+# with its own authority cookie, and a real window manager (Openbox) managing it. CMD starts
+# once the window manager manages and focuses a window mapped then.
 #
 #   tests/ui/with-x-session.sh CMD [ARGS...]
 #
@@ -14,7 +15,7 @@ if [ $# -eq 0 ]; then
   echo "usage: $0 CMD [ARGS...]" >&2
   exit 2
 fi
-for tool in Xvfb xauth openbox xprop; do
+for tool in Xvfb xauth openbox xprop xev xdotool; do
   if ! command -v "$tool" >/dev/null; then
     echo "$0: $tool is missing (scripts/deps.sh installs it)" >&2
     exit 2
@@ -27,6 +28,7 @@ wm_pid=
 cmd_pid=
 watcher_pid=
 cleanup() {
+  if [ -n "${probe_pid:-}" ]; then kill "$probe_pid" 2>/dev/null || true; fi
   if [ -n "$cmd_pid" ]; then
     kill "$cmd_pid" 2>/dev/null || true
     wait "$cmd_pid" 2>/dev/null || true
@@ -66,7 +68,7 @@ Xvfb -displayfd 3 -screen 0 "${ZANVEL_X_SCREEN:-1024x768x24}" -dpi 96 -nolisten 
 xvfb_pid=$!
 # Every wait here ends when what it waits for has happened, or after this many seconds:
 # generous, for a machine busy with other builds.
-bound=30
+bound=60
 display=
 if ! read -r -t "$bound" display <"$session/displayfd" || [ -z "$display" ]; then
   echo "$0: waited $bound s for Xvfb to accept clients:" >&2
@@ -96,19 +98,79 @@ script_pid=$$
 ) </dev/null >/dev/null 2>&1 &
 watcher_pid=$!
 
-# Ready once the window manager has announced itself on the root window.
-ready=
+# Ready once the window manager manages a window mapped now and gives it the focus, as the
+# command's first window needs. Openbox announces itself on the root window before its event
+# loop runs, and a window mapped in between may never be managed or focused; how long that
+# takes grows with the machine's load. So probe windows prove it (xev, which needs no fonts),
+# one after the other: each is given twice as long as the one before, and one not managed and
+# focused in its time is closed and the next one mapped.
+wm_gone() {
+  echo "$0: the window manager ended:" >&2
+  cat "$session/wm.log" >&2
+  exit 1
+}
+# The ids in a window property of the root window (a list, or a single window).
+root_windows() { xprop -root "$1" 2>/dev/null | grep -oE '0x[0-9a-f]+' || true; }
+# The focused window's id, in decimal (1 is PointerRoot, 0 None).
+focus() { xdotool getwindowfocus -f 2>/dev/null || echo 0; }
 deadline=$((SECONDS + bound))
-while [ "$SECONDS" -lt "$deadline" ]; do
-  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-    ready=1
-    break
+# First the announcement, so that no probe is mapped before the manager has begun.
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+  kill -0 "$wm_pid" 2>/dev/null || wm_gone
+  if [ "$SECONDS" -ge "$deadline" ]; then
+    echo "$0: waited $bound s for the window manager to announce itself:" >&2
+    cat "$session/wm.log" >&2
+    exit 1
   fi
-  if ! kill -0 "$wm_pid" 2>/dev/null; then break; fi
   sleep 0.05
 done
-if [ -z "$ready" ]; then
-  echo "$0: waited $bound s for the window manager to announce itself:" >&2
+probe_pid=
+probe=
+attempt=0
+patience=1
+while [ -z "$probe" ] && [ "$SECONDS" -lt "$deadline" ]; do
+  attempt=$((attempt + 1))
+  name="zanvel-x-probe-$attempt"
+  xev -name "$name" >/dev/null 2>&1 &
+  probe_pid=$!
+  until_probe=$((SECONDS + patience))
+  while [ "$SECONDS" -lt "$until_probe" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    kill -0 "$wm_pid" 2>/dev/null || wm_gone
+    kill -0 "$probe_pid" 2>/dev/null || break
+    for id in $(root_windows _NET_CLIENT_LIST); do
+      if [ "$(focus)" = "$((id))" ] && xprop -id "$id" WM_NAME 2>/dev/null | grep -qF "\"$name\""; then
+        probe=$id
+        break 2
+      fi
+    done
+    sleep 0.05
+  done
+  kill "$probe_pid" 2>/dev/null || true
+  wait "$probe_pid" 2>/dev/null || true
+  probe_pid=
+  patience=$((patience * 2))
+done
+if [ -z "$probe" ]; then
+  echo "$0: waited $bound s for the window manager to manage and focus a window:" >&2
+  cat "$session/wm.log" >&2
+  exit 1
+fi
+# Then the probes gone from its list, and the focus that returned to the root window taken
+# back by the window manager (onto a window of its own), so that the command's windows meet a
+# manager with nothing left to do for the probes.
+settled=
+while [ "$SECONDS" -lt "$deadline" ]; do
+  kill -0 "$wm_pid" 2>/dev/null || wm_gone
+  focused=$(focus)
+  if [ -z "$(root_windows _NET_CLIENT_LIST)" ] && [ "$focused" != 0 ] && [ "$focused" != 1 ] &&
+    [ "$focused" != "$((probe))" ]; then
+    settled=1
+    break
+  fi
+  sleep 0.05
+done
+if [ -z "$settled" ]; then
+  echo "$0: waited $bound s for the window manager to let go of its probe windows:" >&2
   cat "$session/wm.log" >&2
   exit 1
 fi
