@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -972,6 +973,7 @@ void TMemo::mousePressEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
   if (event->button() == Qt::LeftButton) {
     wordSelected_ = lineSelected_ = {0, 0};
+    mightDrag_ = false;
     if (tripleClick_.isActive() &&
         (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
       // The line with its line break.
@@ -979,6 +981,13 @@ void TMemo::mousePressEvent(QMouseEvent* event) {
       const qsizetype end = line + 1 < text_.Lines() ? text_.LineStart(line + 1) : text_.Size();
       lineSelected_ = {text_.LineStart(line), end};
       Select(lineSelected_.first, lineSelected_.second);
+    } else if (!(event->modifiers() & Qt::ShiftModifier) && OnSelection(point)) {
+      // The selection may be dragged: it stays until the pointer moves or is released.
+      mightDrag_ = true;
+      dragPoint_ = point;
+      tripleClick_.stop();
+      event->accept();
+      return;
     } else {
       MoveTo(positionAt(point), event->modifiers() & Qt::ShiftModifier);
     }
@@ -1037,6 +1046,14 @@ void TMemo::DragTo(QPoint point) {
 }
 
 void TMemo::mouseMoveEvent(QMouseEvent* event) {
+  if (mightDrag_ && (event->buttons() & Qt::LeftButton)) {
+    if ((event->position().toPoint() - dragPoint_).manhattanLength() >=
+        QApplication::startDragDistance()) {
+      mightDrag_ = false;
+      StartDrag();
+    }
+    return;
+  }
   if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
   dragPoint_ = event->position().toPoint();
   DragTo(dragPoint_);
@@ -1049,6 +1066,11 @@ void TMemo::mouseMoveEvent(QMouseEvent* event) {
 
 void TMemo::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  if (mightDrag_) {
+    // A click on the selection, not a drag: the caret goes there.
+    mightDrag_ = false;
+    MoveTo(positionAt(event->position().toPoint()), false);
+  }
   selecting_ = false;
   autoScroll_.stop();
   SetClipboardSelection();
@@ -1067,21 +1089,86 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
   SetClipboardSelection();
 }
 
+bool TMemo::OnSelection(QPoint point) const {
+  if (!hasSelection()) return false;
+  const qsizetype at = positionAt(point);
+  if (at < std::min(cursor_, anchor_) || at > std::max(cursor_, anchor_)) return false;
+  // On the text itself, not beside the line's end or below the last line.
+  const qsizetype line = text_.LineOf(at);
+  const QRect end = characterRect(text_.LineEnd(line));
+  return point.x() <= end.left() && point.y() >= end.top() && point.y() <= end.bottom();
+}
+
+void TMemo::StartDrag() {
+  auto* data = new QMimeData;
+  data->setText(selectedText());
+  auto* drag = new QDrag(this);
+  drag->setMimeData(data);
+  const QPointer<TMemo> self(this);
+  const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+  if (self == nullptr) return;
+  // Moved out of the box: the text leaves it (a move within the box was done by the drop).
+  if (action == Qt::MoveAction && drag->target() != this && drag->target() != viewport() &&
+      hasSelection()) {
+    Edit(std::min(cursor_, anchor_), std::max(cursor_, anchor_), QString(), Record::Yes);
+  }
+}
+
+void TMemo::MoveSelectionTo(qsizetype at) {
+  const qsizetype from = std::min(cursor_, anchor_);
+  const qsizetype to = std::max(cursor_, anchor_);
+  const QString moved = selectedText();
+  // One change, one step in the undo history: the text between the selection and the drop
+  // trades places with it.
+  if (at >= from && at <= to) {
+    MoveTo(to, false);
+    return;
+  }
+  if (at > to) {
+    Edit(from, at, text_.Text().mid(to, at - to) + moved, Record::Yes);
+  } else {
+    Edit(at, to, moved + text_.Text().mid(at, from - at), Record::Yes);
+    MoveTo(at + moved.size(), false);
+  }
+  // Undone, the move leaves the caret where the text was dropped, as in the stock box.
+  if (!undo_.empty()) undo_.back().cursorBefore = undo_.back().anchorBefore = at;
+}
+
+void TMemo::SetDropAt(qsizetype position) {
+  if (position == dropAt_) return;
+  if (dropAt_ >= 0) viewport()->update(characterRect(dropAt_).adjusted(-1, 0, 1, 0));
+  dropAt_ = position;
+  if (dropAt_ >= 0) viewport()->update(characterRect(dropAt_).adjusted(-1, 0, 1, 0));
+}
+
 void TMemo::dragEnterEvent(QDragEnterEvent* event) {
-  if (!takingAside_ && event->mimeData()->hasText()) event->acceptProposedAction();
+  if (takingAside_ || !event->mimeData()->hasText()) return;
+  SetDropAt(positionAt(event->position().toPoint()));
+  event->acceptProposedAction();
 }
 
 void TMemo::dragMoveEvent(QDragMoveEvent* event) {
   if (takingAside_ || !event->mimeData()->hasText()) return;
-  MoveTo(positionAt(event->position().toPoint()), false);
+  // Where the text would go is shown by a caret of its own; the selection stays.
+  SetDropAt(positionAt(event->position().toPoint()));
   event->acceptProposedAction();
 }
 
+void TMemo::dragLeaveEvent(QDragLeaveEvent* event) {
+  SetDropAt(-1);
+  QAbstractScrollArea::dragLeaveEvent(event);
+}
+
 void TMemo::dropEvent(QDropEvent* event) {
+  SetDropAt(-1);
   if (takingAside_ || !event->mimeData()->hasText()) return;
   const qsizetype at = positionAt(event->position().toPoint());
-  MoveTo(at, false);
-  InsertFromMimeData(event->mimeData(), at, false);
+  if (event->source() == this && event->dropAction() == Qt::MoveAction && hasSelection()) {
+    MoveSelectionTo(at);
+  } else {
+    MoveTo(at, false);
+    InsertFromMimeData(event->mimeData(), at, false);
+  }
   setFocus();
   event->acceptProposedAction();
 }
@@ -1569,6 +1656,11 @@ void TMemo::paintEvent(QPaintEvent* event) {
   }
   if (caretShown_ && hasFocus() && !takingAside_ && (preedit_.isEmpty() || preeditCursorShown_)) {
     painter.fillRect(cursorRect(), palette().color(QPalette::Text));
+  }
+  if (dropAt_ >= 0) {
+    const QRect at = characterRect(dropAt_);
+    painter.fillRect(QRect(at.left(), at.top(), kCaretWidth, at.height()),
+                     palette().color(QPalette::Text));
   }
   if (noticeShown_) {
     painter.setPen(palette().color(QPalette::PlaceholderText));

@@ -119,6 +119,7 @@ class TMemo : public QAbstractScrollArea {
   void timerEvent(QTimerEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
@@ -174,6 +175,12 @@ class TMemo : public QAbstractScrollArea {
   void SelectWordAt(qsizetype position);
   // The pointer dragged to a point with the button down: the selection follows it.
   void DragTo(QPoint point);
+  // Dragging the selection: whether a point is on it, the drag itself, the move of the
+  // selection to where it was dropped in the box, and where a drop would go.
+  bool OnSelection(QPoint point) const;
+  void StartDrag();
+  void MoveSelectionTo(qsizetype at);
+  void SetDropAt(qsizetype position);
   void SetClipboardSelection();
   void DeleteSelectionOr(QTextCursor::MoveOperation operation);
   bool HandleEditKey(QKeyEvent* event);
@@ -236,6 +243,8 @@ class TMemo : public QAbstractScrollArea {
   QBasicTimer autoScroll_;
   QPoint dragPoint_;
   bool selecting_ = false;
+  bool mightDrag_ = false;  // pressed on the selection, not moved yet
+  qsizetype dropAt_ = -1;   // where a drag over the box would drop, while it is over it
   // A long paste: the text is taken aside and the box says so.
   bool takingAside_ = false;
   bool noticeShown_ = false;

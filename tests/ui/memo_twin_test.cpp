@@ -36,17 +36,21 @@ namespace {
 constexpr QSize kBoxSize(331, 114);
 const QColor kHighlight(32, 96, 200);
 
-// Differences chosen, with the reason a user would accept: the row's name and what our box
-// selects instead at the row's last step.
+// Differences chosen, with the reason a user would accept: the row's name, the step (from 1)
+// and what our box selects instead there.
 struct Chosen {
   const char* row;
+  std::size_t step;
   const char* oursSelects;
   const char* reason;
 };
 const Chosen kChosen[] = {
-    {"double-click on a number", "123.45e6",
+    {"double-click on a number", 1, "123.45e6",
      "a number as the calculator reads it is one word: its decimal point and exponent do not "
      "cut it in three"},
+    {"undo typing over a selection", 3, "3 と",
+     "undone, the text that came back is selected, so that it shows what the undo changed (the "
+     "stock box leaves only the caret after it)"},
 };
 
 // Faults still to mend: the row's name and what differs.
@@ -55,7 +59,6 @@ struct Fault {
   const char* what;
 };
 const Fault kFaults[] = {
-    {"dragging a selection moves it", "a selection cannot be dragged"},
     {"PageDown and PageUp",
      "PageDown scrolls as far, but the caret goes one line less: the stock box lets its top margin "
      "scroll away with the first line, ours keeps it"},
@@ -571,6 +574,10 @@ class MemoTwinTest : public QObject {
     QTest::newRow("drag selects") << lines << QStringList{"drag @1 @9"};
     QTest::newRow("dragging a selection moves it")
         << sentence << QStringList{"key Shift+Right*2", "drag @0> @8>"};
+    QTest::newRow("dragging a selection back, then undo")
+        << sentence << QStringList{"key End", "key Shift+Left*3", "drag @8 @2", "key Ctrl+Z"};
+    QTest::newRow("a click on the selection")
+        << sentence << QStringList{"key Shift+Right*4", "click @2>"};
     QTest::newRow("drag after a double-click extends by words")
         << QStringLiteral("12 たす 34 ひく 5") << QStringList{"double-drag @1 @9"};
     QTest::newRow("drag after a triple-click extends by lines")
@@ -606,6 +613,8 @@ class MemoTwinTest : public QObject {
     QTest::newRow("undo and redo typing")
         << "" << QStringList{"type 3_と",  "key Return",       "type 4_を",       "key Ctrl+Z",
                              "key Ctrl+Z", "key Ctrl+Shift+Z", "key Ctrl+Shift+Z"};
+    QTest::newRow("undo typing over a selection")
+        << sentence << QStringList{"key Shift+Right*3", "type 5", "key Ctrl+Z", "key Ctrl+Shift+Z"};
     QTest::newRow("undo input-method commits one by one")
         << "" << QStringList{"type 3_",    "commit と",  "commit ４", "commit たす",
                              "key Ctrl+Z", "key Ctrl+Z", "key Ctrl+Z"};
@@ -650,7 +659,7 @@ class MemoTwinTest : public QObject {
       if (row == QLatin1String(c.row)) chosen = &c;
     QString difference;
     for (std::size_t i = 0; i < ours.size() && difference.isEmpty(); ++i) {
-      if (chosen != nullptr && i + 1 == ours.size()) {
+      if (chosen != nullptr && i + 1 == chosen->step) {
         // The chosen difference: our box does what was chosen, and the stock box does not.
         QCOMPARE(ours[i].text.mid(std::min(ours[i].cursor, ours[i].anchor),
                                   std::abs(ours[i].cursor - ours[i].anchor)),
