@@ -248,7 +248,7 @@ struct Attempt {
 // The tables above in CP932, and the words' forms, built once on first use.
 struct Tables {
   std::vector<std::string> particles;                               // CP932, longest first
-  std::vector<std::pair<std::string, std::string>> particleRomaji;  // romaji, UTF-8 particle
+  std::vector<std::pair<std::string, std::string>> particleRomaji;  // RomajiKey, UTF-8 particle
   std::array<CharClass, 256> singleByte{};
   std::vector<unsigned> punctuation;  // two-byte codes
   unsigned wideSpace = 0;
@@ -267,11 +267,11 @@ struct Tables {
   Tables() {
     for (std::string_view p : Split(kParticles)) {
       particles.push_back(Utf8ToCp932(p));
-      particleRomaji.emplace_back(HiraganaToRomaji(p), std::string(p));
+      particleRomaji.emplace_back(RomajiKey(HiraganaToRomaji(p)), std::string(p));
     }
     for (std::string_view pair : Split(kSpokenParticles)) {
       const std::size_t colon = pair.find(':');
-      particleRomaji.emplace_back(std::string(pair.substr(0, colon)),
+      particleRomaji.emplace_back(RomajiKey(pair.substr(0, colon)),
                                   std::string(pair.substr(colon + 1)));
     }
     std::stable_sort(
@@ -506,7 +506,7 @@ std::string LetterHint(const Tables& t, const Piece& piece) {
   if (const HintRow* row = FindAttempt(t, key)) return std::string(row->text);
   const std::string romaji = RomajiKey(key);
   for (const auto& [spelled, particle] : t.particleRomaji) {
-    if (RomajiKey(spelled) == romaji) return FromRow(t, HintRule::Spelled, particle);
+    if (spelled == romaji) return FromRow(t, HintRule::Spelled, particle);
   }
   for (const Form& f : t.forms) {
     if (f.romaji == romaji) return FromRow(t, HintRule::Spelled, f.utf8);
