@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/keywords.h"
 #include "platform/cp932.h"
 
 namespace zanvel {
@@ -58,6 +59,22 @@ INSTANTIATE_TEST_SUITE_P(
                     TokenCase{"ClosingBrace", "}", TokenKind::Dropped, 1},
                     TokenCase{"LoneLeadByte", "\x82", TokenKind::Dropped, 1}),
     [](const testing::TestParamInfo<TokenCase>& info) { return std::string(info.param.name); });
+
+// Every keyword the number reader does not take first is read as its own word (the quick
+// paths for single bytes must not drop one).
+TEST(NextToken, ReadsEveryKeywordAsItsWord) {
+  for (OperationCode code = 1; code <= kKeywordCount; ++code) {
+    const std::string keyword = Utf8ToCp932(KeywordUtf8(code));
+    const Token token = NextToken(keyword);
+    if (!KeywordIsRead(code)) {
+      EXPECT_EQ(token.kind, TokenKind::Number) << code;
+      continue;
+    }
+    EXPECT_EQ(token.kind, TokenKind::Word) << code;
+    EXPECT_EQ(token.code, code);
+    EXPECT_EQ(token.size, keyword.size()) << code;
+  }
+}
 
 TEST(DroppedRun, TakesTheCharactersThatBeginNothing) {
   struct Case {

@@ -27,32 +27,39 @@ constexpr qsizetype kUnsure = 256;
 constexpr qsizetype kLookBack = 65536;
 
 // What the engine's reading makes of a character of the box's text (as it converts to CP932),
-// asked once for each UTF-16 unit met. A unit that is half of a surrogate pair, or that does
-// not convert to one CP932 character, has no role: the reading then never restarts behind it,
-// which is always safe. Nor has a line break, which the text a run reads does not hold.
-CharacterRole RoleOf(QChar c) {
-  static std::array<std::uint8_t, 0x10000> known{};  // 0: not asked yet; else 1 + the bits
-  std::uint8_t& entry = known[c.unicode()];
-  if (entry == 0) {
-    CharacterRole role;
-    if (!c.isSurrogate() && c != u'\n') {
-      const QByteArray utf8 = QString(c).toUtf8();
-      const std::string cp932 = Utf8ToCp932(std::string_view(utf8.constData(), utf8.size()));
-      if (!cp932.empty() && cp932.size() == CharLength(cp932)) role = zanvel::RoleOf(cp932);
-    }
-    entry = static_cast<std::uint8_t>(1 | (role.opensComment ? 2 : 0) |
-                                      (role.closesComment ? 4 : 0) | (role.restarts ? 8 : 0));
+// asked once for each UTF-16 unit met and kept as bits. A unit that is half of a surrogate
+// pair, or that does not convert to one CP932 character, has no role: the reading then never
+// restarts behind it, which is always safe. Nor has a line break, which the text a run reads
+// does not hold.
+enum RoleBit : std::uint8_t { kAsked = 1, kOpens = 2, kCloses = 4, kRestarts = 8 };
+std::array<std::uint8_t, 0x10000> roleBits{};
+
+[[gnu::noinline]] std::uint8_t AskRole(QChar c) {
+  CharacterRole role;
+  if (!c.isSurrogate() && c != u'\n') {
+    const QByteArray utf8 = QString(c).toUtf8();
+    const std::string cp932 = Utf8ToCp932(std::string_view(utf8.constData(), utf8.size()));
+    if (!cp932.empty() && cp932.size() == CharLength(cp932)) role = zanvel::RoleOf(cp932);
   }
-  return {(entry & 2) != 0, (entry & 4) != 0, (entry & 8) != 0};
+  const auto bits = static_cast<std::uint8_t>(kAsked | (role.opensComment ? kOpens : 0) |
+                                              (role.closesComment ? kCloses : 0) |
+                                              (role.restarts ? kRestarts : 0));
+  roleBits[c.unicode()] = bits;
+  return bits;
+}
+
+// The role's bits, asked of the engine the first time.
+inline std::uint8_t RoleBits(QChar c) {
+  const std::uint8_t bits = roleBits[c.unicode()];
+  return bits != 0 ? bits : AskRole(c);
 }
 
 bool Separates(QChar c) {
-  return RoleOf(c).restarts;
+  return (RoleBits(c) & kRestarts) != 0;
 }
 
 bool IsBrace(QChar c) {
-  const CharacterRole role = RoleOf(c);
-  return role.opensComment || role.closesComment;
+  return (RoleBits(c) & (kOpens | kCloses)) != 0;
 }
 
 QString Utf8(std::string_view utf8) {
@@ -114,10 +121,10 @@ void TReadingAid::ScanBraces(const QString& text, qsizetype limit) {
   limit = std::min(limit, text.size());
   const QChar* data = text.constData();
   for (qsizetype p = scannedTo_; p < limit; ++p) {
-    const CharacterRole role = RoleOf(data[p]);
+    const std::uint8_t bits = RoleBits(data[p]);
     if (openAt_ < 0) {
-      if (role.opensComment) openAt_ = p;
-    } else if (role.closesComment) {
+      if ((bits & kOpens) != 0) openAt_ = p;
+    } else if ((bits & kCloses) != 0) {
       comments_.emplace_back(openAt_, p + 1);
       openAt_ = -1;
     }

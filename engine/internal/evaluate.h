@@ -1,4 +1,5 @@
-// The evaluation loop's single steps: for the engine's own sources and its tests.
+// The evaluation loop over a working text, and the scanner's single steps (engine/scanner.cpp):
+// for the engine's own sources and its tests.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +12,8 @@ namespace zanvel {
 // a stop ends it.
 void EvaluateWorkingText(std::string_view text, std::size_t& consumed);
 
-// The steps of the loop; each takes whole characters from the front of the working text.
+// The steps the scanner's tokens are made of; each takes whole characters from the front of
+// the working text.
 // Remove one leading brace comment; true when one was removed.
 bool SkipComment(std::string_view& text);
 // Remove and return the first character (a lone lead byte at the end is one byte); the text
