@@ -19,8 +19,9 @@ namespace {
 // Lost characters in at least this many places suggest the text was read in the wrong set.
 constexpr std::size_t kLostForEncoding = 3;
 
-constexpr OperationCode kWari = 16;  // 割
-constexpr OperationCode kDrop = 76;  // 破棄
+constexpr OperationCode kWari = 16;       // 割
+constexpr OperationCode kDuplicate = 75;  // 複写: takes the top, gives it back twice
+constexpr OperationCode kDrop = 76;       // 破棄: takes the top, gives nothing
 
 unsigned CodeAt(std::string_view text, std::size_t i) {
   const unsigned first = static_cast<unsigned char>(text[i]);
@@ -319,10 +320,16 @@ class Linter {
           ++total;
           break;
         case Takes::Top:
-          if (total >= 1) {
-            own = std::max<std::size_t>(own, 1);
-          } else {
+          if (total == 0) {
             own = total = 0;
+          } else if (s.code == kDuplicate) {
+            own = std::max<std::size_t>(own, 1) + 1;
+            ++total;
+          } else if (s.code == kDrop) {
+            own = own > 0 ? own - 1 : 0;
+            --total;
+          } else {
+            own = std::max<std::size_t>(own, 1);
           }
           break;
         case Takes::TopTwo:

@@ -4,14 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
+#include <random>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/keywords.h"
 #include "engine/lints.h"
 #include "engine/run.h"
 #include "engine/stack.h"
 #include "platform/cp932.h"
+#include "tests/support.h"
 
 namespace zanvel {
 namespace {
@@ -214,6 +221,145 @@ TEST(Lints, ManyLostCharactersPointToTheCharacterSet) {
                           [](const Warning& x) { return x.kind == LintKind::Encoding; }),
             0)
       << Describe(few);
+}
+
+// The kinds of the warnings about a UTF-8 sentence, in order.
+std::vector<std::string> Kinds(const std::string& utf8) {
+  std::vector<std::string> kinds;
+  for (const Warning& w : FindWarnings(Utf8ToCp932(utf8)))
+    kinds.emplace_back(LintKindName(w.kind));
+  return kinds;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// No false alarms: the sentences the documentation and the test suites hold as written right
+// raise nothing; the few that show what is read otherwise raise what they are about.
+TEST(Lints, NoneOnTheExamplesOfTheHelpFileTheManualAndTheVocabulary) {
+  const std::map<std::string, std::vector<std::string>> aboutMisreading = {
+      {"1E3", {"unread"}},
+      {"- 5", {"minus-after-number"}},
+      {"3 + 4", {"unread"}},
+      {"3 と 4 を 乗じる", {"unread"}},
+      {"三 と 四 を たす", {"unread", "unread"}},
+      {"三 to 四 wo tasu", {"unread", "unread", "unread", "unread", "unread"}},
+      {"3、4 たす", {"list-comma"}},
+      {"3 { 4 5", {"unclosed-comment"}},
+      {"10-3", {"minus-after-number"}},
+  };
+  std::vector<std::string> sentences = test::HelpSentences(ZANVEL_HELP_FILE);
+  ASSERT_GT(sentences.size(), 80u);
+  // The -e texts of the README and the manual pages.
+  const std::regex expression("-e '([^']*)'");
+  for (const char* file : {"/README.md", "/dist/man/zanvel-calc.1.scd.in",
+                           "/dist/man/zanvel-calc.ja.1.scd.in", "/dist/man/zanvel.1.scd.in"}) {
+    const std::string text = Slurp(std::string(ZANVEL_SOURCE_DIR) + file);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), expression);
+         it != std::sregex_iterator(); ++it) {
+      sentences.push_back((*it)[1]);
+    }
+  }
+  for (OperationCode code = 1; code <= kKeywordCount; ++code)
+    sentences.emplace_back(Word(code).example);
+  for (const std::string& sentence : sentences) {
+    const auto about = aboutMisreading.find(sentence);
+    EXPECT_EQ(Kinds(sentence),
+              about == aboutMisreading.end() ? std::vector<std::string>{} : about->second)
+        << sentence;
+  }
+}
+
+TEST(Lints, NoneOnTheSentencesOfTheTestSuites) {
+  // As the engine's and the reader's tables write them to be read right.
+  for (const char* sentence : {"3 と 4 を たす",
+                               "10 から 3 を ひく",
+                               "6 に 7 を かける",
+                               "8 を 2 で わる",
+                               "2 の 3 乗",
+                               "8 の 3 乗根",
+                               "30 ° の 正弦",
+                               "5 の 階乗",
+                               "1 2 3 合計",
+                               "1 2 3 平均",
+                               "7 と 3 の 余り",
+                               "3 4 たして",
+                               "10 3 ひく",
+                               "2 3 かけ",
+                               "100 4 わる",
+                               "-7 の 絶対値",
+                               "2.5E-1 と 1 を たす",
+                               "-3。5",
+                               "1E+2",
+                               "5 複写 かけ",
+                               "1 2 破棄",
+                               "1 2 ご破算 3",
+                               "{ 注 } 3 と 4 を たす",
+                               "３ ２乗",
+                               "2 の 3 乗 と 4 を たす",
+                               "3、 4 たす",
+                               "5,",
+                               "5.",
+                               "6 を 3 で割る",
+                               "2 と 3 の 商",
+                               "3 の 2 倍",
+                               "１２３ と ４５６ の 和",
+                               "180 °",
+                               "{コメント} 5 複写 かけ",
+                               "3 4 たして 5 たし 6 加え 7 くわえ 8 加算",
+                               "10 3 ひく 2 ひき 1 ひいて 1 引いて 1 減算",
+                               "2 3 かけ 4 掛け 5 乗算 6 倍",
+                               "100 4 わる 5 わって 2 割る 1 除算",
+                               "30 ° 正弦 60 ° 余弦 45 ° 正接 0.5 逆正接",
+                               "5 と 3 の 順列 5 3 重複順列",
+                               "7 と 3 の 余り 6 3 余剰 3 7 あまり",
+                               "5 複写 かけ 1 2 破棄 1 2 ご破算 3 御破算",
+                               "１２３ と －３．５ と 1２3 と -3。5",
+                               "1E+2 1e+2 １Ｅ＋２ 2.5E-1 2.5ｅ－1 1E+２",
+                               "3 と 4 を たして、5 を かけます。",
+                               "「2 の 3 乗」は？",
+                               "8 を 2 で わって 3 を かけた"}) {
+    EXPECT_EQ(Kinds(sentence), std::vector<std::string>{}) << sentence;
+  }
+}
+
+// A warning never changes a result: random sentences run with and without their warnings
+// found in between give the same outcome, field by field, and the same stack.
+TEST(Lints, FindingWarningsChangesNoResult) {
+  const std::vector<std::string> tokens = test::SentenceTokens();
+  std::mt19937 random(31);
+  std::uniform_int_distribution<int> depth(0, 3);
+  for (int n = 0; n < 20000; ++n) {
+    const std::string text = test::RandomSentence(random, tokens);
+    SCOPED_TRACE(Cp932ToUtf8(text));
+    const RunOutcome plain = RunCalculation(text);
+    const std::vector<std::string> stack = StackTexts(-1, ValueNotation::Bits);
+    LintContext context;
+    context.stackDepth = static_cast<std::size_t>(depth(random));
+    for (std::size_t at = 0; at < text.size(); at += 7)
+      context.lineStarts.push_back(at);
+    const std::vector<Warning> warnings = FindWarnings(text, context);
+    EXPECT_EQ(StackTexts(-1, ValueNotation::Bits), stack);  // finding them touched no stack
+    for (const Warning& w : warnings) {
+      EXPECT_LT(w.begin, w.end);
+      EXPECT_LE(w.end, text.size());
+      EXPECT_FALSE(w.text.empty());
+    }
+    const RunOutcome warned = RunCalculation(text);
+    EXPECT_EQ(warned.answer, plain.answer);
+    EXPECT_EQ(warned.messages, plain.messages);
+    EXPECT_EQ(warned.fault, plain.fault);
+    EXPECT_EQ(warned.stopped, plain.stopped);
+    EXPECT_EQ(warned.failed, plain.failed);
+    EXPECT_EQ(warned.consumed, plain.consumed);
+    if (!plain.fault) {
+      EXPECT_EQ(StackTexts(-1, ValueNotation::Bits), stack);
+    }
+  }
 }
 
 }  // namespace

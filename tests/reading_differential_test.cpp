@@ -27,6 +27,7 @@
 #include "platform/extended.h"
 #include "platform/message.h"
 #include "stru2/stru2.h"
+#include "tests/support.h"
 
 namespace zanvel {
 namespace {
@@ -179,55 +180,11 @@ void ExpectAgreement(const std::string& text) {
   }
 }
 
-// Pieces random sentences are made of: everything the loop treats in a way of its own, and
-// what users write instead of it.
-std::vector<std::string> Tokens() {
-  std::vector<std::string> tokens;
-  for (OperationCode code = 1; code <= kKeywordCount; ++code) {
-    const std::string keyword = Utf8ToCp932(KeywordUtf8(code));
-    tokens.push_back(keyword);
-    tokens.push_back(keyword.substr(0, 2));  // the first character: begins a keyword or not
-    for (const WordForm& form : WordForms(code)) {
-      tokens.push_back(Utf8ToCp932(form.text.substr(KeywordUtf8(code).size())));
-      tokens.push_back(form.romaji);
-    }
-  }
-  for (const char* utf8 :
-       {"0",  "1",    "7",  "42",     "０",     "９", "-",      "－",     ".",    "．",
-        "。", ",",    "，", "、",     "E+",     "e-", "Ｅ＋",   "ｅ－",   "E",    "e",
-        "+",  "{",    "}",  "｛",     "｝",     " ",  " ",      " ",      "　",   "\t",
-        "と", "を",   "の", "で",     "から",   "に", "は",     "より",   "「",   "」",
-        "（", "）",   "!",  "?",      "×",      "*",  "/",      "÷",      "^",    "√",
-        "%",  "=",    "π",  "プラス", "ルート", "ー", "じょう", "たあす", "じる", "三",
-        "十", "答え", "あ", "ん",     "ア",     "ｱ",  "x",      "sin",    "〇"}) {
-    tokens.push_back(Utf8ToCp932(utf8));
-  }
-  return tokens;
-}
-
-// A sentence of up to 40 of the pieces, now and then a raw byte among them: a lone lead byte,
-// a control character, no CP932 at all.
-std::string RandomSentence(std::mt19937& random, const std::vector<std::string>& tokens) {
-  std::uniform_int_distribution<std::size_t> pick(0, tokens.size() - 1);
-  std::uniform_int_distribution<int> length(0, 40);
-  std::uniform_int_distribution<int> byte(0, 255);
-  std::uniform_int_distribution<int> percent(0, 99);
-  std::string text;
-  for (int i = length(random); i > 0; --i) {
-    if (percent(random) < 5) {
-      text += static_cast<char>(byte(random));
-    } else {
-      text += tokens[pick(random)];
-    }
-  }
-  return text;
-}
-
 TEST(ReadingDifferential, RandomSentences) {
-  const std::vector<std::string> tokens = Tokens();
+  const std::vector<std::string> tokens = test::SentenceTokens();
   std::mt19937 random(19);
   for (int n = 0; n < 20000; ++n) {
-    const std::string text = RandomSentence(random, tokens);
+    const std::string text = test::RandomSentence(random, tokens);
     ExpectAgreement(text);
     if (HasFatalFailure()) return;
   }
@@ -275,11 +232,11 @@ bool SameToken(const Token& a, const Token& b) {
 // after, and behind every such byte wherever it stands, a token begins, and the tokens read
 // from there are the tail of those read from the start, unless the place is inside a comment.
 TEST(ReadingDifferential, ReadingsRestartWhereTheScannerSays) {
-  const std::vector<std::string> tokens = Tokens();
+  const std::vector<std::string> tokens = test::SentenceTokens();
   std::mt19937 random(29);
   int restarts = 0;
   for (int n = 0; n < 5000; ++n) {
-    const std::string text = RandomSentence(random, tokens);
+    const std::string text = test::RandomSentence(random, tokens);
     const std::vector<std::pair<std::size_t, Token>> all = TokensFrom(text, 0);
     std::vector<bool> inComment(text.size() + 1, false);
     std::vector<int> tokenAt(text.size() + 1, -1);

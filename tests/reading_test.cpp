@@ -139,24 +139,6 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase{"Empty", "", ""}),
     [](const ::testing::TestParamInfo<ReadingCase>& info) { return info.param.name; });
 
-std::vector<std::string> HelpSentences() {
-  std::ifstream in(ZANVEL_HELP_FILE);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string html = text.str();
-  constexpr std::string_view kOpen = "<td class=\"sentence\">";
-  std::vector<std::string> sentences;
-  for (std::size_t at = html.find(kOpen); at != std::string::npos; at = html.find(kOpen, at)) {
-    at += kOpen.size();
-    std::string cell = html.substr(at, html.find("</td>", at) - at);
-    // Lines of one example are joined as the window joins them.
-    for (std::size_t br; (br = cell.find("<br>")) != std::string::npos;)
-      cell.erase(br, 4);
-    sentences.push_back(cell);
-  }
-  return sentences;
-}
-
 std::vector<std::string> Hints(const std::string& utf8) {
   std::vector<std::string> hints;
   for (const Span& s : ReadSentence(Utf8ToCp932(utf8))) {
@@ -185,7 +167,7 @@ TEST(ReadingHints, StayQuietOnTheHelpFilesExamples) {
       {"三 と 四 を たす",
        {"漢数字は読めません: 3 のように数字で", "漢数字は読めません: 3 のように数字で"}},
   };
-  const std::vector<std::string> sentences = HelpSentences();
+  const std::vector<std::string> sentences = test::HelpSentences(ZANVEL_HELP_FILE);
   ASSERT_GT(sentences.size(), 80u);
   for (const std::string& sentence : sentences) {
     const auto about = aboutDroppedText.find(sentence);

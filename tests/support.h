@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -74,4 +75,14 @@ inline constexpr FpFault kInvalid = FpFault::InvalidOperation;
     ::zanvel::test::ExpectSentence(GetParam());         \
   }
 
-namespace zanvel::test {}  // namespace zanvel::test
+namespace zanvel::test {  // Pieces random sentences are made of (CP932): every keyword, its first
+                          // character, its endings
+// and romaji, and what the loop treats in a way of its own or users write instead.
+std::vector<std::string> SentenceTokens();
+// A CP932 sentence of up to 40 of the pieces, now and then a raw byte among them.
+std::string RandomSentence(std::mt19937& random, const std::vector<std::string>& tokens);
+
+// The example sentences (UTF-8) of the help file at `path`, the lines of each joined.
+std::vector<std::string> HelpSentences(const char* path);
+
+}  // namespace zanvel::test
