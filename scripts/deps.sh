@@ -21,6 +21,7 @@ CHECK_DEPENDS=(
   desktop-file-utils                    # checks the installed desktop entry
   appstream                             # checks the software-centre metadata
   python3                               # the interactive zanvel-calc on a pseudo-terminal
+  qt6ct                                 # its colour schemes: the reading aid readable in them
 )
 # The rest of what the developers' scripts and the whole test command need.
 DEVELOPER_PACKAGES=(

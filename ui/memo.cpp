@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "ui/memoaccessible.h"
+#include "ui/readable.h"
 
 namespace zanvel::ui {
 
@@ -1353,6 +1354,13 @@ QTextLayout& TMemo::PieceLayout(qsizetype line, Piece& piece) const {
       if (start >= end) continue;
       range.start = ClampInt(start - from);
       range.length = ClampInt(end - start);
+      // Coloured text stays readable on its background, whatever colours the palette gives.
+      if (range.format.hasProperty(QTextFormat::ForegroundBrush)) {
+        const QColor background = range.format.hasProperty(QTextFormat::BackgroundBrush)
+                                      ? range.format.background().color()
+                                      : palette().color(QPalette::Base);
+        range.format.setForeground(Readable(range.format.foreground().color(), background));
+      }
       formats.append(range);
     }
     layout.setFormats(formats);

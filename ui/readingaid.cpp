@@ -251,13 +251,17 @@ QList<QTextLayout::FormatRange> TReadingAid::Colours(qsizetype from, qsizetype t
   QTextCharFormat unread;
   unread.setUnderlineStyle(QTextCharFormat::WaveUnderline);
   unread.setUnderlineColor(palette.color(QPalette::Text));
+  QColor marked = palette.color(QPalette::Text);  // the colour of what the mark is on
   for (const TextSpan& s : SpansOf(from, to)) {
+    const bool onMark = mark_ && mark_->first == s.begin && mark_->second == s.end;
     switch (s.kind) {
       case SpanKind::Number:
         add(s.begin, s.end, number);
+        if (onMark) marked = number.foreground().color();
         break;
       case SpanKind::Word:
         add(s.begin, s.end, word);
+        if (onMark) marked = word.foreground().color();
         break;
       case SpanKind::Comment:
         add(s.begin, s.end, comment);
@@ -271,9 +275,17 @@ QList<QTextLayout::FormatRange> TReadingAid::Colours(qsizetype from, qsizetype t
   }
   if (mark_) {
     // Later ranges are merged over earlier ones.
+    // Unlike a selection: the word keeps its colour, on an amber tint of the background,
+    // underlined.
+    const QColor base = palette.color(QPalette::Base);
+    constexpr float kTint = 0.35F;
     QTextCharFormat stopped;
-    stopped.setBackground(palette.color(QPalette::Highlight));
-    stopped.setForeground(palette.color(QPalette::HighlightedText));
+    stopped.setBackground(QColor::fromRgbF(base.redF() * (1 - kTint) + kTint,
+                                           base.greenF() * (1 - kTint) + 0.67F * kTint,
+                                           base.blueF() * (1 - kTint)));
+    stopped.setForeground(marked);
+    stopped.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+    stopped.setUnderlineColor(palette.color(QPalette::Text));
     add(mark_->first, mark_->second, stopped);
   }
   return ranges;

@@ -542,13 +542,7 @@ class AccessibilityTest : public QObject {
 
   void followsTheDesktopPalette() {
     // A dark high-contrast palette as a desktop theme sets it.
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0, 0, 0));
-    dark.setColor(QPalette::WindowText, QColor(255, 255, 0));
-    dark.setColor(QPalette::Base, QColor(16, 16, 64));
-    dark.setColor(QPalette::Text, QColor(255, 255, 255));
-    dark.setColor(QPalette::Button, QColor(0, 48, 0));
-    dark.setColor(QPalette::ButtonText, QColor(255, 255, 255));
+    const QPalette dark = zanvel::test::DarkHighContrastPalette();
     const QPalette previous = QApplication::palette();
     QApplication::setPalette(dark);
     Calculate(QStringLiteral("1 2 3"));

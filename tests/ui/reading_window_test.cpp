@@ -13,6 +13,7 @@
 #include "ui/controls.h"
 #include "ui/inputreading.h"
 #include "ui/memo.h"
+#include "ui/readable.h"
 
 using zanvel::test::BoxRecorder;
 using zanvel::test::Type;
@@ -83,13 +84,18 @@ class ReadingWindowTest : public QObject {
     const auto at = [&](const char* what) { return text.indexOf(QString::fromUtf8(what)); };
     const std::optional<QTextCharFormat> comment = DrawnFormat(at("{注}"), 3);
     QVERIFY(comment);
-    QCOMPARE(comment->foreground().color(), palette.color(QPalette::PlaceholderText));
+    // The palette's colours, made lighter or darker where they would not read well enough.
+    const QColor base = palette.color(QPalette::Base);
+    QCOMPARE(comment->foreground().color(),
+             zanvel::ui::Readable(palette.color(QPalette::PlaceholderText), base));
     const std::optional<QTextCharFormat> number = DrawnFormat(at("3"), 1);
     QVERIFY(number);
-    QCOMPARE(number->foreground().color(), palette.color(QPalette::Link));
+    QCOMPARE(number->foreground().color(),
+             zanvel::ui::Readable(palette.color(QPalette::Link), base));
     const std::optional<QTextCharFormat> word = DrawnFormat(at("たし"), 2);
     QVERIFY(word);
-    QCOMPARE(word->foreground().color(), palette.color(QPalette::LinkVisited));
+    QCOMPARE(word->foreground().color(),
+             zanvel::ui::Readable(palette.color(QPalette::LinkVisited), base));
     const std::optional<QTextCharFormat> unread = DrawnFormat(at("+"), 1);
     QVERIFY(unread);
     QCOMPARE(unread->underlineStyle(), QTextCharFormat::WaveUnderline);
@@ -112,7 +118,8 @@ class ReadingWindowTest : public QObject {
     FMain->MCalcText->setCursorPosition(at("3"));
     Type(FMain->MCalcText, QStringLiteral("{"));
     QCOMPARE(DrawnFormat(at("3") + 1, 1)->foreground().color(),
-             FMain->MCalcText->palette().color(QPalette::PlaceholderText));
+             zanvel::ui::Readable(FMain->MCalcText->palette().color(QPalette::PlaceholderText),
+                                  FMain->MCalcText->palette().color(QPalette::Base)));
   }
 
   // The first tries of a new user, each with its hint in the real tooltip.
@@ -176,8 +183,12 @@ class ReadingWindowTest : public QObject {
     QCOMPARE(recorder.Texts(zanvel::ui::BoxKind::Message), QStringList{"スタックが空です"});
     const qsizetype at = text.indexOf(QStringLiteral("たす"));
     const QPalette palette = FMain->MCalcText->palette();
+    // Marked unlike a selection: a tint of its own behind the word, underlined.
     QTRY_VERIFY(DrawnFormat(at, 2).has_value() &&
-                DrawnFormat(at, 2)->background().color() == palette.color(QPalette::Highlight));
+                DrawnFormat(at, 2)->background().style() != Qt::NoBrush);
+    QVERIFY(DrawnFormat(at, 2)->background().color() != palette.color(QPalette::Highlight));
+    QVERIFY(DrawnFormat(at, 2)->background().color() != palette.color(QPalette::Base));
+    QCOMPARE(DrawnFormat(at, 2)->underlineStyle(), QTextCharFormat::SingleUnderline);
     QVERIFY(RealToolTipOver(at).endsWith(QStringLiteral("計算はここで止まりました")));
     // A success marks nothing; any change of the text takes the mark away.
     Type(FMain->MCalcText, QStringLiteral(" "));

@@ -216,6 +216,17 @@ void Type(QWidget* widget, const QString& text) {
   }
 }
 
+QPalette DarkHighContrastPalette() {
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0, 0, 0));
+  dark.setColor(QPalette::WindowText, QColor(255, 255, 0));
+  dark.setColor(QPalette::Base, QColor(16, 16, 64));
+  dark.setColor(QPalette::Text, QColor(255, 255, 255));
+  dark.setColor(QPalette::Button, QColor(0, 48, 0));
+  dark.setColor(QPalette::ButtonText, QColor(255, 255, 255));
+  return dark;
+}
+
 void WhenModal(std::function<void()> action) {
   When(
       "a modal window to open and be active",

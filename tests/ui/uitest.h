@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QPalette>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -95,6 +96,10 @@ void Type(QWidget* widget, const QString& text);
 // its window is active; when the bound passes first, the test fails and the modal window, if
 // one is open, is closed.
 void WhenModal(std::function<void()> action);
+
+// A dark high-contrast palette as a desktop theme sets it: its own window, base, text and
+// button colours, the rest (the link colours among them) left at the defaults.
+QPalette DarkHighContrastPalette();
 
 // The rows of the main window's stack list, top first.
 QStringList ListRows();
