@@ -196,6 +196,16 @@ std::vector<PlacedWarning> LineWarnings(std::string_view cp932Line, std::string_
   return placed;
 }
 
+bool ReadsAsSentence(std::string_view cp932) {
+  bool read = false;
+  SentenceReader reader(cp932);
+  for (Span span; reader.Next(span);) {
+    if (span.kind == SpanKind::Unread) return false;
+    read = read || span.kind == SpanKind::Number || span.kind == SpanKind::Word;
+  }
+  return read;
+}
+
 std::string WarningNote(std::string_view cp932Line, std::size_t stackDepth) {
   // One line: the first few warnings, and how many more.
   constexpr std::size_t kShown = 4;

@@ -98,6 +98,10 @@ std::vector<PlacedWarning> LineWarnings(std::string_view cp932Line, std::string_
 // left on the stack.
 std::string WarningNote(std::string_view cp932Line, std::size_t stackDepth);
 
+// Whether the engine reads the whole text as a sentence: a number or an operation word, and
+// nothing unread ("3 と 4 を たす", not "data.txt").
+bool ReadsAsSentence(std::string_view cp932);
+
 // Whether --explain colours its output: standard output is a terminal that is not "dumb", and
 // NO_COLOR is unset or empty.
 bool ColourWanted();

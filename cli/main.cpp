@@ -260,9 +260,21 @@ void AppendExpressions(const Options& options, Source& source, Block& block, boo
   }
 }
 
-// Read one named input (a file or "-") completely into the block.
-void ReadInput(Source& source, const std::string& name, Block& block, bool join) {
+// The byte order mark (U+FEFF) in the input's character set, or nothing where the set cannot
+// hold it. An input that begins with it is the text behind it: the mark is no character of
+// the sentence and takes no column. ("UTF-16" reads its own mark.)
+std::string ByteOrderMark(const zanvel::Charset& charset) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  std::string mark = charset.FromUtf8(kMark);
+  return charset.ToUtf8(mark) == kMark ? mark : std::string();
+}
+
+// Read one named input (a file or "-") completely into the block, without a byte order mark
+// (`mark`) at its start.
+void ReadInput(Source& source, const std::string& name, Block& block, bool join,
+               std::string_view mark) {
   const int fd = Source::Open(name);
+  const std::size_t start = block.Size();
   try {
     source.ReadAll(fd, Source::DisplayName(name), block, join);
   } catch (...) {
@@ -270,15 +282,22 @@ void ReadInput(Source& source, const std::string& name, Block& block, bool join)
     throw;
   }
   if (fd != STDIN_FILENO) ::close(fd);
+  const std::string_view read = block.View().substr(start);
+  if (!mark.empty() && read.starts_with(mark)) {
+    std::memmove(block.Data() + start, block.Data() + start + mark.size(),
+                 read.size() - mark.size());
+    block.Shrink(block.Size() - mark.size());
+  }
 }
 
 // The whole input as it was written, its lines kept. `charset`: that of the -e texts, or of
 // the files.
 WrittenText ReadWritten(const Options& options, const zanvel::Charset& charset, Source& source) {
   WrittenText text;
+  const std::string mark = ByteOrderMark(charset);
   const auto add = [&](const std::string& name, const std::string& shown) {
     Block block;
-    ReadInput(source, name, block, false);
+    ReadInput(source, name, block, false, mark);
     text.AddInput(shown, charset.ToCp932(block.View()));
   };
   if (!options.expressions.empty()) {
@@ -306,11 +325,12 @@ int RunJoined(const Options& options, const zanvel::Charset& charset, Calculator
   // LF byte, and from the CP932 text otherwise (a UTF-16 character may).
   const bool dropAsRead = charset.IsUtf8() || charset.IsCp932();
   AppendExpressions(options, source, block, dropAsRead);
+  const std::string mark = ByteOrderMark(charset);
   if (options.expressions.empty() && options.files.empty()) {
-    ReadInput(source, "-", block, dropAsRead);
+    ReadInput(source, "-", block, dropAsRead, mark);
   }
   for (const std::string& name : options.files)
-    ReadInput(source, name, block, dropAsRead);
+    ReadInput(source, name, block, dropAsRead, mark);
   if (charset.IsCp932()) return calculator.Run(block.View());
   if (charset.IsUtf8()) {
     // Converted where it stands: the CP932 text is never longer, and no second copy is made.
@@ -372,15 +392,28 @@ void StreamInput(const std::string& name, const zanvel::Charset& charset, Source
   const int fd = Source::Open(name);
   const std::string shown = Source::DisplayName(name);
   try {
-    zanvel::Cp932Decoder decoder(charset);  // a character cut between two pieces stays whole
+    zanvel::Cp932Decoder decoder(charset);      // a character cut between two pieces stays whole
+    std::string mark = ByteOrderMark(charset);  // cleared once the start is read
+    std::string start;  // the first bytes, until they tell whether they are the mark
     Block piece;
     std::string pending;  // the CP932 text of lines not yet handed on
-    while (true) {
+    bool ended = false;
+    while (!ended) {
       piece.Shrink(0);
       piece.Reserve(kPiece);
-      if (source.ReadSome(fd, shown, piece) == 0) break;
+      ended = source.ReadSome(fd, shown, piece) == 0;
+      std::string_view bytes = piece.View();
+      if (!mark.empty()) {
+        start += bytes;
+        if (start.size() < mark.size() && !ended) continue;
+        bytes = std::string_view(start).substr(start.starts_with(mark) ? mark.size() : 0);
+      }
       const std::size_t searched = pending.size();
-      decoder.Feed(piece.View(), pending);
+      decoder.Feed(bytes, pending);
+      if (!mark.empty()) {
+        start.clear();
+        mark.clear();
+      }
       // Only the new text is searched, so that a long line costs no second look at its start.
       const std::size_t lastBreak = std::string_view(pending).substr(searched).find_last_of("\r\n");
       if (lastBreak == std::string_view::npos) continue;
@@ -595,15 +628,24 @@ constexpr const char* kFooter =
     "--max-input は行ごとに効きます。";
 
 // The options whose value is checked after the parse, as they were given.
+// Each may be given more than once: every value is checked, and the last one holds.
 struct CheckedValues {
-  std::string timeLimit;
-  std::string maxInput;
-  std::string encoding;
+  std::vector<std::string> timeLimit;
+  std::vector<std::string> maxInput;
+  std::vector<std::string> encoding;
   bool cp932 = false;
-  CLI::Option* timeLimitOption = nullptr;
-  CLI::Option* maxInputOption = nullptr;
   CLI::Option* encodingOption = nullptr;
 };
+
+// An option of CheckedValues: one value each time it is given, all of them kept.
+CLI::Option* AddCheckedOption(CLI::App& app, const std::string& name, const std::string& value,
+                              std::vector<std::string>& values, const std::string& description) {
+  return app.add_option(name, values, description)
+      ->type_name(value)
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false);
+}
 
 zanvel::Charset NamedCharset(std::string_view option, const std::string& name) {
   try {
@@ -614,15 +656,12 @@ zanvel::Charset NamedCharset(std::string_view option, const std::string& name) {
 }
 
 void CheckValues(const CheckedValues& values, Options& options) {
-  if (values.timeLimitOption->count() > 0) {
-    options.timeLimit = ParseSeconds("--time-limit", values.timeLimit);
-  }
-  if (values.maxInputOption->count() > 0) {
-    options.maxInput = ParseByteCount("--max-input", values.maxInput);
-  }
-  if (values.encodingOption->count() > 0) {
-    options.encoding = NamedCharset("--encoding", values.encoding);
-  }
+  for (const std::string& value : values.timeLimit)
+    options.timeLimit = ParseSeconds("--time-limit", value);
+  for (const std::string& value : values.maxInput)
+    options.maxInput = ParseByteCount("--max-input", value);
+  for (const std::string& value : values.encoding)
+    options.encoding = NamedCharset("--encoding", value);
   if (values.cp932) options.encoding = zanvel::Charset("CP932");
 }
 
@@ -681,11 +720,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, Out
                  "入力ファイル（- は標準入力）")
       ->excludes(expression);
   CheckedValues values;
-  values.encodingOption =
-      app.add_option("--encoding", values.encoding,
-                     "The character set of the files and standard input, any name iconv knows "
-                     "(iconv -l); the locale's by default / 入力の文字コード")
-          ->type_name("NAME");
+  values.encodingOption = AddCheckedOption(
+      app, "--encoding", "NAME", values.encoding,
+      "The character set of the files and standard input, any name iconv knows (iconv -l); the "
+      "locale's by default / 入力の文字コード");
   app.add_flag("--cp932", values.cp932, "The same as --encoding CP932 / 入力は CP932")
       ->excludes(values.encodingOption);
   app.add_flag("--stack", options.stack, "Also print the stack, top first / スタックも表示");
@@ -709,16 +747,12 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, Out
       ->excludes("--json")
       ->excludes("--trace")
       ->excludes("--stack");
-  values.timeLimitOption =
-      app.add_option("--time-limit", values.timeLimit,
-                     "End a calculation that runs longer than SECONDS, a positive number (exit "
-                     "status 4) / 計算時間の上限")
-          ->type_name("SECONDS");
-  values.maxInputOption =
-      app.add_option("--max-input", values.maxInput,
-                     "Read at most BYTES bytes of input, -e texts included; K, M or G may follow "
-                     "(exit status 2 beyond) / 入力の上限")
-          ->type_name("BYTES");
+  AddCheckedOption(app, "--time-limit", "SECONDS", values.timeLimit,
+                   "End a calculation that runs longer than SECONDS, a positive number (exit "
+                   "status 4) / 計算時間の上限");
+  AddCheckedOption(app, "--max-input", "BYTES", values.maxInput,
+                   "Read at most BYTES bytes of input, -e texts included; K, M or G may follow "
+                   "(exit status 2 beyond) / 入力の上限");
   try {
     std::vector<std::string> args = Arguments(argc, argv);
     std::reverse(args.begin(), args.end());  // the parser takes them from the back
@@ -737,6 +771,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, Out
       return 0;
     }
     Fail(e.what());
+    ReportError("Try 'zanvel-calc --help' for more information.\n");
     return kExitUsage;
   } catch (const BadOptionValue& bad) {
     Fail(Describe(bad));
@@ -745,14 +780,35 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, Out
   return std::nullopt;
 }
 
+// `text` as one word for the shell, in single quotes.
+std::string ShellQuoted(std::string_view text) {
+  std::string quoted = "'";
+  for (const char c : text)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// A lone file that does not exist, whose name reads as a sentence: the text was meant to be
+// calculated, and the next line says how.
+void SuggestExpression(const Options& options, const ReadError& e) {
+  if (options.files.size() != 1 || e.name != options.files[0] || e.error != ENOENT) return;
+  try {
+    if (!ReadsAsSentence(zanvel::Charset::OfLocale().ToCp932(e.name))) return;
+  } catch (...) {
+    return;  // no hint rather than a second failure
+  }
+  ReportError("zanvel-calc: to calculate the text itself: zanvel-calc -e " + ShellQuoted(e.name) +
+              "\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Output out(STDOUT_FILENO);
+  Options options;
   // No exception leaves main: every failure is reported on one line and ends with status 2.
   try {
     const zanvel::Charset locale = zanvel::Charset::OfLocale();
-    Options options;
     if (const std::optional<int> status = ParseCommandLine(argc, argv, options, out, locale)) {
       return Finish(out, *status);
     }
@@ -769,6 +825,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   } catch (const ReadError& e) {
     Fail("cannot read " + e.name + ": " + std::strerror(e.error));
+    SuggestExpression(options, e);
   } catch (const InputTooLong& e) {
     Fail("the input is longer than --max-input " + std::to_string(e.limit) + " bytes");
   } catch (const std::bad_alloc&) {

@@ -193,6 +193,38 @@ TEST(ZanvelCalcLocale, EachLineFileInPiecesKeepsEveryCharacter) {
   }
 }
 
+// A byte order mark at the start of an input is no character: it takes no column in what
+// --strict and --explain report, and no step of the trace, in every set that has one.
+TEST(ZanvelCalcLocale, ByteOrderMarkTakesNoColumn) {
+  // The report of the "+" at line 1, column 3, of the input named `name`.
+  const auto report = [](const std::string& name) {
+    return "zanvel-calc: " + name + "1:3: 読めない文字 \"+\" (足し算は「たす」)\n";
+  };
+  const std::string lines =
+      "\xEF\xBB\xBF"
+      "3 + 4\n";  // the mark, then the sentence
+  for (const char* set : {"UTF-8", "UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE"}) {
+    const std::string file = File(Encoded(lines, set), ".txt");
+    const std::string encoding = std::string("--encoding ") + set;
+    EXPECT_EQ(Calc("--strict " + encoding + " " + file).err, report(file + ":")) << set;
+    EXPECT_EQ(Calc("--strict " + encoding, Encoded(lines, set)).err, report("")) << set;
+    EXPECT_TRUE(Calc("--explain " + encoding + " " + file).out.starts_with("1:1 number \"3\""))
+        << set;
+    EXPECT_EQ(Calc("--stack " + encoding + " " + file).out, "4\n4\n3\n") << set;
+  }
+  // "UTF-16" reads its own mark, as iconv writes it.
+  EXPECT_EQ(Calc("--strict --encoding UTF-16", Encoded("3 + 4\n", "UTF-16")).err, report(""));
+  // Each input's own start: a second file's line 1.
+  const std::string first = File("1 \n", ".first");
+  const std::string second = File(lines, ".second");
+  EXPECT_EQ(Calc("--strict " + first + " " + second).err, report(second + ":"));
+  // Line by line from a pipe, the mark arriving a byte at a time: no step drops it.
+  EXPECT_EQ(Calc("--each-line --trace", "", "",
+                 "{ printf '\\357'; sleep 0.1; printf '\\273'; sleep 0.1; printf '\\2773\\n'; } |")
+                .out,
+            "number \"3\" = 3 | [3]\n3\n");
+}
+
 TEST(ZanvelCalcLocale, UnknownEncodingIsAUsageError) {
   const struct {
     const char* args;
@@ -201,7 +233,8 @@ TEST(ZanvelCalcLocale, UnknownEncodingIsAUsageError) {
       {"--encoding NO-SUCH-SET",
        "invalid --encoding \"NO-SUCH-SET\": not a character set that iconv knows"},
       {"--encoding=", "invalid --encoding \"\": not a character set that iconv knows"},
-      {"--cp932 --encoding UTF-8", "--encoding excludes --cp932"},
+      {"--cp932 --encoding UTF-8",
+       "--encoding excludes --cp932\nTry 'zanvel-calc --help' for more information."},
   };
   for (const auto& c : cases) {
     const Result r = Calc(std::string(c.args) + " -e 1");

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -510,6 +511,60 @@ TEST(ZanvelCalcOptions, ExpressionTakesOneArgument) {
 
 // A value an option does not take is a usage error on one line naming option and value;
 // "--name=" gives the empty value rather than taking the next argument.
+// As other command-line tools: a usage error points to --help; an option given twice takes
+// its last value (each one checked); -e stays repeatable.
+TEST(ZanvelCalcOptions, ConventionsOfCommandLineTools) {
+  const std::string tryHelp = "\nTry 'zanvel-calc --help' for more information.\n";
+  for (const char* args : {"--bogus", "-x", "--time-limit", "--encoding", "-e 1 file"}) {
+    const Result r = Calc(args);
+    EXPECT_TRUE(r.err.starts_with("zanvel-calc: ")) << args << ": " << r.err;
+    EXPECT_TRUE(r.err.ends_with(tryHelp)) << args << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << args << ": " << r.err;
+    EXPECT_EQ(r.out, "") << args;
+    EXPECT_EQ(r.status, 2) << args;
+  }
+  const Result limit = Calc("--time-limit 100 --time-limit 0.05 -e '2147483647 複写 組合せ'");
+  EXPECT_EQ(limit.err, "zanvel-calc: time limit reached\n");
+  EXPECT_EQ(limit.status, 4);
+  EXPECT_EQ(Calc("--max-input 3 --max-input 100 -e '1 2 たす'").out, "3\n");
+  EXPECT_EQ(Calc("--max-input 100 --max-input 3 -e '1 2 たす'").status, 2);
+  EXPECT_EQ(Calc("--encoding EUC-JP --encoding UTF-8", "3 と 4 を たす").out, "7\n");
+  const Result earlier = Calc("--time-limit nan --time-limit 2 -e 1");
+  EXPECT_EQ(
+      earlier.err,
+      "zanvel-calc: invalid --time-limit \"nan\": not a positive, finite number of seconds\n");
+  EXPECT_EQ(earlier.status, 2);
+  EXPECT_EQ(Calc("--time-limit 1 2 -e 1").status, 2);  // one value each time
+}
+
+// A lone argument that names no file but reads as a sentence was meant for -e: the error says
+// how to calculate it, quoted for the shell. A file name, or more than one argument, gets no
+// such line.
+TEST(ZanvelCalcOptions, ASentenceForAFileSuggestsExpression) {
+  const std::string missing = ": No such file or directory\n";
+  const std::string suggest = "zanvel-calc: to calculate the text itself: zanvel-calc -e ";
+  const struct {
+    const char* args;
+    std::string err;
+  } cases[] = {
+      {"'3 と 4 を たす'",
+       "zanvel-calc: cannot read 3 と 4 を たす" + missing + suggest + "'3 と 4 を たす'\n"},
+      {"\"3 と 4 を たす'\"",
+       "zanvel-calc: cannot read 3 と 4 を たす'" + missing + suggest + "'3 と 4 を たす'\\'''\n"},
+      {"--each-line '1 2 たす'",
+       "zanvel-calc: cannot read 1 2 たす" + missing + suggest + "'1 2 たす'\n"},
+      {"data.txt", "zanvel-calc: cannot read data.txt" + missing},
+      {"'3 と 4 を たす' '5'", "zanvel-calc: cannot read 3 と 4 を たす" + missing},
+  };
+  for (const auto& c : cases) {
+    const Result r = Calc(c.args);
+    EXPECT_EQ(r.err, c.err) << c.args;
+    EXPECT_EQ(r.status, 2) << c.args;
+  }
+  // What the suggestion says works.
+  EXPECT_EQ(Calc("-e '3 と 4 を たす'\\'''").out, "7\n");
+}
+
 TEST(ZanvelCalcOptions, ValuesOutsideWhatTheOptionTakes) {
   const std::string seconds = "not a positive, finite number of seconds";
   const std::string bytes = "not a positive whole number of bytes (K, M or G may follow)";
