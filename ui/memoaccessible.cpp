@@ -4,9 +4,9 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QScrollBar>
-#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <climits>
+#include <tuple>
 
 #include "ui/memo.h"
 
@@ -135,7 +135,7 @@ class TMemoAccessible : public QAccessibleWidget,
   }
 
   // The character, word, line or whole text at an offset. A line is given with its line
-  // break; a word is looked for within the line, near the offset.
+  // break; a word ends at white space or ASCII punctuation, as the word keys have it.
   QString TextAt(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const {
     const TMemoText& text = Memo()->text_;
     const int size = characterCount();
@@ -148,30 +148,20 @@ class TMemoAccessible : public QAccessibleWidget,
     if (offset < 0 || offset > size) return QString();
     const qsizetype line = text.LineOf(offset);
     const qsizetype lineStart = text.LineStart(line);
-    const qsizetype lineEnd = text.LineEnd(line);
     qsizetype from = offset;
     qsizetype to = offset;
     switch (type) {
       case QAccessible::CharBoundary:
-        if (offset == size) return QString();
+        if (offset == size) {
+          *start = *end = size;
+          return QString();
+        }
         to = Memo()->NextCharacter(offset);
         break;
-      case QAccessible::WordBoundary: {
-        const qsizetype windowFrom = std::max<qsizetype>(lineStart, offset - 1024);
-        const qsizetype windowTo = std::min<qsizetype>(lineEnd, offset + 1024);
-        const QString window = text.Text().mid(windowFrom, windowTo - windowFrom);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Word, window);
-        finder.setPosition(offset - windowFrom);
-        from = finder.isAtBoundary() ? offset - windowFrom : finder.toPreviousBoundary();
-        finder.setPosition(offset - windowFrom);
-        to = finder.toNextBoundary();
-        if (from < 0) from = 0;
-        if (to < 0) to = window.size();
-        from += windowFrom;
-        to += windowFrom;
-        if (from == to) to = std::min<qsizetype>(to + 1, size);
+      case QAccessible::WordBoundary:
+        // The word as the word keys and a double click find it.
+        std::tie(from, to) = Memo()->WordAt(offset);
         break;
-      }
       default:  // sentences, paragraphs and lines: the line
         from = lineStart;
         to = line + 1 < text.Lines() ? text.LineStart(line + 1) : text.Size();

@@ -5,6 +5,8 @@
 // was last told of the caret, compared. A difference is a fault of the input box unless the
 // table of chosen differences below names it with its reason.
 #include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QAccessibleTextInterface>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QImage>
@@ -504,6 +506,60 @@ class MemoTwinTest : public QObject {
   void cleanupTestCase() {
     im_.reset();
     window_.reset();
+  }
+
+  // What a screen reader reads at every offset, by character, word and line.
+  void accessibleText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("spaced words") << QStringLiteral("3 と 4 を たす");
+    QTest::newRow("kanji, katakana and punctuation")
+        << QStringLiteral("平方根スタック、1.5 (2+3)「たす」。");
+    QTest::newRow("lines") << QStringLiteral("1 と 2\nを たす\n\n3");
+    QTest::newRow("combining marks and emoji")
+        << QString::fromUtf8("か\u3099と e\u0301x \U0001F600と\U0001F44D\U0001F3FD");
+    QTest::newRow("full-width and half-width") << QStringLiteral("ｶﾞｷﾞ ３　と　４ ＡＢＣ");
+  }
+  void accessibleText() {
+    QFETCH(QString, text);
+    TMemo ours(window_.get());
+    QPlainTextEdit stock(window_.get());
+    ours.setPlainText(text);
+    stock.setPlainText(text);
+    QAccessibleTextInterface* oursText =
+        QAccessible::queryAccessibleInterface(&ours)->textInterface();
+    QAccessibleTextInterface* stockText =
+        QAccessible::queryAccessibleInterface(&stock)->textInterface();
+    QVERIFY(oursText != nullptr && stockText != nullptr);
+    QCOMPARE(oursText->characterCount(), stockText->characterCount());
+    const std::pair<QAccessible::TextBoundaryType, const char*> boundaries[] = {
+        {QAccessible::CharBoundary, "character"},
+        {QAccessible::WordBoundary, "word"},
+        {QAccessible::LineBoundary, "line"}};
+    QStringList differences;
+    for (int offset = 0; offset <= text.size(); ++offset) {
+      for (const auto& [boundary, name] : boundaries) {
+        int oursStart = -1, oursEnd = -1, stockStart = -1, stockEnd = -1;
+        const QString oursAt = oursText->textAtOffset(offset, boundary, &oursStart, &oursEnd);
+        const QString stockAt = stockText->textAtOffset(offset, boundary, &stockStart, &stockEnd);
+        // Chosen: a line is given with its line break, as AT-SPI's line boundary (from the
+        // start of a line to the start of the next) has it; the stock box leaves it out.
+        if (boundary == QAccessible::LineBoundary && text.mid(oursEnd - 1, 1) == u"\n" &&
+            oursStart == stockStart && oursEnd == stockEnd + 1 && oursAt.chopped(1) == stockAt)
+          continue;
+        if (oursAt != stockAt || oursStart != stockStart || oursEnd != stockEnd) {
+          differences << QStringLiteral("%1 at %2: ours \"%3\" [%4, %5), stock \"%6\" [%7, %8)")
+                             .arg(QLatin1String(name))
+                             .arg(offset)
+                             .arg(oursAt)
+                             .arg(oursStart)
+                             .arg(oursEnd)
+                             .arg(stockAt)
+                             .arg(stockStart)
+                             .arg(stockEnd);
+        }
+      }
+    }
+    QVERIFY2(differences.isEmpty(), qPrintable(differences.join(u'\n')));
   }
 
   void twin_data() {
