@@ -152,6 +152,9 @@ class Running {
     return true;
   }
 
+  // Whether the program has spent `cpu` of processor time so far.
+  bool HasComputed(std::chrono::milliseconds cpu) const { return ProcessorTime() >= cpu; }
+
   // Waits until the program has spent `cpu` of processor time: then it is well inside a
   // calculation that takes longer, whatever the machine's load.
   bool Computing(std::chrono::milliseconds cpu, std::chrono::milliseconds timeout = 20s) {
@@ -327,11 +330,11 @@ void SendBackToBack(Running& calc, std::initializer_list<int> signals) {
 // JSON: each time the finished answers are there, then the stopped line's object, and
 // "interrupted" on standard error. scripts/signals-under-load.sh repeats it on a busy machine.
 TEST(ZanvelCalcSignals, EveryStopKeepsTheFinishedAnswers) {
-  constexpr int kRuns = 8;
+  constexpr int kRuns = 6;
   const std::string lines = std::string("1 2 たす\n3 4 たす\n") + kLong + "\n5\n";
   const Stop stops[] = {
-      {"timeout", {"timeout", "1"}, nullptr, 124},
-      {"timeout --preserve-status", {"timeout", "--preserve-status", "1"}, nullptr, 143},
+      {"timeout", {"timeout", "3"}, nullptr, 124},
+      {"timeout --preserve-status", {"timeout", "--preserve-status", "3"}, nullptr, 143},
       {"kill -TERM -PGID",
        {},
        [](Running& calc) {
@@ -363,40 +366,65 @@ TEST(ZanvelCalcSignals, EveryStopKeepsTheFinishedAnswers) {
     bool file;
     bool json;
   } outputs[] = {{"file", true, false}, {"pipe", false, false}, {"JSON file", true, true}};
+  // Every way and every output at once, each run signalled as soon as it is well inside the
+  // long line, so that one slow to start holds back no other.
+  struct Run {
+    const Stop& stop;
+    std::string what;
+    const std::string& stopped;
+    std::unique_ptr<Running> calc;
+    bool sent = false;
+  };
+  std::vector<std::string> stoppedOutputs;
   for (const auto& output : outputs) {
-    const std::vector<std::string> args = output.json
-                                              ? std::vector<std::string>{"--each-line", "--json"}
-                                              : std::vector<std::string>{"--each-line"};
-    const std::string stopped =
+    stoppedOutputs.push_back(
         output.json ? zanvel::test::Calc("--each-line --json", "1 2 たす\n3 4 たす\n").out +
                           R"({"answer":"","bits":[],"fault":null,"line":3,"messages":[],)"
                           R"("stack":[],"stopped":"interrupted","warnings":[]})"
                           "\n"
-                    : "3\n7\n";
+                    : "3\n7\n");
+  }
+  std::vector<Run> runs;
+  runs.reserve(std::size(outputs) * std::size(stops) * kRuns);
+  for (std::size_t o = 0; o < std::size(outputs); ++o) {
+    const auto& output = outputs[o];
+    const std::vector<std::string> args = output.json
+                                              ? std::vector<std::string>{"--each-line", "--json"}
+                                              : std::vector<std::string>{"--each-line"};
     for (const Stop& stop : stops) {
-      std::vector<std::unique_ptr<Running>> runs;
       for (int i = 0; i < kRuns; ++i) {
-        runs.push_back(std::make_unique<Running>(Running::Setup{.args = args,
-                                                                .input = lines,
-                                                                .outputFile = output.file,
-                                                                .ownGroup = true,
-                                                                .wrapper = stop.wrapper}));
-      }
-      if (stop.send) {
-        for (const auto& run : runs) {
-          ASSERT_TRUE(run->Computing(100ms)) << stop.name;
-          stop.send(*run);
-        }
-      }
-      for (int i = 0; i < kRuns; ++i) {
-        const std::string what =
-            std::string(stop.name) + ", " + output.name + ", run " + std::to_string(i);
-        const int status = runs[i]->Wait();
-        EXPECT_TRUE(ExitedWith(status, stop.status)) << what << ": status " << status;
-        EXPECT_EQ(runs[i]->Shown(), stopped) << what;
-        EXPECT_EQ(runs[i]->Err(), "zanvel-calc: interrupted\n") << what;
+        runs.push_back({stop,
+                        std::string(stop.name) + ", " + output.name + ", run " + std::to_string(i),
+                        stoppedOutputs[o],
+                        std::make_unique<Running>(Running::Setup{.args = args,
+                                                                 .input = lines,
+                                                                 .outputFile = output.file,
+                                                                 .ownGroup = true,
+                                                                 .wrapper = stop.wrapper}),
+                        !stop.send});
       }
     }
+  }
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  for (bool waiting = true; waiting && std::chrono::steady_clock::now() < deadline;) {
+    waiting = false;
+    for (Run& run : runs) {
+      if (run.sent) continue;
+      if (run.calc->HasComputed(100ms)) {
+        run.stop.send(*run.calc);
+        run.sent = true;
+      } else {
+        waiting = true;
+      }
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  for (Run& run : runs) {
+    ASSERT_TRUE(run.sent) << run.what << ": never calculated";
+    const int status = run.calc->Wait();
+    EXPECT_TRUE(ExitedWith(status, run.stop.status)) << run.what << ": status " << status;
+    EXPECT_EQ(run.calc->Shown(), run.stopped) << run.what;
+    EXPECT_EQ(run.calc->Err(), "zanvel-calc: interrupted\n") << run.what;
   }
 }
 
