@@ -70,6 +70,60 @@ QString Quoted(const QString& text) {
   return QStringLiteral("「") + text + QStringLiteral("」");
 }
 
+// A part of the box's text as a run reads it: CP932, the lines joined with nothing between
+// them, and for each byte where in the box's text its character starts and where the one that
+// ends there ends.
+struct JoinedPart {
+  std::string cp932;
+  std::vector<qsizetype> startOf;
+  std::vector<qsizetype> endOf;
+  std::vector<std::size_t> lineStarts;  // byte offsets where a line of the box begins
+  bool whole = false;                   // every character became one CP932 character
+};
+
+JoinedPart Join(const QString& text, qsizetype start, qsizetype end) {
+  JoinedPart part;
+  QString joined;
+  std::vector<qsizetype> origin;        // for each UTF-16 unit of `joined`
+  std::vector<qsizetype> breaksBefore;  // units of `joined` that follow a line break
+  joined.reserve(end - start);
+  origin.reserve(static_cast<std::size_t>(end - start));
+  for (qsizetype i = start; i < end; ++i) {
+    if (text[i] == u'\n') {
+      if (!joined.isEmpty()) breaksBefore.push_back(joined.size());
+      continue;
+    }
+    joined += text[i];
+    origin.push_back(i);
+  }
+  const QByteArray utf8 = joined.toUtf8();
+  part.cp932 = Utf8ToCp932(std::string_view(utf8.constData(), utf8.size()));
+  const std::string& cp932 = part.cp932;
+  // Every character becomes one CP932 character of one or two bytes. A span starts where its
+  // first character is and ends right after its last one (a line break behind it is not in it).
+  part.startOf.assign(cp932.size() + 1, end);
+  part.endOf.assign(cp932.size() + 1, start);
+  std::size_t byte = 0;
+  auto nextBreak = breaksBefore.begin();
+  for (qsizetype unit = 0; unit < joined.size();) {
+    if (byte >= cp932.size()) return part;
+    if (nextBreak != breaksBefore.end() && *nextBreak == unit) {
+      part.lineStarts.push_back(byte);
+      ++nextBreak;
+    }
+    const std::size_t width = CharLength(std::string_view(cp932).substr(byte));
+    const qsizetype units = joined[unit].isHighSurrogate() && unit + 1 < joined.size() ? 2 : 1;
+    const qsizetype at = origin[static_cast<std::size_t>(unit)];
+    part.startOf[byte] = at;
+    if (width == 2) part.startOf[byte + 1] = at;
+    byte += width;
+    part.endOf[byte] = at + units;
+    unit += units;
+  }
+  part.whole = byte == cp932.size();  // otherwise not one character for one: show nothing
+  return part;
+}
+
 }  // namespace
 
 TReadingAid::TReadingAid(TextSource text) : source_(std::move(text)) {}
@@ -106,6 +160,11 @@ std::pair<qsizetype, qsizetype> TReadingAid::TextChanged(qsizetype from, qsizety
   cached_.clear();
   cachedTo_ = -1;
   mark_.reset();
+  // A warning may come or go far from the change (a number typed at the start ends one at the
+  // end): where there is one, before or after, every colour is looked at again.
+  const bool warned = lints_ && !lints_->empty();
+  lints_.reset();
+  if (warned || !LintsOf(0, text.size()).empty()) everything = true;
   if (everything) return {0, text.size()};
   // Otherwise the reading differs only between the restart points around the change: behind
   // the first space, mark or brace after it, the reading is the one before, moved.
@@ -168,37 +227,11 @@ qsizetype TReadingAid::RestartBefore(const QString& text, qsizetype position) {
 
 std::vector<TReadingAid::TextSpan> TReadingAid::Read(const QString& text, qsizetype start,
                                                      qsizetype end) {
-  // The part as the engine sees it: CP932, the lines joined with nothing between them, and
-  // where in the box's text each byte comes from.
-  QString joined;
-  std::vector<qsizetype> origin;  // for each UTF-16 unit of `joined`
-  joined.reserve(end - start);
-  origin.reserve(static_cast<std::size_t>(end - start));
-  for (qsizetype i = start; i < end; ++i) {
-    if (text[i] == u'\n') continue;
-    joined += text[i];
-    origin.push_back(i);
-  }
-  const QByteArray utf8 = joined.toUtf8();
-  const std::string cp932 = Utf8ToCp932(std::string_view(utf8.constData(), utf8.size()));
-  // Every character becomes one CP932 character of one or two bytes. A span starts where its
-  // first character is and ends right after its last one (a line break behind it is not in it).
-  std::vector<qsizetype> startOf(cp932.size() + 1, end);
-  std::vector<qsizetype> endOf(cp932.size() + 1, start);
-  std::size_t byte = 0;
-  for (qsizetype unit = 0; unit < joined.size();) {
-    if (byte >= cp932.size()) return {};
-    const std::size_t width = CharLength(std::string_view(cp932).substr(byte));
-    const qsizetype units = joined[unit].isHighSurrogate() && unit + 1 < joined.size() ? 2 : 1;
-    const qsizetype at = origin[static_cast<std::size_t>(unit)];
-    startOf[byte] = at;
-    if (width == 2) startOf[byte + 1] = at;
-    byte += width;
-    endOf[byte] = at + units;
-    unit += units;
-  }
-  if (byte != cp932.size()) return {};  // not one character for one: show nothing
-
+  const JoinedPart part = Join(text, start, end);
+  if (!part.whole) return {};
+  const std::string& cp932 = part.cp932;
+  const std::vector<qsizetype>& startOf = part.startOf;
+  const std::vector<qsizetype>& endOf = part.endOf;
   std::vector<TextSpan> spans;
   SentenceReader reader(cp932);
   for (Span s; reader.Next(s);) {
@@ -231,6 +264,30 @@ std::vector<TReadingAid::TextSpan> TReadingAid::SpansOf(qsizetype from, qsizetyp
   cachedFrom_ = spans.empty() ? from : std::min(from, spans.front().begin);
   cachedTo_ = end == text.size() ? end : std::max(to, end - kUnsure);
   return spans;
+}
+
+std::vector<TReadingAid::TextLint> TReadingAid::LintsOf(qsizetype from, qsizetype to) {
+  if (!lints_) {
+    lints_.emplace();
+    const QString text = source_();
+    if (text.size() <= kLintedLength) {
+      const JoinedPart part = Join(text, 0, text.size());
+      if (part.whole) {
+        LintContext context;
+        context.lineStarts = part.lineStarts;
+        for (const Warning& w : FindWarnings(part.cp932, context)) {
+          if (w.kind == LintKind::Unread) continue;  // the spans say it
+          lints_->push_back({part.startOf[w.begin], part.endOf[w.end],
+                             QString::fromStdString(w.text), QString::fromStdString(w.hint)});
+        }
+      }
+    }
+  }
+  std::vector<TextLint> meeting;
+  for (const TextLint& l : *lints_) {
+    if (l.end > from && l.begin < to) meeting.push_back(l);
+  }
+  return meeting;
 }
 
 QList<QTextLayout::FormatRange> TReadingAid::Colours(qsizetype from, qsizetype to,
@@ -273,6 +330,9 @@ QList<QTextLayout::FormatRange> TReadingAid::Colours(qsizetype from, qsizetype t
         break;
     }
   }
+  // A warning is underlined as unread text is.
+  for (const TextLint& l : LintsOf(from, to))
+    add(l.begin, l.end, unread);
   if (mark_) {
     // Later ranges are merged over earlier ones.
     // Unlike a selection: the word keeps its colour, on an amber tint of the background,
@@ -317,6 +377,11 @@ QString TReadingAid::ToolTipAt(qsizetype position) {
       case SpanKind::Quiet:
         break;
     }
+    // The warnings there, each text once (the span's hint may say it already).
+    for (const TextLint& l : LintsOf(position, position + 1)) {
+      if (l.text != s.hint) tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + l.text;
+      if (!l.hint.isEmpty()) tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + l.hint;
+    }
     if (mark_ && mark_->first == s.begin && mark_->second == s.end) {
       tip += QStringLiteral("\n計算はここで止まりました");
     }
@@ -340,8 +405,19 @@ QString TReadingAid::UnreadNote(qsizetype from, qsizetype to) {
     if (!s.hint.isEmpty()) part += QStringLiteral(" ") + s.hint;
     parts << part;
   }
-  if (parts.isEmpty()) return {};
-  return QStringLiteral("読めない文字 ") + parts.join(QStringLiteral("、"));
+  QString note;
+  if (!parts.isEmpty()) note = QStringLiteral("読めない文字 ") + parts.join(QStringLiteral("、"));
+  QStringList warned;
+  for (const TextLint& l : LintsOf(from, to)) {
+    if (warned.size() == kParts) {
+      warned << QStringLiteral("ほか");
+      break;
+    }
+    warned << l.text + (l.hint.isEmpty() ? QString() : QStringLiteral(" ") + l.hint);
+  }
+  if (warned.isEmpty()) return note;
+  return (note.isEmpty() ? QString() : note + QStringLiteral("。")) +
+         warned.join(QStringLiteral("、"));
 }
 
 void TReadingAid::MarkStop(qsizetype end) {

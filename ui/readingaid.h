@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/lints.h"
 #include "engine/reading.h"
 
 namespace zanvel::ui {
@@ -43,16 +44,30 @@ class TReadingAid {
   // The spans that hold [from, to), in order; they may reach beyond it on either side.
   std::vector<TextSpan> SpansOf(qsizetype from, qsizetype to);
 
+  // A sentence that is read in full but probably means something else (「5 たす 2」,
+  // 「10-3」), in positions of the box's text.
+  struct TextLint {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    QString text;
+    QString hint;
+  };
+  // The warnings of the whole text that meet [from, to), in order, besides its unread text.
+  // Texts longer than kLintedLength get none: each edit would read them whole.
+  static constexpr qsizetype kLintedLength = 65536;
+  std::vector<TextLint> LintsOf(qsizetype from, qsizetype to);
+
   // The formats of [from, to): numbers, words and comments in colours of the palette, unread
   // text with a wavy underline, and the mark of a stopped run.
   QList<QTextLayout::FormatRange> Colours(qsizetype from, qsizetype to, const QPalette& palette);
 
   // What the pointer's tooltip says over a position: a number's value as read, what a word
-  // does and takes, the hint for unread text; empty over quiet text.
+  // does and takes, the hint for unread text, and any warning there; empty over quiet text
+  // without one.
   QString ToolTipAt(qsizetype position);
 
-  // The unread text in [from, to) with its hints, as one text for a screen reader (the first
-  // five, then "ほか"); empty when the engine reads everything there.
+  // The unread text in [from, to) with its hints, then the warnings there, as one text for a
+  // screen reader (the first five of each, then "ほか"); empty when there is neither.
   QString UnreadNote(qsizetype from, qsizetype to);
 
   // Mark the number or word that ends at `end`, where a run stopped, until the text changes.
@@ -90,6 +105,8 @@ class TReadingAid {
   qsizetype cachedFrom_ = 0;
   qsizetype cachedTo_ = -1;  // reliable up to here
   std::optional<std::pair<qsizetype, qsizetype>> mark_;
+  // The warnings of the whole text, found when first asked for after a change.
+  std::optional<std::vector<TextLint>> lints_;
 };
 
 }  // namespace zanvel::ui

@@ -213,8 +213,24 @@ class ReadingAidTest : public QObject {
                                 << QStringLiteral("引: 2 つの値を取り出し、その差 y − x を積む");
     QTest::newRow("number") << "１，２３４．５ と"
                             << "２" << QStringLiteral("数 1234.5");
-    QTest::newRow("number over lines") << "1\n2 と"
-                                       << "2" << QStringLiteral("数 12");
+    QTest::newRow("number over lines")
+        << "1\n2 と"
+        << "2"
+        << QStringLiteral(
+               "数 12\n行がつながって一つの数 12 になります\n行の終わりに空白を入れます");
+    QTest::newRow("minus after a number")
+        << "10-3"
+        << "-"
+        << QStringLiteral(
+               "数 -3\n「-」は負の数の符号: 引き算は「ひく」\n「10 から 3 を ひく」と書きます");
+    QTest::newRow("infix") << "5 たす 2"
+                           << "たす"
+                           << QStringLiteral(
+                                  "たす: 2 つの値を取り出し、その和を積む\n"
+                                  "「たす」は二つの数の後に置きます\n「5 と 2 を たす」と書きます");
+    QTest::newRow("factorial mark")
+        << "5!"
+        << "!" << QStringLiteral("「!」は読みません: 階乗は「階乗」\n「5 の 階乗」と書きます");
     QTest::newRow("malformed") << "- 5"
                                << "-"
                                << QStringLiteral(
@@ -299,6 +315,39 @@ class ReadingAidTest : public QObject {
     QVERIFY(aid.ToolTipAt(aid.Mark()->first).endsWith(QStringLiteral("計算はここで止まりました")));
     aid.TextChanged();
     QVERIFY(!aid.Mark().has_value());
+  }
+
+  // A sentence read otherwise than meant is underlined as unread text is; one read as written
+  // is not, however a part of it is asked for.
+  void warningsAreUnderlinedLikeUnreadText() {
+    QPalette palette;
+    QString text = QStringLiteral("10-3");
+    TReadingAid aid([&text] { return text; });
+    QList<QTextLayout::FormatRange> ranges = aid.Colours(0, text.size(), palette);
+    const auto waved = [](const QList<QTextLayout::FormatRange>& r) {
+      QList<int> starts;
+      for (const QTextLayout::FormatRange& f : r) {
+        if (f.format.underlineStyle() == QTextCharFormat::WaveUnderline) starts << f.start;
+      }
+      return starts;
+    };
+    QCOMPARE(waved(ranges), QList<int>{2});
+    QCOMPARE(
+        aid.UnreadNote(0, text.size()),
+        QStringLiteral("「-」は負の数の符号: 引き算は「ひく」 「10 から 3 を ひく」と書きます"));
+    text = QStringLiteral("3 4 たす 2 かける");
+    aid.TextChanged();
+    for (qsizetype from = 0; from < text.size(); ++from) {
+      QCOMPARE(waved(aid.Colours(from, text.size(), palette)), QList<int>{});
+      QVERIFY(!aid.ToolTipAt(from).contains(QStringLiteral("置きます")));
+    }
+    // A warning that an edit brings far from it: every colour is looked at again.
+    text = QStringLiteral("5 たす");
+    aid.TextChanged();
+    aid.Colours(0, text.size(), palette);
+    text = QStringLiteral("5 たす 2");
+    QCOMPARE(aid.TextChanged(4, 0, 2), (std::pair<qsizetype, qsizetype>(0, text.size())));
+    QCOMPARE(waved(aid.Colours(0, text.size(), palette)), QList<int>{2});
   }
 
   void noteNamesTheUnreadTextOfARange() {
