@@ -294,6 +294,36 @@ class InteractiveTest(unittest.TestCase):
                       '"+" (足し算は「たす」), "+" (足し算は「たす」) ほか 1 か所\n', shown)
         self.assertEqual(s.end(), 0)
 
+    def test_misread_sentences_are_named_after_the_answer(self):
+        """The note names sentences that are read otherwise than meant, also where the stack
+        an earlier line left supplies the operand that the order leaves out."""
+        s = self.start()
+        self.assertIn("7\n[7]\n", s.line("3 と 4 を たす"))
+        shown = s.line("5 たす 2")
+        self.assertIn("2\n[2 12]\n「たす」は二つの数の後に置きます \"たす\" (「5 と 2 を たす」と書きます)\n",
+                      shown)
+        shown = s.line("10-3")
+        self.assertIn("「-」は負の数の符号: 引き算は「ひく」 \"-\" (「10 から 3 を ひく」と書きます)\n", shown)
+        self.assertEqual(s.end(), 0)
+
+    def test_strict_and_explain_answer_each_line_as_it_is_typed(self):
+        """From a terminal, --strict checks and answers a line before the next is typed, and
+        --explain explains it."""
+        s = Session(self.env, argv=(CALC, "--strict"))
+        s.type("3 と 4 を たす\r", editing=False)
+        s.read_until("\n7\n")
+        s.type("5 たす 2\r", editing=False)
+        s.read_until("zanvel-calc: 2:3: 「たす」は二つの数の後に置きます")
+        s.type("2 の 3 乗\r", editing=False)
+        s.read_until("\n8\n")
+        s.type("\x04", editing=False)
+        self.assertEqual(s.wait(), 1)
+        s = Session(self.env, argv=(CALC, "--explain"))
+        s.type("1 2 たす\r", editing=False)
+        s.read_until('1:5 word "たす"')
+        s.type("\x04", editing=False)
+        self.assertEqual(s.wait(), 0)
+
     def test_terminal_in_the_locales_character_set(self):
         """An EUC-JP terminal: what is typed, the messages, the stack line and completion."""
         self.env.update(LC_ALL="ja_JP.eucJP", LOCPATH=LOCALES)
