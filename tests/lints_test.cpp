@@ -7,9 +7,9 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -255,13 +255,18 @@ TEST(Lints, NoneOnTheExamplesOfTheHelpFileTheManualAndTheVocabulary) {
   std::vector<std::string> sentences = test::HelpSentences(ZANVEL_HELP_FILE);
   ASSERT_GT(sentences.size(), 80u);
   // The -e texts of the README and the manual pages.
-  const std::regex expression("-e '([^']*)'");
+  // (A plain search: std::regex trips GCC 12's maybe-uninitialized warning in sanitizer builds.)
   for (const char* file : {"/README.md", "/dist/man/zanvel-calc.1.scd.in",
                            "/dist/man/zanvel-calc.ja.1.scd.in", "/dist/man/zanvel.1.scd.in"}) {
     const std::string text = Slurp(std::string(ZANVEL_SOURCE_DIR) + file);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), expression);
-         it != std::sregex_iterator(); ++it) {
-      sentences.push_back((*it)[1]);
+    const std::string_view opening = "-e '";
+    for (std::size_t at = text.find(opening); at != std::string::npos;
+         at = text.find(opening, at)) {
+      at += opening.size();
+      const std::size_t end = text.find('\'', at);
+      if (end == std::string::npos) break;
+      sentences.push_back(text.substr(at, end - at));
+      at = end + 1;
     }
   }
   for (OperationCode code = 1; code <= kKeywordCount; ++code)
