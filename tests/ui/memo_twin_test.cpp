@@ -1,9 +1,10 @@
 // The input box beside the stock plain-text box: the same editing scenarios played on both, in
 // one real X session with a window manager, the mouse through the X server itself (XTest, by
-// xdotool), and after every step the text, the caret, the selection, what the screen shows
-// selected, the scroll position, the X selection and the clipboard, and what the input method
-// was last told of the caret, compared. A difference is a fault of the input box unless the
-// table of chosen differences below names it with its reason.
+// xdotool), the input method's rows also through the real Fcitx 5 and Mozc (the function
+// inputMethod, run by tests/ui/with-fcitx.sh), and after every step the text, the caret, the
+// selection, what the screen shows selected, the scroll position, the X selection and the
+// clipboard, and what the input method was last told of the caret, compared. A difference is a
+// fault of the input box unless the table of chosen differences below names it with its reason.
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleTextInterface>
@@ -413,6 +414,23 @@ class MemoTwinTest : public QObject {
       QInputMethodEvent commit;
       commit.setCommitString(rest);
       QApplication::sendEvent(widget, &commit);
+    } else if (verb == QLatin1String("im")) {
+      // Keys through the X server to the input method, one at a time as it takes them; then
+      // until what the box shows settles.
+      QProcess xdotool;
+      xdotool.start(QStringLiteral("xdotool"),
+                    QStringList{"key", "--delay", "80"} + rest.split(u' ', Qt::SkipEmptyParts));
+      ZANVEL_WAIT("xdotool to end", xdotool.state() == QProcess::NotRunning);
+      QCOMPARE(xdotool.exitCode(), 0);
+      QTest::qWait(200);
+      State before = StateOf(box);
+      for (int i = 0; i < 25; ++i) {
+        QTest::qWait(200);
+        const State after = StateOf(box);
+        if (Difference(before, after).isEmpty() && before.drawnSelected == after.drawnSelected)
+          break;
+        before = after;
+      }
     } else if (verb == QLatin1String("clipboard")) {
       QGuiApplication::clipboard()->setText(rest);
     } else if (verb == QLatin1String("primary")) {
@@ -483,6 +501,24 @@ class MemoTwinTest : public QObject {
       return states;
     }
     QTest::qWait(40);
+    if (qgetenv("QT_IM_MODULE") == "fcitx") {
+      // The input method on for this box, as the window opens it for its input box, once
+      // Fcitx has given the box's input context the focus.
+      const auto state = [] {
+        QProcess remote;
+        remote.start(QStringLiteral("fcitx5-remote"), QStringList{});
+        remote.waitForFinished(10000);
+        return QString::fromLatin1(remote.readAllStandardOutput()).trimmed();
+      };
+      if (!zanvel::test::WaitFor([&] {
+            QProcess::execute(QStringLiteral("fcitx5-remote"), {QStringLiteral("-o")});
+            QTest::qWait(100);
+            return state() == QLatin1String("2");
+          })) {
+        qWarning("the input method is not on: %s", qPrintable(state()));
+        return states;
+      }
+    }
     for (const QString& step : steps) {
       Play(box, step);
       if (QTest::currentTestFailed()) return states;
@@ -690,6 +726,38 @@ class MemoTwinTest : public QObject {
   void twin() {
     QFETCH(QString, text);
     QFETCH(QStringList, steps);
+    Compare(text, steps);
+  }
+
+  // Through the real input method: Fcitx 5 with Mozc (tests/ui/with-fcitx.sh), the keys
+  // through the X server, each box in turn with the input method on.
+  void inputMethod_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("romaji become kana, Return commits them")
+        << ""
+        << QStringList{"im 3 space t o", "im space 4 space", "im w o space t a s u", "im Return"};
+    QTest::newRow("conversions in a row, each undone alone")
+        << QStringLiteral("3 と 4 を ")
+        << QStringList{
+               "im Ctrl+End", "im t a s u space", "im Return", "im h e i h o u k o n n space",
+               "im Return",   "im ctrl+z",        "im ctrl+z"};
+    QTest::newRow("a long preedit stays in view, the caret told")
+        << QStringLiteral("3 と 4 を たす")
+        << QStringList{"im ctrl+End",
+                       "im h e i h o u k o n n w o m o t o m e t e k a r a s a n n t o y o n n w o "
+                       "t a s i t e g o d e w a r u",
+                       "im Escape"};
+  }
+  void inputMethod() {
+    QVERIFY2(qgetenv("QT_IM_MODULE") == "fcitx", "run it through tests/ui/with-fcitx.sh");
+    QFETCH(QString, text);
+    QFETCH(QStringList, steps);
+    Compare(text, steps);
+  }
+
+ private:
+  void Compare(const QString& text, const QStringList& steps) {
     const QString row = QString::fromLatin1(QTest::currentDataTag());
     std::vector<State> stock, ours;
     {
