@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the sources' format, builds, and runs every test: the whole
 # suite, then the engine tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then a minute of each fuzz target.
+# the engine and zanvel-calc tests under ThreadSanitizer, then a minute of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -16,6 +16,29 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 scripts/build.sh build-asan -DZANVEL_WERROR=ON -DZANVEL_SANITIZE=ON -DZANVEL_BUILD_UI=OFF -DZANVEL_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -L engine
+
+# The engine, zanvel-calc and their tests under ThreadSanitizer: the read-ahead readers, the
+# trace's line makers, stops by signal and by time limit. Each report goes to a file of its own,
+# also one from a zanvel-calc that a test started and whose standard error it may not read, and
+# any report fails the stage.
+scripts/build.sh build-tsan -DZANVEL_WERROR=ON -DZANVEL_SANITIZE_THREAD=ON -DZANVEL_BUILD_UI=OFF -DZANVEL_BUILD_BENCH=OFF
+reports=$PWD/build-tsan/reports
+rm -rf "$reports" && mkdir -p "$reports"
+# GCC 12's ThreadSanitizer knows the address layout of Debian 12's kernel; where the kernel
+# spreads mappings wider (a larger vm.mmap_rnd_bits) its programs die as they start
+# ("unexpected memory mapping"), and they run with the layout left unrandomised.
+tsan_run=()
+if ! build-tsan/tests/engine_tests --gtest_list_tests >/dev/null 2>&1; then
+  tsan_run=(setarch "$(uname -m)" -R)
+fi
+status=0
+TSAN_OPTIONS="log_path=$reports/report halt_on_error=1 second_deadlock_stack=1" "${tsan_run[@]}" \
+  ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" -L 'engine|cli' || status=$?
+if compgen -G "$reports/report.*" >/dev/null; then
+  cat "$reports"/report.*
+  status=1
+fi
+[ "$status" -eq 0 ]
 
 # The fuzz targets (clang, libFuzzer): each for a minute from the kept corpus, side by side,
 # and a replay of every kept regression input.

@@ -501,8 +501,14 @@ TEST(ZanvelCalcSignals, TraceReadAheadSoFarIsWritten) {
   steps += "number \"2147483647\" = 2147483647" + under + "dropped \" \"" + under +
            "keyword \"複写\" #75 duplicate the top" + twice + "dropped \" \"" + twice;
   // Well past the trace's own processor time, also under a sanitizer: 組合せ is running.
+  // The trace takes some 0.2 s of processor time, and 6 s under ThreadSanitizer.
+#if defined(__SANITIZE_THREAD__)
+  constexpr auto kPastTheTrace = 15000ms;
+#else
+  constexpr auto kPastTheTrace = 2000ms;
+#endif
   Running calc({.args = {"--trace"}, .input = input});
-  ASSERT_TRUE(calc.ReadWhileComputing(2000ms));
+  ASSERT_TRUE(calc.ReadWhileComputing(kPastTheTrace));
   calc.Signal(SIGINT);
   EXPECT_TRUE(ExitedWith(calc.Wait(), 130));
   EXPECT_EQ(calc.Err(), "zanvel-calc: interrupted\n");

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/cli_support.h"
@@ -451,6 +453,10 @@ TEST(ZanvelCalcInput, MaxInputEndsAnEndlessRead) {
 }
 
 TEST(ZanvelCalcInput, RunningOutOfMemoryIsReported) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer's runtime maps terabytes of address space as it starts: "
+                  "no program of its build starts under a limit of 60 MB";
+#endif
   // Two million values on the stack need more than the 60 MB of address space allowed.
   std::string line;
   for (int i = 0; i < 2000000; ++i)
@@ -635,6 +641,58 @@ TEST(ZanvelCalcTimeLimit, EndsALongCalculation) {
   EXPECT_EQ(lines.status, 4);
   EXPECT_EQ(Calc("--time-limit 10 -e '1 2 たす'").out, "3\n");
   EXPECT_EQ(Calc("--time-limit 0 -e 1").status, 2);
+}
+
+// The limit comes while threads read the text ahead (and, traced, while others make the
+// lines), or in the long step after it: the answer is empty, the stack holds the ones pushed
+// so far, and the trace stops at the end of a step's line.
+TEST(ZanvelCalcTimeLimit, EndsARunReadAhead) {
+  constexpr std::size_t kOnes = 20'000'000;  // 40 MB, longer to read than the limit
+  std::string input(2 * kOnes, ' ');
+  for (std::size_t i = 0; i < input.size(); i += 2)
+    input[i] = '1';
+  input += "2147483647 複写 組合せ";
+  const auto allLinesAre = [](std::string_view text,
+                              std::initializer_list<std::string_view> heads) {
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find('\n', at);
+      if (end == std::string_view::npos) return false;
+      const std::string_view line = text.substr(at, end - at);
+      if (std::none_of(heads.begin(), heads.end(), [&](std::string_view head) {
+            return line.starts_with(head) && line.ends_with(']');
+          }))
+        return false;
+      at = end + 1;
+    }
+    return true;
+  };
+  for (const char* mode : {"", "--stack", "--trace"}) {
+    // Quiet: the warnings' reader, which goes through the whole text before the run and
+    // without the limit, would take seconds and gigabytes here.
+    const Result r = Calc(std::string("-q --time-limit 0.2 ") + mode, input);
+    EXPECT_EQ(r.err, "zanvel-calc: time limit reached\n") << mode;
+    EXPECT_EQ(r.status, 4) << mode;
+    if (std::string_view(mode) == "--stack") {
+      ASSERT_TRUE(r.out.starts_with("\n")) << mode;
+      std::string_view stack = std::string_view(r.out).substr(1);
+      // Top first: the long step's operands, if the limit came just before it.
+      while (stack.starts_with("2147483647\n"))
+        stack.remove_prefix(11);
+      std::string ones(2 * kOnes, '\n');
+      for (std::size_t i = 0; i < ones.size(); i += 2)
+        ones[i] = '1';
+      EXPECT_TRUE(stack.size() <= ones.size() && stack == ones.substr(0, stack.size())) << mode;
+    } else if (std::string_view(mode) == "--trace") {
+      ASSERT_TRUE(r.out.ends_with("\n")) << mode;
+      EXPECT_TRUE(allLinesAre(
+          std::string_view(r.out).substr(0, r.out.size() - 1),
+          {"number \"1\" = 1 | [", "dropped \" \" | [", "number \"2147483647\" = 2147483647 | [",
+           "keyword \"複写\" #75 duplicate the top | ["}))
+          << r.out.substr(r.out.size() > 400 ? r.out.size() - 400 : 0);
+    } else {
+      EXPECT_EQ(r.out, "\n");
+    }
+  }
 }
 
 TEST(ZanvelCalcTrace, EscapesWhatATerminalWouldObey) {

@@ -6,6 +6,7 @@
 // of numbers at once is told the very steps the passes take.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -311,31 +312,52 @@ TEST(ReadAhead, RunsToldAreThePassesSteps) {
   }
 }
 
+// A recorder whose first run told another thread sees.
+class FirstRunSeen : public StepRecorder {
+ public:
+  using StepRecorder::StepRecorder;
+  void OnNumberRun(const NumberRun& run) override {
+    StepRecorder::OnNumberRun(run);
+    told.store(true);
+  }
+  std::atomic<bool> told{false};
+};
+
 TEST(ReadAhead, AStopEndsItSoon) {
-  // Some 40 MB of numbers; the stop comes a few milliseconds in, from another thread.
+  // Some 40 MB of numbers; the stop comes a few milliseconds in, from another thread, and
+  // again until the run has left (a run resets a request that comes before it starts).
   std::string text;
   text.reserve(40 << 20);
   for (int i = 0; text.size() < (40u << 20); ++i)
     text += std::to_string(i) + " ";
-  std::thread stopper([] {
+  std::atomic<bool> left{false};
+  std::thread stopper([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    RequestStop();
+    while (!left.load()) {
+      RequestStop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   });
   const RunOutcome outcome = RunCalculation(std::string_view(text));
+  left = true;
   stopper.join();
   ClearStopRequest();
   EXPECT_TRUE(outcome.stopped);  // not at the end: the whole text takes far longer than 20 ms
   EXPECT_LT(outcome.consumed, text.size());
 
-  // Observed, the steps told reach exactly as far as the run got: none for text not read.
-  StepRecorder recorder(text, true);
+  // Observed, the steps told reach exactly as far as the run got: none for text not read. The
+  // stop comes once a run has been told, however slowly the run gets there.
+  FirstRunSeen recorder(text, true);
   RunOptions options;
   options.observer = &recorder;
-  std::thread observedStopper([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  left = false;
+  std::thread observedStopper([&] {
+    while (!recorder.told.load() && !left.load())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     RequestStop();
   });
   const RunOutcome observed = RunCalculation(std::string_view(text), options);
+  left = true;
   observedStopper.join();
   ClearStopRequest();
   EXPECT_TRUE(observed.stopped);

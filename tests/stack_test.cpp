@@ -104,8 +104,8 @@ TEST_F(StackTest, ValuesSurvivePushesAndPopsAcrossChunkEnds) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's allocator takes the place of malloc's, which then counts nothing.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer's allocator takes the place of malloc's, which then counts nothing.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 std::size_t BytesInUse() {
   return __sanitizer_get_current_allocated_bytes();
