@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QInputMethod>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -54,7 +55,14 @@ const Chosen kChosen[] = {
     {"undo typing over a selection", 3, "3 と",
      "undone, the text that came back is selected, so that it shows what the undo changed (the "
      "stock box leaves only the caret after it)"},
+    {"dragging a selection out of the box", 4, "たす",
+     "the same: undone, the text dragged away comes back selected"},
 };
+
+// Left out of the comparison on purpose: where lines are drawn up and down. The stock box makes
+// a line 12 or 14 pixels tall here, by the script the line begins with; ours gives every line
+// the height of the font with its Japanese fallback, so that a million lines scroll by line and
+// a line does not jump as it is typed. The rows that page use lines both lay out alike.
 
 // Faults still to mend: the row's name and what differs.
 struct Fault {
@@ -131,6 +139,7 @@ struct State {
   bool toldWhereTheCaretIs = false;  // the input method's last news of the caret is true
   bool caretInView = false;
   QString selected;
+  QString elsewhere;  // the text of a line edit beside the box, where a drag may drop
 };
 
 // What the input method was last told of the caret: its rectangle as the input method reads
@@ -216,15 +225,16 @@ QString Describe(const State& s) {
              "text \"%1\", caret %2, anchor %3, drawn selected [%4], scrolled %5 lines and %6 px, "
              "PRIMARY \"%7\", CLIPBOARD \"%8\", caret x %9, input method told %10, caret in view "
              "%11")
-      .arg(s.text.size() > 40 ? s.text.left(40) + QStringLiteral("…") : s.text)
-      .arg(s.cursor)
-      .arg(s.anchor)
-      .arg(s.drawnSelected)
-      .arg(s.vertical)
-      .arg(s.horizontal)
-      .arg(s.primary, s.clipboard)
-      .arg(s.caretX)
-      .arg(s.toldWhereTheCaretIs ? "yes" : "no", s.caretInView ? "yes" : "no");
+             .arg(s.text.size() > 40 ? s.text.left(40) + QStringLiteral("…") : s.text)
+             .arg(s.cursor)
+             .arg(s.anchor)
+             .arg(s.drawnSelected)
+             .arg(s.vertical)
+             .arg(s.horizontal)
+             .arg(s.primary, s.clipboard)
+             .arg(s.caretX)
+             .arg(s.toldWhereTheCaretIs ? "yes" : "no", s.caretInView ? "yes" : "no") +
+         QStringLiteral(", beside \"%1\"").arg(s.elsewhere);
 }
 
 // What differs between our box's state and the stock box's; empty when nothing does.
@@ -241,6 +251,7 @@ QString Difference(const State& ours, const State& stock) {
   if (std::abs(ours.caretX - stock.caretX) > 2) what << "caret's place";
   if (ours.toldWhereTheCaretIs != stock.toldWhereTheCaretIs) what << "input method told";
   if (ours.caretInView != stock.caretInView) what << "caret in view";
+  if (ours.elsewhere != stock.elsewhere) what << "the line edit beside";
   return what.join(QStringLiteral(", "));
 }
 
@@ -258,6 +269,7 @@ class MemoTwinTest : public QObject {
 
  private:
   std::unique_ptr<QWidget> window_;
+  QLineEdit* beside_ = nullptr;
   std::unique_ptr<ImWatch> im_;
   // Where the stock box's steps put the pointer: our box gets the same points.
   std::vector<QPoint> points_;
@@ -317,6 +329,7 @@ class MemoTwinTest : public QObject {
     const QWidget* viewport = box.Widget()->viewport();
     const QRect shown(viewport->mapTo(viewport->window(), QPoint(0, 0)), viewport->size());
     s.caretInView = shown.contains(actual.toRect().center());
+    s.elsewhere = beside_->text();
     return s;
   }
 
@@ -349,8 +362,15 @@ class MemoTwinTest : public QObject {
   }
 
   // A point named by the stock box's geometry: "@P" the left part of the character at P,
-  // "@P>" its right part, "@end"; "+dx,+dy" moves it.
+  // "@P>" its right part, "@end"; "+dx,+dy" moves it; "#beside" the line edit beside the box.
   QPoint PointOf(const Box& box, const QString& spec) {
+    if (spec == QLatin1String("#beside")) {
+      if (!recordPoints_) return points_.at(pointIndex_++);
+      const QPoint point =
+          box.Widget()->viewport()->mapFrom(window_.get(), beside_->geometry().center());
+      points_.push_back(point);
+      return point;
+    }
     static const QRegularExpression pattern(
         QStringLiteral("^@(\\d+|end)(>?)(?:([+-]\\d+),([+-]\\d+))?$"));
     const QRegularExpressionMatch m = pattern.match(spec);
@@ -490,8 +510,10 @@ class MemoTwinTest : public QObject {
     widget->show();
     ReleaseCounter counter(&releases_);
     widget->viewport()->installEventFilter(&counter);
+    beside_->installEventFilter(&counter);  // a drop out of the box
     if (auto* memo = qobject_cast<TMemo*>(widget)) memo->setPlainText(text);
     if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) edit->setPlainText(text);
+    beside_->setText(QStringLiteral("beside"));
     QGuiApplication::clipboard()->setText(QStringLiteral("(clipboard)"));
     QGuiApplication::clipboard()->setText(QStringLiteral("(primary)"), QClipboard::Selection);
     widget->setFocus();
@@ -526,13 +548,16 @@ class MemoTwinTest : public QObject {
       states.push_back(StateOf(box));
     }
     widget->viewport()->removeEventFilter(&counter);
+    beside_->removeEventFilter(&counter);
     return states;
   }
 
  private slots:
   void initTestCase() {
     window_ = std::make_unique<QWidget>();
-    window_->resize(kBoxSize + QSize(20, 20));
+    window_->resize(kBoxSize + QSize(20, 60));
+    beside_ = new QLineEdit(window_.get());
+    beside_->setGeometry(10, kBoxSize.height() + 20, 200, 28);
     window_->show();
     window_->activateWindow();
     ZANVEL_WAIT_ACTIVE("the window to be active", window_.get());
@@ -668,6 +693,8 @@ class MemoTwinTest : public QObject {
         << sentence << QStringList{"key Shift+Right*2", "drag @0> @8>"};
     QTest::newRow("dragging a selection back, then undo")
         << sentence << QStringList{"key End", "key Shift+Left*3", "drag @8 @2", "key Ctrl+Z"};
+    QTest::newRow("dragging a selection out of the box")
+        << sentence << QStringList{"key End", "key Shift+Left*2", "drag @8 #beside", "key Ctrl+Z"};
     QTest::newRow("a click on the selection")
         << sentence << QStringList{"key Shift+Right*4", "click @2>"};
     QTest::newRow("drag after a double-click extends by words")
