@@ -3,6 +3,7 @@
 #include "engine/lints.h"
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 
 #include "engine/internal/hints.h"
@@ -150,32 +151,24 @@ std::string NumberWords(std::string_view number, bool dropSign = false) {
   return out;
 }
 
+// The warnings found in one pass over the reader's spans, in constant memory besides the
+// warnings: a few spans behind and one ahead, the last significant spans (numbers and words),
+// and the count of values on the stack.
 class Linter {
  public:
   Linter(std::string_view text, const LintContext& context)
-      : text_(text), context_(context), spans_(ReadSentence(text)) {}
+      : text_(text), context_(context), reader_(text) {}
 
   std::vector<Warning> Run() {
-    for (std::size_t i = 0; i < spans_.size(); ++i) {
-      const Span& s = spans_[i];
-      switch (s.kind) {
-        case SpanKind::Unread:
-          Add(LintKind::Unread, s.begin, s.end, LintText(LintKind::Unread), s.hint);
-          break;
-        case SpanKind::Comment:
-          Comment(s);
-          break;
-        case SpanKind::Number:
-          Number(i);
-          break;
-        case SpanKind::Quiet:
-          Quiet(i);
-          break;
-        case SpanKind::Word:
-          break;
-      }
+    Span next;
+    bool haveNext = reader_.Next(next);
+    while (haveNext) {
+      window_.push_back({std::move(next), count_++});
+      if (window_.size() > kWindow) window_.pop_front();
+      haveNext = reader_.Next(next);
+      Visit(haveNext ? &next : nullptr);
     }
-    Stack();
+    Finish();
     if (lostPlaces_ >= kLostForEncoding) {
       Add(LintKind::Encoding, firstLost_, firstLost_ + 1, LintText(LintKind::Encoding),
           LintHint(LintKind::Encoding));
@@ -186,6 +179,26 @@ class Linter {
   }
 
  private:
+  static constexpr std::size_t kWindow = 6;  // spans kept: the current one and five before
+
+  struct Held {
+    Span span;
+    std::size_t index;  // in the order of the reading
+  };
+  // A number or a word, with the particle right before it (the trimmed quiet span between it
+  // and the significant span before, when only that stands between them).
+  struct Significant {
+    Span span;
+    std::size_t index = 0;
+    std::optional<std::string> particle;  // UTF-8
+  };
+  // A two-operand word whose warning depends on what comes after it.
+  struct Pending {
+    Significant word;
+    std::optional<Significant> left, leftOfLeft;
+    bool ownOne = false;  // its sentence gave one value of the two it takes
+  };
+
   std::string_view Of(const Span& s) const { return text_.substr(s.begin, s.end - s.begin); }
   std::string Utf8(const Span& s) const { return Cp932ToUtf8(Of(s)); }
 
@@ -193,8 +206,37 @@ class Linter {
     warnings_.push_back({kind, begin, end, std::move(text), std::move(hint)});
   }
 
-  const Span* At(std::size_t i) const { return i < spans_.size() ? &spans_[i] : nullptr; }
-  const Span* Before(std::size_t i) const { return i > 0 ? &spans_[i - 1] : nullptr; }
+  // The span at a reading index, if it is still held.
+  const Span* SpanAt(std::size_t index) const {
+    for (const Held& h : window_) {
+      if (h.index == index) return &h.span;
+    }
+    return nullptr;
+  }
+
+  void Visit(const Span* after) {
+    const Held& held = window_.back();
+    const Span& s = held.span;
+    const Span* before = held.index > 0 ? SpanAt(held.index - 1) : nullptr;
+    switch (s.kind) {
+      case SpanKind::Unread:
+        Add(LintKind::Unread, s.begin, s.end, LintText(LintKind::Unread), s.hint);
+        break;
+      case SpanKind::Comment:
+        Comment(s);
+        break;
+      case SpanKind::Number:
+        Number(s, before);
+        StackStep(held);
+        break;
+      case SpanKind::Quiet:
+        Quiet(s, before, after);
+        break;
+      case SpanKind::Word:
+        StackStep(held);
+        break;
+    }
+  }
 
   void Comment(const Span& s) {
     const std::string_view c = Of(s);
@@ -203,10 +245,8 @@ class Linter {
         LintText(LintKind::UnclosedComment), LintHint(LintKind::UnclosedComment));
   }
 
-  void Number(std::size_t i) {
-    const Span& s = spans_[i];
+  void Number(const Span& s, const Span* before) {
     const std::string_view n = Of(s);
-    const Span* before = Before(i);
     const bool afterNumber =
         before != nullptr && before->kind == SpanKind::Number && before->end == s.begin;
     if (!s.value) {
@@ -223,27 +263,22 @@ class Linter {
           LintText(LintKind::ListComma, Utf8(s), FloatToStr(*s.value)),
           LintHint(LintKind::ListComma, NumberWords(n)));
     }
-    for (const std::size_t start : context_.lineStarts) {
-      if (start > s.begin && start < s.end && s.value) {
-        Add(LintKind::NumberAcrossLines, s.begin, s.end,
-            LintText(LintKind::NumberAcrossLines, FloatToStr(*s.value)),
-            LintHint(LintKind::NumberAcrossLines));
-        break;
-      }
+    const std::vector<std::size_t>& starts = context_.lineStarts;
+    const auto start = std::upper_bound(starts.begin(), starts.end(), s.begin);
+    if (s.value && start != starts.end() && *start < s.end) {
+      Add(LintKind::NumberAcrossLines, s.begin, s.end,
+          LintText(LintKind::NumberAcrossLines, FloatToStr(*s.value)),
+          LintHint(LintKind::NumberAcrossLines));
     }
   }
 
   bool EndsLine(std::size_t offset) const {
     return offset == text_.size() ||
-           std::find(context_.lineStarts.begin(), context_.lineStarts.end(), offset) !=
-               context_.lineStarts.end();
+           std::binary_search(context_.lineStarts.begin(), context_.lineStarts.end(), offset);
   }
 
-  void Quiet(std::size_t i) {
-    const Span& s = spans_[i];
+  void Quiet(const Span& s, const Span* before, const Span* after) {
     const std::string_view q = Of(s);
-    const Span* before = Before(i);
-    const Span* after = At(i + 1);
     const bool afterNumber =
         before != nullptr && before->kind == SpanKind::Number && before->end == s.begin;
     // ・ alone between two numbers.
@@ -292,77 +327,91 @@ class Linter {
     if (lostPlaces_++ == 0) firstLost_ = base + at;
   }
 
-  // The run's stack, value by value, as the words take and give: where a two-operand word has
-  // too few values of its own sentence, or the answer is a number that follows the last word.
-  void Stack() {
-    std::vector<std::size_t> sig;
-    for (std::size_t i = 0; i < spans_.size(); ++i) {
-      const SpanKind k = spans_[i].kind;
-      if (k == SpanKind::Number || k == SpanKind::Word) sig.push_back(i);
-    }
-    std::size_t own = 0;  // values of this text
-    std::size_t total = context_.stackDepth;
-    std::optional<std::size_t> infixAt;  // the span index of the last infix word
-    for (std::size_t k = 0; k < sig.size(); ++k) {
-      const Span& s = spans_[sig[k]];
-      if (s.kind == SpanKind::Number) {
-        if (!s.value) return;  // a malformed number ends the run
-        ++own;
-        ++total;
-        continue;
+  // One number or word of the run, as it takes and gives values: where a two-operand word has
+  // too few values of its own sentence, or its particles name the other order.
+  void StackStep(const Held& held) {
+    if (stackEnded_) return;
+    Significant sig{held.span, held.index, std::nullopt};
+    if (last_ && last_->index + 2 == held.index) {
+      if (const Span* between = SpanAt(held.index - 1);
+          between && between->kind == SpanKind::Quiet) {
+        sig.particle = Cp932ToUtf8(Trimmed(Of(*between)));
       }
-      const Span* next = k + 1 < sig.size() ? &spans_[sig[k + 1]] : nullptr;
-      const Span* prev = k > 0 ? &spans_[sig[k - 1]] : nullptr;
-      const bool nextIsNumber = next != nullptr && next->kind == SpanKind::Number;
+    }
+    if (pending_) Decide(&sig);
+    const Span& s = sig.span;
+    if (s.kind == SpanKind::Number) {
+      if (!s.value) {
+        stackEnded_ = true;  // a malformed number ends the run
+        return;
+      }
+      ++own_;
+      ++total_;
+    } else {
       switch (Word(s.code).takes) {
         case Takes::Nothing:
-          ++own;
-          ++total;
+          ++own_;
+          ++total_;
           break;
         case Takes::Top:
-          if (total == 0) {
-            own = total = 0;
+          if (total_ == 0) {
+            own_ = 0;
           } else if (s.code == kDuplicate) {
-            own = std::max<std::size_t>(own, 1) + 1;
-            ++total;
+            own_ = std::max<std::size_t>(own_, 1) + 1;
+            ++total_;
           } else if (s.code == kDrop) {
-            own = own > 0 ? own - 1 : 0;
-            --total;
+            own_ = own_ > 0 ? own_ - 1 : 0;
+            --total_;
           } else {
-            own = std::max<std::size_t>(own, 1);
+            own_ = std::max<std::size_t>(own_, 1);
           }
           break;
         case Takes::TopTwo:
-          if (own == 1 && nextIsNumber) {
-            Infix(s, *prev, *next);
-            infixAt = sig[k];
-          } else if (k >= 2 && prev->kind == SpanKind::Number &&
-                     spans_[sig[k - 2]].kind == SpanKind::Number) {
-            Reversed(sig[k - 2], sig[k - 1], sig[k]);
-          }
-          if (s.code == kWari) Wari(sig[k], k >= 2 ? &spans_[sig[k - 2]] : nullptr);
-          if (total >= 2) {
-            own = own >= 2 ? own - 1 : 1;
-            --total;
+          pending_ = Pending{sig, last_, beforeLast_, own_ == 1};
+          if (s.code == kWari) Wari(held.index, beforeLast_ ? &beforeLast_->span : nullptr);
+          if (total_ >= 2) {
+            own_ = own_ >= 2 ? own_ - 1 : 1;
+            --total_;
           } else {
-            own = total = 0;
+            own_ = total_ = 0;
           }
           break;
         case Takes::WholeStack:
-          own = total = 1;
+          own_ = total_ = 1;
           break;
         case Takes::Clear:
-          own = total = 0;
+          own_ = total_ = 0;
           break;
       }
     }
+    beforeLast_ = std::move(last_);
+    last_ = std::move(sig);
+  }
+
+  // The pending two-operand word, now that the significant span after it (if any) is known:
+  // written between its numbers, or with its particles the other way round.
+  void Decide(const Significant* next) {
+    const Pending p = std::move(*pending_);
+    pending_.reset();
+    if (p.ownOne && next != nullptr && next->span.kind == SpanKind::Number && p.left) {
+      Infix(p.word.span, p.left->span, next->span);
+      infixAt_ = p.word.index;
+    } else if (p.left && p.leftOfLeft && p.left->span.kind == SpanKind::Number &&
+               p.leftOfLeft->span.kind == SpanKind::Number) {
+      Reversed(*p.leftOfLeft, *p.left, p.word);
+    }
+  }
+
+  void Finish() {
+    if (stackEnded_) return;
+    if (pending_) Decide(nullptr);
     // A number after the last word: it is the answer, the word's result beneath it.
-    if (sig.size() >= 2) {
-      const Span& last = spans_[sig.back()];
-      const Span& word = spans_[sig[sig.size() - 2]];
+    if (last_ && beforeLast_) {
+      const Span& last = last_->span;
+      const Span& word = beforeLast_->span;
       if (last.kind == SpanKind::Number && last.value && word.kind == SpanKind::Word &&
           Word(word.code).takes != Takes::Clear && word.code != kDrop &&
-          infixAt != sig[sig.size() - 2] && own >= 2) {
+          infixAt_ != beforeLast_->index && own_ >= 2) {
         Add(LintKind::NumberAfterWord, last.begin, last.end,
             LintText(LintKind::NumberAfterWord, Utf8(last)),
             LintHint(LintKind::NumberAfterWord, Utf8(last)));
@@ -383,42 +432,40 @@ class Linter {
 
   // 「5 を 3 から ひく」: the particles after the two numbers are those of the word's example,
   // the other way round.
-  void Reversed(std::size_t first, std::size_t second, std::size_t word) {
-    const OperationCode code = spans_[word].code;
+  void Reversed(const Significant& first, const Significant& second, const Significant& word) {
+    const OperationCode code = word.span.code;
     if (IsInterchangeable(code)) return;
     const auto [p1, p2] = ExampleParticles(code);
     if (p1.empty() || p1 == p2) return;
-    const auto particle = [&](std::size_t from, std::size_t to) -> std::optional<std::string> {
-      if (to != from + 2 || spans_[from + 1].kind != SpanKind::Quiet) return std::nullopt;
-      return Cp932ToUtf8(Trimmed(Of(spans_[from + 1])));
-    };
-    const std::optional<std::string> u1 = particle(first, second);
-    const std::optional<std::string> u2 = particle(second, word);
-    if (u1 != p2 || u2 != p1) return;
-    const std::string y = Utf8(spans_[first]), x = Utf8(spans_[second]);
+    if (second.particle != p2 || word.particle != p1) return;
+    const std::string y = Utf8(first.span), x = Utf8(second.span);
     std::string formula;
     for (const char c : Word(code).formula) {
       formula += c == 'y' ? y : c == 'x' ? x : std::string(1, c);
     }
     const std::optional<std::string> e = Example(code, x, y);
-    Add(LintKind::Reversed, spans_[first].begin, spans_[word].end,
+    Add(LintKind::Reversed, first.span.begin, word.span.end,
         LintText(LintKind::Reversed, KeywordUtf8(code), formula),
         e ? LintHint(LintKind::Reversed, *e) : std::string());
   }
 
   // 「3割」: 割 right behind a number and no verb ending after it.
   void Wari(std::size_t word, const Span* whole) {
+    const Span& wari = *SpanAt(word);
     // Directly behind the number, or 「X の N 割」 with white space before 割.
-    const Span* number = Before(word);
+    const Span* number = word >= 1 ? SpanAt(word - 1) : nullptr;
     if (number != nullptr && number->kind == SpanKind::Quiet && Trimmed(Of(*number)).empty() &&
-        word >= 4 && spans_[word - 2].kind == SpanKind::Number &&
-        spans_[word - 3].kind == SpanKind::Quiet &&
-        Trimmed(Of(spans_[word - 3])) == "\x82\xcc" &&  // の
-        spans_[word - 4].kind == SpanKind::Number) {
-      number = &spans_[word - 2];
+        word >= 4) {
+      const Span* n = SpanAt(word - 2);
+      const Span* of = SpanAt(word - 3);
+      const Span* x = SpanAt(word - 4);
+      if (n && of && x && n->kind == SpanKind::Number && of->kind == SpanKind::Quiet &&
+          Trimmed(Of(*of)) == "\x82\xcc" && x->kind == SpanKind::Number) {  // の
+        number = n;
+      }
     }
     if (number == nullptr || number->kind != SpanKind::Number || !number->value) return;
-    const std::string_view after = text_.substr(spans_[word].end);
+    const std::string_view after = text_.substr(wari.end);
     for (std::string_view ending : {"\x82\xe9", "\x82\xc1", "\x82\xe8"}) {  // る っ り
       if (after.starts_with(ending)) return;
     }
@@ -426,17 +473,26 @@ class Linter {
     const std::string times =
         (whole != nullptr && whole->kind == SpanKind::Number ? Utf8(*whole) + " の " : "") + tenth +
         " 倍";
-    Add(LintKind::Wari, number->begin, spans_[word].end,
+    Add(LintKind::Wari, number->begin, wari.end,
         LintText(LintKind::Wari, Utf8(*number) + "割", Utf8(*number)),
         LintHint(LintKind::Wari, times));
   }
 
   std::string_view text_;
   const LintContext& context_;
-  std::vector<Span> spans_;
+  SentenceReader reader_;
+  std::deque<Held> window_;
+  std::size_t count_ = 0;
   std::vector<Warning> warnings_;
   std::size_t lostPlaces_ = 0;
   std::size_t firstLost_ = 0;
+  // The stack: values of this text, values in all (with those an earlier line left).
+  std::size_t own_ = 0;
+  std::size_t total_ = context_.stackDepth;
+  bool stackEnded_ = false;
+  std::optional<Significant> last_, beforeLast_;
+  std::optional<Pending> pending_;
+  std::optional<std::size_t> infixAt_;  // the reading index of the last infix word
 };
 
 }  // namespace
