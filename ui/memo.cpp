@@ -303,7 +303,7 @@ void TMemo::Changed(bool hadSelection) {
     emit selectionChanged();
     emit copyAvailable(false);
   }
-  AnnounceCursor(hadSelection);
+  AnnounceCursor(true, hadSelection);
   updateMicroFocus();
 }
 
@@ -462,7 +462,7 @@ void TMemo::Select(qsizetype anchor, qsizetype position, bool keepColumn) {
     emit selectionChanged();
     if (hadSelection != hasSelection()) emit copyAvailable(hasSelection());
   }
-  AnnounceCursor(selectionMoved);
+  AnnounceCursor(cursor_ != oldCursor, selectionMoved);
   updateMicroFocus();  // the input method's window follows the caret
 }
 
@@ -523,6 +523,10 @@ qsizetype TMemo::WordBoundary(qsizetype position, bool forward) const {
       --p;
   }
   return p;
+}
+
+bool TMemo::SeparatesWords(QChar c) {
+  return IsWordSeparator(c);
 }
 
 qsizetype TMemo::WordEnd(qsizetype position) const {
@@ -1699,16 +1703,19 @@ void TMemo::Announce(qsizetype from, const QString& removed, qsizetype insertedL
   }
 }
 
-void TMemo::AnnounceCursor(bool selectionChanged) {
+// As the stock box tells it: the caret's move first, then the selection's change, so that a
+// screen reader that hears a selection end by a caret move also says where the caret landed.
+void TMemo::AnnounceCursor(bool caretMoved, bool selectionChanged) {
   if (!QAccessible::isActive()) return;
+  if (caretMoved) {
+    QAccessibleTextCursorEvent moved(this, ClampInt(cursor_));
+    QAccessible::updateAccessibility(&moved);
+  }
   if (selectionChanged) {
     QAccessibleTextSelectionEvent selection(this, ClampInt(std::min(cursor_, anchor_)),
                                             ClampInt(std::max(cursor_, anchor_)));
     selection.setCursorPosition(ClampInt(cursor_));
     QAccessible::updateAccessibility(&selection);
-  } else {
-    QAccessibleTextCursorEvent moved(this, ClampInt(cursor_));
-    QAccessible::updateAccessibility(&moved);
   }
 }
 

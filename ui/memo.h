@@ -170,6 +170,8 @@ class TMemo : public QAbstractScrollArea {
   // Where a word key moves to: words end at white space and at ASCII punctuation.
   qsizetype WordBoundary(qsizetype position, bool forward) const;
   qsizetype WordEnd(qsizetype position) const;
+  // Whether a character is punctuation that ends a word as white space does.
+  static bool SeparatesWords(QChar c);
   // The word at a position, as a double click takes it.
   std::pair<qsizetype, qsizetype> WordAt(qsizetype position) const;
   void SelectWordAt(qsizetype position);
@@ -211,7 +213,7 @@ class TMemo : public QAbstractScrollArea {
   qreal PreeditWidth() const;
 
   void Announce(qsizetype from, const QString& removed, qsizetype insertedLength);
-  void AnnounceCursor(bool selectionChanged);
+  void AnnounceCursor(bool caretMoved, bool selectionChanged);
   std::unique_ptr<QTextLayout> preeditLayout_;
 
   mutable TMemoText text_;  // its widths follow what the layouts measure

@@ -4,9 +4,11 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <climits>
 #include <tuple>
+#include <utility>
 
 #include "ui/memo.h"
 
@@ -94,27 +96,25 @@ class TMemoAccessible : public QAccessibleWidget,
     *end = characterCount();
     return QString();
   }
+  // Around an offset: the character, the word, the sentence and the line (the line break left
+  // out), as the stock plain-text box answers, so that a screen reader reads both alike.
+  // Before and after are the piece at the one that ends just before and starts at the end.
   QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start,
                            int* end) const override {
-    TextAt(offset, type, start, end);
-    if (*start <= 0 || type == QAccessible::NoBoundary) {
-      *start = *end = -1;
-      return QString();
-    }
-    return TextAt(*start - 1, type, start, end);
+    auto [from, to] = Around(offset, type);
+    if (from > 0) std::tie(from, to) = Around(from - 1, type);
+    return Answer(from, to, start, end);
   }
   QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start,
                           int* end) const override {
-    TextAt(offset, type, start, end);
-    if (*end < 0 || *end >= characterCount() || type == QAccessible::NoBoundary) {
-      *start = *end = -1;
-      return QString();
-    }
-    return TextAt(*end, type, start, end);
+    auto [from, to] = Around(offset, type);
+    std::tie(from, to) = Around(to, type);
+    return Answer(from, to, start, end);
   }
   QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
                        int* end) const override {
-    return TextAt(offset, type, start, end);
+    const auto [from, to] = Around(offset, type);
+    return Answer(from, to, start, end);
   }
 
   // The editable text interface: changes as the user's own, undoable.
@@ -134,42 +134,52 @@ class TMemoAccessible : public QAccessibleWidget,
     return static_cast<int>(std::min<qsizetype>(value, INT_MAX));
   }
 
-  // The character, word, line or whole text at an offset. A line is given with its line
-  // break; a word ends at white space or ASCII punctuation, as the word keys have it.
-  QString TextAt(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const {
-    const TMemoText& text = Memo()->text_;
-    const int size = characterCount();
-    *start = *end = -1;
-    if (type == QAccessible::NoBoundary) {
-      *start = 0;
-      *end = size;
-      return text.Text();
-    }
-    if (offset < 0 || offset > size) return QString();
-    const qsizetype line = text.LineOf(offset);
-    const qsizetype lineStart = text.LineStart(line);
-    qsizetype from = offset;
-    qsizetype to = offset;
-    switch (type) {
-      case QAccessible::CharBoundary:
-        if (offset == size) {
-          *start = *end = size;
-          return QString();
-        }
-        to = Memo()->NextCharacter(offset);
-        break;
-      case QAccessible::WordBoundary:
-        // The word as the word keys and a double click find it.
-        std::tie(from, to) = Memo()->WordAt(offset);
-        break;
-      default:  // sentences, paragraphs and lines: the line
-        from = lineStart;
-        to = line + 1 < text.Lines() ? text.LineStart(line + 1) : text.Size();
-        break;
-    }
+  QString Answer(qsizetype from, qsizetype to, int* start, int* end) const {
     *start = Clamp(from);
     *end = Clamp(to);
-    return text.Text().mid(from, to - from);
+    return Memo()->text_.Text().mid(from, to - from);
+  }
+
+  // The piece of the text around an offset. An offset outside the text stands for the caret.
+  // A word starts where the word keys stop going back (from just after the offset, unless the
+  // offset ends the line after a space or punctuation) and runs to the word's end; a sentence is
+  // found within its line.
+  std::pair<qsizetype, qsizetype> Around(qsizetype offset,
+                                         QAccessible::TextBoundaryType type) const {
+    const TMemoText& text = Memo()->text_;
+    const qsizetype size = text.Size();
+    if (offset < 0 || offset > size) offset = Memo()->cursorPosition();
+    if (type == QAccessible::NoBoundary) return {0, size};
+    if (type == QAccessible::CharBoundary) return {offset, Memo()->NextCharacter(offset)};
+    const qsizetype line = text.LineOf(offset);
+    const qsizetype lineStart = text.LineStart(line);
+    const qsizetype lineEnd = text.LineEnd(line);
+    if (type == QAccessible::WordBoundary) {
+      qsizetype from = offset;
+      if (offset > lineStart) {
+        const QChar before = text.Text().at(offset - 1);
+        if (offset < lineEnd) {
+          from = Memo()->WordBoundary(offset + 1, false);
+        } else if (!before.isSpace() && !TMemo::SeparatesWords(before)) {
+          from = Memo()->WordBoundary(offset, false);
+        }
+      }
+      return {from, from < lineEnd ? Memo()->WordEnd(from) : from};
+    }
+    if (type == QAccessible::SentenceBoundary) {
+      const QString lineText = text.Text().mid(lineStart, lineEnd - lineStart);
+      QTextBoundaryFinder finder(QTextBoundaryFinder::Sentence, lineText);
+      const qsizetype within = offset - lineStart;
+      finder.setPosition(within);
+      qsizetype previous = within;
+      if (!finder.boundaryReasons().testFlag(QTextBoundaryFinder::StartOfItem)) {
+        previous = finder.toPreviousBoundary();
+      }
+      const qsizetype next = finder.toNextBoundary();
+      return {previous >= 0 ? lineStart + previous : lineStart,
+              next >= 0 ? lineStart + next : lineEnd};
+    }
+    return {lineStart, lineEnd};  // lines and paragraphs: the box does not wrap
   }
 };
 

@@ -1,6 +1,7 @@
 // The stack list's rows.
 #include "ui/stacklist.h"
 
+#include <QAccessible>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -236,6 +237,33 @@ void TStackList::scrollTo(const QModelIndex& index, ScrollHint hint) {
 
 void TStackList::scrollContentsBy(int, int) {
   viewport()->update();
+}
+
+// The stock list names the row by the place its own layout gave it, which this list never makes
+// (the event would name the list, and a screen reader would say nothing of the row): here a
+// row's place is its number.
+void TStackList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  if (QAccessible::isActive() && current.isValid() && hasFocus()) {
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(current.row());
+    QAccessible::updateAccessibility(&event);
+  }
+  QAbstractItemView::currentChanged(current, previous);
+}
+
+void TStackList::selectionChanged(const QItemSelection& selected,
+                                  const QItemSelection& deselected) {
+  if (QAccessible::isActive()) {
+    for (const auto& [rows, type] : {std::pair(selected, QAccessible::SelectionAdd),
+                                     std::pair(deselected, QAccessible::SelectionRemove)}) {
+      const QModelIndex row = rows.indexes().value(0);
+      if (!row.isValid()) continue;
+      QAccessibleEvent event(this, type);
+      event.setChild(row.row());
+      QAccessible::updateAccessibility(&event);
+    }
+  }
+  QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 QModelIndex TStackList::moveCursor(CursorAction action, Qt::KeyboardModifiers) {

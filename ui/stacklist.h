@@ -72,6 +72,9 @@ class TStackList : public QListView {
   void doItemsLayout() override;
 
  protected:
+  // Assistive technology hears of the current and the selected row by the row's number.
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
   void paintEvent(QPaintEvent* event) override;
   void updateGeometries() override;
   void scrollContentsBy(int dx, int dy) override;

@@ -454,8 +454,8 @@ class MemoTest : public QObject {
     QTest::newRow("character") << 1 << int(QAccessible::CharBoundary) << "2" << 1 << 2;
     QTest::newRow("word") << 3 << int(QAccessible::WordBoundary) << "と" << 3 << 4;
     QTest::newRow("number word") << 6 << int(QAccessible::WordBoundary) << "34" << 5 << 7;
-    QTest::newRow("line, with its break") << 2 << int(QAccessible::LineBoundary) << "12 と 34\n"
-                                          << 0 << 8;
+    // A line without its break, as the stock box gives it.
+    QTest::newRow("line") << 2 << int(QAccessible::LineBoundary) << "12 と 34" << 0 << 7;
     QTest::newRow("last line") << 8 << int(QAccessible::LineBoundary) << "5" << 8 << 9;
     QTest::newRow("whole text") << 4 << int(QAccessible::NoBoundary) << "12 と 34\n5" << 0 << 9;
   }
@@ -502,8 +502,9 @@ class MemoTest : public QObject {
     recorder.Clear();
     QTest::keyClick(memo_.get(), Qt::Key_Left, Qt::ShiftModifier);
     events = recorder.Of(memo_.get());
-    QVERIFY(!events.empty());
-    QCOMPARE(events.front().type, QAccessible::TextSelectionChanged);
+    QCOMPARE(events.size(), 2u);  // the caret's move, then the selection's change
+    QCOMPARE(events[0].type, QAccessible::TextCaretMoved);
+    QCOMPARE(events[1].type, QAccessible::TextSelectionChanged);
 
     // Edits through the interface are the user's own: undoable.
     accessible->editableTextInterface()->insertText(0, QStringLiteral("と"));
