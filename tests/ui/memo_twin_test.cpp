@@ -602,11 +602,6 @@ class MemoTwinTest : public QObject {
         int oursStart = -1, oursEnd = -1, stockStart = -1, stockEnd = -1;
         const QString oursAt = oursText->textAtOffset(offset, boundary, &oursStart, &oursEnd);
         const QString stockAt = stockText->textAtOffset(offset, boundary, &stockStart, &stockEnd);
-        // Chosen: a line is given with its line break, as AT-SPI's line boundary (from the
-        // start of a line to the start of the next) has it; the stock box leaves it out.
-        if (boundary == QAccessible::LineBoundary && text.mid(oursEnd - 1, 1) == u"\n" &&
-            oursStart == stockStart && oursEnd == stockEnd + 1 && oursAt.chopped(1) == stockAt)
-          continue;
         if (oursAt != stockAt || oursStart != stockStart || oursEnd != stockEnd) {
           differences << QStringLiteral("%1 at %2: ours \"%3\" [%4, %5), stock \"%6\" [%7, %8)")
                              .arg(QLatin1String(name))
