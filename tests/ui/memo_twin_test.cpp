@@ -139,7 +139,8 @@ struct State {
   bool toldWhereTheCaretIs = false;  // the input method's last news of the caret is true
   bool caretInView = false;
   QString selected;
-  QString elsewhere;  // the text of a line edit beside the box, where a drag may drop
+  QString elsewhere;   // the text of a line edit beside the box, where a drag may drop
+  QString accessible;  // the text, caret and selection a screen reader reads
 };
 
 // What the input method was last told of the caret: its rectangle as the input method reads
@@ -234,7 +235,7 @@ QString Describe(const State& s) {
              .arg(s.primary, s.clipboard)
              .arg(s.caretX)
              .arg(s.toldWhereTheCaretIs ? "yes" : "no", s.caretInView ? "yes" : "no") +
-         QStringLiteral(", beside \"%1\"").arg(s.elsewhere);
+         QStringLiteral(", beside \"%1\", accessible %2").arg(s.elsewhere, s.accessible);
 }
 
 // What differs between our box's state and the stock box's; empty when nothing does.
@@ -252,6 +253,7 @@ QString Difference(const State& ours, const State& stock) {
   if (ours.toldWhereTheCaretIs != stock.toldWhereTheCaretIs) what << "input method told";
   if (ours.caretInView != stock.caretInView) what << "caret in view";
   if (ours.elsewhere != stock.elsewhere) what << "the line edit beside";
+  if (ours.accessible != stock.accessible) what << "accessible text";
   return what.join(QStringLiteral(", "));
 }
 
@@ -330,6 +332,16 @@ class MemoTwinTest : public QObject {
     const QRect shown(viewport->mapTo(viewport->window(), QPoint(0, 0)), viewport->size());
     s.caretInView = shown.contains(actual.toRect().center());
     s.elsewhere = beside_->text();
+    if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box.Widget())) {
+      QAccessibleTextInterface* text = accessible->textInterface();
+      int start = -1, end = -1;
+      if (text->selectionCount() > 0) text->selection(0, &start, &end);
+      s.accessible = QStringLiteral("\"%1\" caret %2 selection [%3, %4)")
+                         .arg(text->text(0, text->characterCount()))
+                         .arg(text->cursorPosition())
+                         .arg(start)
+                         .arg(end);
+    }
     return s;
   }
 
