@@ -16,10 +16,13 @@
 #include <vector>
 
 #include "tests/cli_support.h"
+#include "tests/first_tries.h"
 
 namespace {
 
 using zanvel::test::Calc;
+using zanvel::test::FirstTryRow;
+using zanvel::test::LoadFirstTries;
 using zanvel::test::Result;
 using zanvel::test::Slurp;
 using zanvel::test::TestFile;
@@ -768,6 +771,31 @@ TEST(ZanvelCalcWarnings, PlainModeWarnsAndChangesNothing) {
       "zanvel-calc: " + file +
           ":2:1: 「ひく」は書いた順に 5 − 3 です: 助詞は順序を変えません \"5 を 3 から ひく\" "
           "(「3 から 5 を ひく」と書きます)\n");
+}
+
+// The table of first tries through the command: a try read as meant gets its answer and no
+// word, with --strict too; every other one is warned about and fails --strict.
+TEST(ZanvelCalcWarnings, EveryFirstTryThatIsReadOtherwiseIsWarnedAbout) {
+  for (const FirstTryRow& t : LoadFirstTries(ZANVEL_SOURCE_DIR "/tests/first_tries.txt")) {
+    if (!t.before.empty()) continue;  // a session's second line: the interactive tests
+    // A Shift_JIS file read in a UTF-8 locale: its CP932 bytes on standard input.
+    const std::string prefix =
+        t.wrongSet ? "printf '%s' '" + t.sentence + "' | iconv -f UTF-8 -t CP932 |" : "";
+    const Result plain = Calc("", t.sentence + "\n", "", prefix);
+    const Result strict = Calc("--strict", t.sentence + "\n", "", prefix);
+    if (t.warning.empty()) {
+      EXPECT_EQ(plain.out, t.meant + "\n") << t.sentence;
+      EXPECT_EQ(plain.err, "") << t.sentence;
+      EXPECT_EQ(strict.out, t.meant + "\n") << t.sentence;
+      EXPECT_EQ(strict.status, 0) << t.sentence;
+    } else {
+      EXPECT_NE(plain.out, t.meant + "\n") << t.sentence;
+      EXPECT_TRUE(plain.err.starts_with("zanvel-calc: ")) << t.sentence << "\n" << plain.err;
+      EXPECT_EQ(strict.out, "") << t.sentence;
+      EXPECT_EQ(strict.status, 1) << t.sentence;
+      EXPECT_TRUE(strict.err.starts_with("zanvel-calc: ")) << t.sentence << "\n" << strict.err;
+    }
+  }
 }
 
 // --strict takes the warnings for errors: nothing is calculated; with --json an object says so.

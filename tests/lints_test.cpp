@@ -18,6 +18,7 @@
 #include "engine/run.h"
 #include "engine/stack.h"
 #include "platform/cp932.h"
+#include "tests/first_tries.h"
 #include "tests/support.h"
 
 namespace zanvel {
@@ -101,82 +102,21 @@ TEST_P(FirstTry, WarnedExactlyWhenTheAnswerIsNotTheOneMeant) {
   }
 }
 
-// Read as meant.
-INSTANTIATE_TEST_SUITE_P(
-    ReadRight, FirstTry,
-    ::testing::Values(
-        Try{"3 と 4 を たす", "7"}, Try{"3と4をたす", "7"}, Try{"３ と ４ を たす", "7"},
-        Try{"10 から 3 を ひく", "7"}, Try{"10から3をひく", "7"}, Try{"6 に 7 を かける", "42"},
-        Try{"8 を 2 で わる", "4"}, Try{"2 の 3 乗", "8"}, Try{"2 の 平方根", "1.4142135623731"},
-        Try{"30 ° の 正弦", "0.5"}, Try{"5 の 階乗", "120"}, Try{"1 2 3 合計", "6"},
-        Try{"1 と 2 と 3 の 合計", "6"}, Try{"1 2 3 4 平均", "2.5"}, Try{"7 と 3 の 余り", "1"},
-        Try{"100 の 常用対数", "2"}, Try{"3 と 4 を たして 2 を かける", "14"},
-        Try{"3 と 4 を 足して", "7"}, Try{"10 から 3 を 引く", "7"},
-        Try{"10 から 3 を 引いて", "7"}, Try{"6 に 7 を 掛ける", "42"}, Try{"8 を 2 で 割る", "4"},
-        Try{"8 を 2 で 割って", "4"}, Try{"3 に 4 を 加える", "7"}, Try{"-7 の 絶対値", "7"},
-        Try{"円周率", "3.14159265358979"}, Try{"3 の 2 倍", "6"}, Try{"1,000 と 1 を たす", "1001"},
-        Try{"1,000,000 を 1,000 で わる", "1000"}, Try{"2.5 と 0.5 を たす", "3"},
-        Try{"1E+3 と 1 を たす", "1001"}, Try{"3 と 4 を たすと?", "7"},
-        Try{"3 と 4 を たすと いくつ？", "7"}, Try{"3 と 4 を たしてください", "7"},
-        Try{"100円 と 200円 を たす", "300"}, Try{"3個 と 4個 を たす", "7"},
-        Try{"5 と 3 の 差", "2"}, Try{"2 と 3 の 積", "6"}, Try{"6 と 3 の 商", "2"},
-        Try{"8 の 3 乗根", "2"}, Try{"5 と 3 の 組み合わせ", "10"}, Try{"5 と 3 の 順列", "60"},
-        Try{"4 の 逆数", "0.25"}, Try{"10 の 自然対数", "2.30258509299405"},
-        Try{"3 の 符号反転", "-3"}, Try{"5 複写 かけ", "25"},
-        Try{"10 から 3 を ひいて 2 で わる", "3.5"}, Try{"{ 足し算 } 3 と 4 を たす", "7"},
-        Try{"60 ° の 余弦", "0.5"}, Try{"45 ° の 正接", "1"}, Try{"3 と 4 を たす。", "7"},
-        Try{"「3 と 4 を たす」", "7"}, Try{"3 と -4 を たす", "-1"}, Try{"2 の 10 乗", "1024"},
-        Try{"3 の 自乗", "9"}, Try{"1.5 と 2.5 を かける", "3.75"}, Try{"3、 4 を たす", "7"},
-        Try{"10 を 4 で わる", "2.5"}, Try{"100 から 1 を 引いて 2 で 割る", "49.5"},
-        Try{"3 と 4 を たし、 5 を かける", "35"}, Try{"3 と 4 の 和 を 2 で わる", "3.5"},
-        Try{"2 の 3 乗 は？", "8"}, Try{"10 と 3 の あまり", "1"}, Try{"1 \n2 \n合計", "3"},
-        Try{"3 と 4 を たす\n2 を かける", "14"}, Try{"5 と 3 を ひく", "2"},
-        Try{"1 2 ご破算 3", "3"}, Try{"1 2 破棄", "1"}, Try{"2 の 3 乗 と 1 を たす", "9"},
-        Try{"0.5 の 逆正弦", "0.523598775598299"}, Try{"2 を 2 乗", "4"},
-        Try{"3 と 4 を たす！", "7"}, Try{"7 を 2 で わる", "3.5"},
-        Try{"2 と 8 の 対数", "0.333333333333333"}, Try{"2 と 3 の 和 を 5 倍", "25"}));
+// The table of tries, tests/first_tries.txt.
+std::vector<Try> LoadTries() {
+  std::vector<Try> tries;
+  for (const test::FirstTryRow& r :
+       test::LoadFirstTries(ZANVEL_SOURCE_DIR "/tests/first_tries.txt"))
+    tries.emplace_back(r.sentence, r.meant, r.warning, r.before, r.wrongSet);
+  return tries;
+}
 
-// Read otherwise than meant: each is warned about, and the first warning names why.
-INSTANTIATE_TEST_SUITE_P(
-    ReadOtherwise, FirstTry,
-    ::testing::Values(
-        Try{"10-3", "7", "minus-after-number"}, Try{"10－3", "7", "minus-after-number"},
-        Try{"10 - 3", "7", "minus-after-number"}, Try{"5!", "120", "factorial"},
-        Try{"５！", "120", "factorial"}, Try{"3、4、5 の 合計", "12", "list-comma"},
-        Try{"1,2,3 の 合計", "6", "list-comma"}, Try{"1000 の 3割", "300", "wari"},
-        Try{"1000 の 3 割", "300", "wari"}, Try{"5 を 3 から ひく", "-2", "reversed"},
-        Try{"2 で 8 を 割る", "4", "reversed"},
-        Try{"3 で 10 を わる", "3.33333333333333", "reversed"},
-        Try{"3 を 10 から 引く", "7", "reversed"},
-        Try{"3 と 4 を たすと 8？", "7", "number-after-word"},
-        Try{"2 と 3 の 和は 6", "5", "number-after-word"}, Try{"3・4", "12", "middle-dot"},
-        Try{"3 ・ 4", "12", "middle-dot"}, Try{"3 ✕ 4", "12", "lost-character"},
-        Try{"2² と 3 を たす", "7", "lost-character"}, Try{"5 – 3", "2", "lost-character"},
-        Try{"10 から 3 を ひく", "7", "lost-character", "", true},
-        Try{"3 と 4 を {たす", "7", "unclosed-comment"},
-        Try{"1\n2\n3\n合計", "6", "number-across-lines"},
-        Try{"10\n3\nひく", "7", "number-across-lines"}, Try{"3+4", "7", "unread"},
-        Try{"5 たす 2", "7", "infix", "3 と 4 を たす"}, Try{"3 たす 4", "7", "infix"},
-        Try{"6 かける 7", "42", "infix"}, Try{"3たす4", "7", "infix"},
-        Try{"3 たす 4 は？", "7", "infix"}, Try{"5 ひく 3", "2", "infix"},
-        Try{"8 わる 2", "4", "infix"}, Try{"2 乗 3", "8", "infix"},
-        Try{"10 ひく 3 かける 2", "14", "infix"}, Try{"3 足す 4", "7", "infix"},
-        Try{"30度の正弦", "0.5", "unread"}, Try{"200 の 10%", "20", "unread"},
-        Try{"8 の 立方根", "2", "unread"}, Try{"3 × 4", "12", "unread"},
-        Try{"3 * 4", "12", "unread"}, Try{"8 ÷ 2", "4", "unread"}, Try{"8 / 2", "4", "unread"},
-        Try{"3 + 4 =", "7", "unread"}, Try{"2 ^ 3", "8", "unread"},
-        Try{"2の3じょう", "8", "unread"}, Try{"三 と 四 を たす", "7", "unread"},
-        Try{"さん と よん を たす", "7", "unread"}, Try{"じゅう から さん を ひく", "7", "unread"},
-        Try{"3分の1", "0.333333333333333", "unread"}, Try{"10 の 半分", "5", "unread"},
-        Try{"4 の 二倍", "8", "unread"}, Try{"3 と 4 を ﾀｽ", "7", "unread"},
-        Try{"30 ° の サイン", "0.5", "unread"}, Try{"30 ° の sin", "0.5", "unread"},
-        Try{"π", "3.14159265358979", "unread"}, Try{"パイ", "3.14159265358979", "unread"},
-        Try{"2 の ルート", "1.4142135623731", "unread"}, Try{"√2", "1.4142135623731", "unread"},
-        Try{"3 plus 4", "7", "unread"}, Try{"3 + 4 = ?", "7", "unread"},
-        Try{"3 と 4 を プラス", "7", "unread"}, Try{"60度 の コサイン", "0.5", "unread"},
-        Try{"2 の 3乗 ー 1", "7", "unread"}, Try{"（1 + 2） × 3", "9", "unread"},
-        Try{"(2 と 3 を たす)!", "120", "factorial"},
-        Try{"1 と 2 を たす\n5", "3", "number-after-word"}));
+INSTANTIATE_TEST_SUITE_P(Table, FirstTry, ::testing::ValuesIn(LoadTries()));
+
+// The table is found where the tests look for it.
+TEST(FirstTries, TableIsRead) {
+  EXPECT_FALSE(LoadTries().empty());
+}
 
 // What each warning suggests: the sentence to write instead, where the intent is clear.
 TEST(Lints, SuggestTheSentenceToWrite) {

@@ -15,6 +15,7 @@
 #include "platform/fpfault.h"
 #include "platform/message.h"
 #include "stru2/stru2.h"
+#include "tests/first_tries.h"
 #include "ui/readingaid.h"
 
 using zanvel::ui::TReadingAid;
@@ -348,6 +349,23 @@ class ReadingAidTest : public QObject {
     text = QStringLiteral("5 たす 2");
     QCOMPARE(aid.TextChanged(4, 0, 2), (std::pair<qsizetype, qsizetype>(0, text.size())));
     QCOMPARE(waved(aid.Colours(0, text.size(), palette)), QList<int>{2});
+  }
+
+  // The table of first tries in the input box: a try read otherwise than meant is underlined
+  // somewhere, a try read as meant nowhere.
+  void firstTriesReadOtherwiseAreMarked() {
+    QPalette palette;
+    for (const zanvel::test::FirstTryRow& t :
+         zanvel::test::LoadFirstTries(ZANVEL_SOURCE_DIR "/tests/first_tries.txt")) {
+      // A session's second line, and bytes in the wrong set, never reach the box.
+      if (!t.before.empty() || t.wrongSet) continue;
+      const QString text = QString::fromStdString(t.sentence);
+      TReadingAid aid([&text] { return text; });
+      bool waved = false;
+      for (const QTextLayout::FormatRange& f : aid.Colours(0, text.size(), palette))
+        waved = waved || f.format.underlineStyle() == QTextCharFormat::WaveUnderline;
+      QVERIFY2(waved == !t.warning.empty(), t.sentence.c_str());
+    }
   }
 
   void noteNamesTheUnreadTextOfARange() {
