@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/internal/evaluate.h"
+#include "engine/internal/number.h"
 #include "engine/messages.h"
 #include "engine/stack.h"
 #include "platform/assert.h"
@@ -174,9 +175,7 @@ class DecimalSink {
 }  // namespace
 
 std::size_t SignLength(std::string_view text) {
-  if (text.starts_with('-')) return 1;
-  if (text.starts_with("\x81\x7C")) return 2;  // －
-  return 0;
+  return detail::SignLength(text);
 }
 
 bool MayBeInNumber(std::string_view character) {
@@ -195,28 +194,7 @@ bool MayBeInNumber(std::string_view character) {
 }
 
 char ReadNumberChar(std::string_view& text) {
-  if (text.empty()) return '\0';
-  const unsigned char first = static_cast<unsigned char>(text[0]);
-  if (IsLeadByte(first)) {
-    const unsigned second = text.size() >= 2 ? static_cast<unsigned char>(text[1]) : 0;
-    const unsigned code = first * 256u + second;
-    char result = '\0';
-    if (code >= 0x824F && code <= 0x8258) {
-      result = static_cast<char>('0' + (code - 0x824F));  // ０ to ９
-    } else if (code == 0x8144 || code == 0x8142) {
-      result = '.';  // ． and 。
-    } else if (code == 0x8143 || code == 0x8141) {
-      result = ',';  // ， and 、
-    }
-    if (result != '\0') text.remove_prefix(2);
-    return result;
-  }
-  if (IsDigit(text[0]) || text[0] == '.' || text[0] == ',') {
-    const char result = text[0];
-    text.remove_prefix(1);
-    return result;
-  }
-  return '\0';
+  return detail::ReadNumberChar(text);
 }
 
 std::optional<Extended> ReadNumberByText(std::string_view& text) {

@@ -6,6 +6,7 @@
 
 #include "engine/internal/evaluate.h"
 #include "engine/internal/keywords.h"
+#include "engine/internal/number.h"
 #include "engine/number.h"
 #include "platform/assert.h"
 #include "stru2/stru2.h"
@@ -31,6 +32,8 @@ bool StartsNothing(std::string_view text) {
       return false;
     case detail::FirstByte::DroppedByte:
       return true;
+    case detail::FirstByte::WordOrDropped:
+      return !MayStartKeyword(text);
     case detail::FirstByte::More:
       break;
   }
@@ -103,6 +106,10 @@ Token OtherToken(std::string_view text) {
   ZANVEL_ASSERT(!text.empty());
   if (IsNumberStart(text)) return NumberToken(text);
   if (StartsComment(text)) return CommentToken(text);
+  return WordOrDroppedToken(text);
+}
+
+Token WordOrDroppedToken(std::string_view text) {
   Token token;
   if (MayStartKeyword(text)) {
     if (const OperationCode code = FindKeyword(text); code != 0) {
@@ -163,10 +170,9 @@ std::string_view TakeChar(std::string_view& text) {
 
 bool IsNumberStart(std::string_view text) {
   if (text.empty()) return false;
-  if (text[0] >= '0' && text[0] <= '9') return true;  // the common case, without a call
-  if (SignLength(text) > 0) return true;
+  if (detail::SignLength(text) > 0) return true;
   // A digit of either width; ReadNumberChar takes a copy.
-  const char c = ReadNumberChar(text);
+  const char c = detail::ReadNumberChar(text);
   return c >= '0' && c <= '9';
 }
 

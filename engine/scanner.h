@@ -39,14 +39,15 @@ struct Token {
 namespace detail {
 
 // What the first byte of a text says of its token: always a number (an ASCII digit or "-"),
-// always one dropped byte (any other ASCII byte but "{": no word begins with ASCII), or more
-// is to be looked at.
-enum class FirstByte : std::uint8_t { More, Number, DroppedByte };
+// always one dropped byte (any other ASCII byte but "{": no word begins with ASCII), a word or
+// a dropped character (the bytes that begin no comment and no number: all but "{" and the
+// lead bytes of "｛", "－" and the full-width digits, 81 and 82), or more is to be looked at.
+enum class FirstByte : std::uint8_t { More, Number, DroppedByte, WordOrDropped };
 inline constexpr std::array<FirstByte, 256> kFirstByte = [] {
   std::array<FirstByte, 256> first{};
-  for (unsigned b = 0; b < 0x80; ++b)
-    first[b] = FirstByte::DroppedByte;
-  first['{'] = FirstByte::More;
+  for (unsigned b = 0; b < 0x100; ++b)
+    first[b] = b < 0x80 ? FirstByte::DroppedByte : FirstByte::WordOrDropped;
+  first['{'] = first[0x81] = first[0x82] = FirstByte::More;
   first['-'] = FirstByte::Number;
   for (unsigned b = '0'; b <= '9'; ++b)
     first[b] = FirstByte::Number;
@@ -54,6 +55,7 @@ inline constexpr std::array<FirstByte, 256> kFirstByte = [] {
 }();
 
 Token NumberToken(std::string_view text);
+Token WordOrDroppedToken(std::string_view text);
 Token OtherToken(std::string_view text);
 
 }  // namespace detail
@@ -72,6 +74,8 @@ inline Token NextToken(std::string_view text) {
       token.size = 1;
       return token;
     }
+    case detail::FirstByte::WordOrDropped:
+      return detail::WordOrDroppedToken(text);
     case detail::FirstByte::More:
       break;
   }
