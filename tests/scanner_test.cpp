@@ -76,6 +76,23 @@ TEST(NextToken, ReadsEveryKeywordAsItsWord) {
   }
 }
 
+// The quick paths that the first byte chooses give the token that the whole test gives, for
+// every first and second byte: a new comment or number character whose first byte the table
+// sends past the number and comment tests fails here.
+TEST(NextToken, QuickPathsAgreeWithTheWholeTest) {
+  for (unsigned first = 0; first < 0x100; ++first) {
+    for (unsigned second = 0; second < 0x100; ++second) {
+      const std::string text{static_cast<char>(first), static_cast<char>(second), '5'};
+      const Token quick = NextToken(text);
+      const Token whole = detail::OtherToken(text);
+      ASSERT_EQ(quick.kind, whole.kind) << first << " " << second;
+      ASSERT_EQ(quick.size, whole.size) << first << " " << second;
+      ASSERT_EQ(quick.code, whole.code) << first << " " << second;
+      ASSERT_EQ(quick.malformed, whole.malformed) << first << " " << second;
+    }
+  }
+}
+
 TEST(DroppedRun, TakesTheCharactersThatBeginNothing) {
   struct Case {
     const char* utf8;
