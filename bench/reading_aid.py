@@ -6,9 +6,10 @@ X server.
 
 (reading_aid.sh starts Xvfb and Openbox through tests/ui/with-x-session.sh and runs this script
 in the session.) CASE is any of paste, type, idle (default: all), as bench/window.py measures
-them with BUILD/bench/ui_window_bench: once with the aid on and once with ZANVEL_BENCH_READING=off,
-in an order that turns with the repetition. Printed: the median with the interquartile range and
-the range of each, and the paired ratio on ÷ off.
+them with BUILD/bench/ui_window_bench: once with the aid on and once with ZANVEL_BENCH_READING=off
+in every round, the two orders taking turns (bench/measuring.py). Printed: the median with the
+interquartile range and the range of each, the slowest round against the median, and the
+paired ratio on ÷ off.
 """
 import argparse
 import os

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The window side by side with its floor and with another build, on one real X server.
 
-    bench/window.sh [--build DIR] [--baseline DIR] [--reps N] [CASE...]
+    bench/window.sh [--build DIR] [--baseline REV|DIR] [--reps N] [CASE...]
 
 (window.sh starts Xvfb and Openbox through tests/ui/with-x-session.sh and runs this script in
 the session.) CASE is any of paste, foreign, calc, type, idle, soak (default: all but soak).
@@ -17,35 +17,23 @@ the session.) CASE is any of paste, foreign, calc, type, idle, soak (default: al
   idle     the processor time of the window left alone with a 1 MB line in the input box
   soak     10,000 calculations with boxes: memory after the first 100 and at the end
 
-Every repetition runs each program once, in an order that turns with the repetition. Printed
-for each program: the median with the interquartile range and the range; and the paired
-ratios (or, for 計算 against zanvel-calc, differences) to the reference program, median and
-range. BASELINE is a build of another commit with this commit's bench/ sources copied in.
+Every round runs each program once, in the balanced orders of bench/measuring.py. Printed
+for each program: the median with the interquartile range and the range, the slowest round
+against the median; and the paired ratios (or, for 計算 against zanvel-calc, differences) to
+the reference program. BASELINE is a git revision (built into build-base/ with this tree's
+bench/ sources) or the build directory of one.
 """
 import argparse
 import os
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
-
-def quartiles(values):
-    values = sorted(values)
-    if len(values) < 2:
-        return values[0], values[0]
-    q = statistics.quantiles(values, n=4, method="inclusive")
-    return q[0], q[2]
-
-
-def summary(values, unit="", digits=3):
-    lo, hi = quartiles(values)
-    fmt = f"{{:.{digits}g}}"
-    return (f"{fmt.format(statistics.median(values))}{unit} "
-            f"[IQR {fmt.format(lo)}–{fmt.format(hi)}, range {fmt.format(min(values))}–"
-            f"{fmt.format(max(values))}]")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import measuring  # noqa: E402
+from measuring import median, summary  # noqa: E402
 
 
 def fields(line):
@@ -91,29 +79,22 @@ class Foreign:
 
 def side_by_side(name, programs, reps, measure, reference, key, unit, ratio=True):
     """programs: {label: argument}; measure(label, argument) -> dict of fields."""
-    labels = list(programs)
-    samples = {label: [] for label in labels}
-    extra = {label: [] for label in labels}
-    for rep in range(reps):
-        order = labels[rep % len(labels):] + labels[:rep % len(labels)]
-        for label in order:
-            result = measure(label, programs[label])
-            samples[label].append(result[key])
-            extra[label].append(result)
-        print(f"  {name}: repetition {rep + 1} of {reps}", file=sys.stderr)
-    print(f"\n{name} ({reps} repetitions, {key} in {unit})")
-    for label in labels:
-        line = f"  {label:28} {summary(samples[label])}"
+    extra = measuring.interleave(programs, reps, measure, name)
+    samples = {label: [result[key] for result in results] for label, results in extra.items()}
+    print(f"\n{name} ({reps} rounds, {key} in {unit}; load {measuring.load()})")
+    for label in programs:
+        line = (f"  {label:28} {summary(samples[label])} "
+                f"slowest/median {measuring.slowest_ratio(samples[label]):.2f}")
         if label != reference and reference in samples:
-            pairs = [(b / a if ratio else b - a) for a, b in zip(samples[reference], samples[label])]
+            pairs = measuring.paired(samples[reference], samples[label], ratio)
             what = "÷" if ratio else "−"
             line += f"   {what} {reference}: {summary(pairs)}"
         freezes = [r["freeze"] for r in extra[label] if "freeze" in r]
         if freezes:
-            line += f"   longest freeze {max(freezes):.0f} ms (median {statistics.median(freezes):.0f})"
+            line += f"   longest freeze {max(freezes):.0f} ms (median {median(freezes):.0f})"
         peaks = [r["peak"] for r in extra[label] if "peak" in r]
         if peaks:
-            line += f"   peak {statistics.median(peaks) / 1024:.0f} MiB"
+            line += f"   peak {median(peaks) / 1024:.0f} MiB"
         print(line)
     sys.stdout.flush()
     return samples, extra
@@ -142,11 +123,12 @@ def make_inputs(folder):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
-    parser.add_argument("--baseline")
+    measuring.add_baseline_argument(parser, "the window")
     parser.add_argument("--reps", type=int, default=7)
     parser.add_argument("--keys", type=int, default=20)
     parser.add_argument("--idle-seconds", type=int, default=10)
     parser.add_argument("--soak", type=int, default=10000)
+    measuring.add_calc_option_argument(parser)
     parser.add_argument("cases", nargs="*")
     args = parser.parse_args()
     cases = args.cases or ["paste", "foreign", "calc", "type", "idle"]
@@ -155,7 +137,9 @@ def main():
     calc = os.path.join(args.build, "cli", "zanvel-calc")
     windows = {"window": window}
     if args.baseline:
-        windows["baseline window"] = os.path.join(args.baseline, "bench", "ui_window_bench")
+        windows["baseline window"] = os.path.join(
+            measuring.baseline(args.baseline, ["-DBUILD_TESTING=OFF"], "window"), "bench",
+            "ui_window_bench")
     for program in [floor, calc] + list(windows.values()):
         if not os.access(program, os.X_OK):
             sys.exit(f"{program} is missing (scripts/deps.sh bench, then build)")
@@ -182,15 +166,12 @@ def main():
                 cases_calc = dict(texts)
                 cases_calc["1,400,000 values left on the stack"] = paths["stack"]
                 for title, path in cases_calc.items():
-                    programs = {"zanvel-calc": [calc, path]}
+                    programs = {"zanvel-calc": [calc, *args.calc_option, path]}
                     programs.update({k: [v, "calc", path] for k, v in windows.items()})
 
                     def measure(label, command):
                         if label == "zanvel-calc":
-                            start = time.perf_counter()
-                            subprocess.run(command, stdout=subprocess.DEVNULL,
-                                           stderr=subprocess.DEVNULL)
-                            return {"calc": time.perf_counter() - start}
+                            return {"calc": measuring.run(command).seconds}
                         return run(command)
                     side_by_side(f"計算: {title}", programs, args.reps, measure, "zanvel-calc",
                                  "calc", "s", ratio=False)

@@ -1,0 +1,265 @@
+#!/usr/bin/env python3
+"""zanvel-calc side by side with its baselines, in interleaved rounds (bench/measuring.py).
+
+    bench/compare.sh [--baseline REV|DIR] [--sizes N...] [--reps N] [--pin both|off|only]
+                     [--cpu N] [--churn PEERS] [--callgrind-sizes N...] [SECTION...]
+
+SECTION is any of columns, each-line, trace, start-up (default: all):
+
+  columns    the sum of a column of N random decimals (bench/compare/gen) and of N integers
+             (`seq`), against the floor (bench/compare/floor: the file read in one block, every
+             number strtold'ed and added), beside the machine's limit (the file read in one
+             block and every byte touched once), mawk and python3; then the largest size once
+             more beside PEERS programs that churn memory (bench/compare/churn); callgrind's
+             instruction counts at the callgrind sizes
+  each-line  200,000 short sentences with --each-line against python3 evaluating the same
+             expressions
+  trace      --trace on 10 MB of 「1 」 against the same run without it
+  start-up   zanvel-calc -e 1 against dc -e 1p and bc
+
+Every section runs unpinned and pinned to one processor (--pin both), each program once a
+round in a balanced order; the input file is read into the page cache before each run. For
+each program: the median, the paired ratio (or for the start-up the difference) to the first
+program with its interquartile range and range, the slowest round against the median, the
+processor time and the peak resident memory.
+"""
+import argparse
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import measuring  # noqa: E402
+
+ROOT = measuring.ROOT
+BUILD_OPTIONS = ["-DZANVEL_BUILD_UI=OFF", "-DZANVEL_BUILD_BENCH=OFF", "-DBUILD_TESTING=OFF"]
+OUT = os.path.join(ROOT, "build-bench", "compare")
+PYTHON = "/usr/bin/python3"  # Debian's own interpreter, whatever a PATH puts first
+
+
+def label(n):
+    return {100000: "100k", 1000000: "1M", 10000000: "10M"}.get(n, str(n))
+
+
+def missing(path):
+    return not os.path.exists(path) or os.path.getsize(path) == 0
+
+
+def warm(path):
+    """Reads a file through, so that every run finds it in the page cache."""
+    if path is None:
+        return
+    buffer = bytearray(1 << 20)
+    with open(path, "rb", buffering=0) as f:
+        while f.readinto(buffer):
+            pass
+
+
+def column_programs(tools, calc, base_calc, path):
+    programs = {
+        "floor": [tools["floor"], path],
+        "limit": [tools["touch"], path],
+        "zanvel-calc": [*calc, path],
+    }
+    if base_calc:
+        programs["baseline calc"] = [*base_calc, path]
+    programs["mawk"] = ["mawk", "{ s += $1 } END { printf(\"%.15g\\n\", s) }", path]
+    programs["python3"] = [PYTHON, "-c", "import sys; print(sum(map(float, open(sys.argv[1], "
+                           "'rb').read().split()[:-1])))", path]
+    return programs
+
+
+def side_by_side(title, programs, rounds, cpu, ratio=True, size=None, warm_file=None,
+                 stdin=None):
+    """Measures programs in interleaved rounds and prints the table."""
+    before = measuring.load()
+
+    def measure(name, argv):
+        warm(warm_file)
+        done = measuring.run(argv, stdin=stdin)
+        if done.status not in (0, 1):
+            sys.exit(f"{name} failed with status {done.status}: {' '.join(argv)}")
+        return done
+
+    with measuring.pinned(cpu):
+        results = measuring.interleave(programs, rounds, measure, title)
+    where = "unpinned" if cpu is None else f"pinned to processor {cpu}"
+    print(f"\n== {title}; {rounds} rounds, {where}; load {before} -> {measuring.load()}")
+    what = "ratio" if ratio else "difference ms"
+    print(f"{'program':14} {'median ms':>10} {what + ' to the first, median [IQR] (range)':>44} "
+          f"{'slowest/median':>14} {'processor ms':>12} {'peak MiB':>9}" +
+          (f" {'MB/s':>6}" if size else ""))
+    reference = [r.seconds for r in next(iter(results.values()))]
+    for name, runs in results.items():
+        seconds = [r.seconds for r in runs]
+        pairs = measuring.paired(reference, seconds, ratio)
+        if not ratio:
+            pairs = [p * 1e3 for p in pairs]
+        lo, hi = measuring.quartiles(pairs)
+        spread = (f"{measuring.median(pairs):8.3f} [{lo:.3f}–{hi:.3f}] "
+                  f"({min(pairs):.3f}–{max(pairs):.3f})")
+        line = (f"{name:14} {measuring.median(seconds) * 1e3:10.3f} {spread:>44} "
+                f"{measuring.slowest_ratio(seconds):14.2f} "
+                f"{measuring.median([r.processor for r in runs]) * 1e3:12.1f} "
+                f"{measuring.median([r.peak_kib for r in runs]) / 1024:9.1f}")
+        if size:
+            line += f" {size / 1e6 / measuring.median(seconds):6.0f}"
+        print(line, flush=True)
+    return results
+
+
+def columns(args, tools, calc, base_calc, cpu):
+    inputs = []
+    for n in args.sizes:
+        random_path = os.path.join(OUT, f"numbers-{n}.txt")
+        if missing(random_path):
+            with open(random_path, "wb") as f:
+                subprocess.run([tools["gen"], str(n), "1"], stdout=f, check=True)
+        # Integers 1 to N, one a line with a trailing space (a line break alone would join
+        # the lines into one number), then 「合計」.
+        integers_path = os.path.join(OUT, f"integers-{n}.txt")
+        if missing(integers_path):
+            subprocess.run(f"{{ seq 1 {n} | sed 's/$/ /'; echo 合計; }} > {integers_path}",
+                           shell=True, check=True)
+        inputs += [(n, "random decimals", random_path), (n, "integers (seq)", integers_path)]
+    for n, kind, path in inputs:
+        rounds = args.reps if n < 10000000 else args.large_reps
+        size = os.path.getsize(path)
+        programs = column_programs(tools, calc, base_calc, path)
+        for name, argv in programs.items():
+            answer = subprocess.run(argv, capture_output=True, text=True).stdout.strip()
+            print(f"{name:14} answer {answer}")
+        side_by_side(f"column sum, {label(n)} {kind} ({size / 1e6:.1f} MB)", programs, rounds,
+                     cpu, size=size, warm_file=path)
+    # The largest inputs once more, with neighbours that churn memory.
+    largest = max(args.sizes)
+    for n, kind, path in inputs:
+        if n != largest or not args.churn:
+            continue
+        peers = [subprocess.Popen([tools["churn"], str(args.churn_mib)]) for _ in
+                 range(args.churn)]
+        for peer in peers:  # neighbours run anywhere, also when the measured runs are pinned
+            os.sched_setaffinity(peer.pid, os.sched_getaffinity(0))
+        try:
+            side_by_side(f"column sum, {label(n)} {kind}, beside {args.churn} peers churning "
+                         f"{args.churn_mib} MiB each", column_programs(tools, calc, base_calc,
+                                                                       path),
+                         args.large_reps if n >= 10000000 else args.reps, cpu,
+                         size=os.path.getsize(path), warm_file=path)
+        finally:
+            for peer in peers:
+                peer.kill()
+                peer.wait()
+
+
+def counts(args, tools, calc, base_calc):
+    for n in args.callgrind_sizes:
+        for kind, name in (("random decimals", "numbers"), ("integers (seq)", "integers")):
+            path = os.path.join(OUT, f"{name}-{n}.txt")
+            if not os.path.exists(path):
+                continue
+            print(f"\n== instructions (callgrind, all threads), {label(n)} {kind}")
+            programs = column_programs(tools, calc, base_calc, path)
+            floor = measuring.instructions(programs["floor"])
+            for program, argv in programs.items():
+                count = measuring.instructions(argv)
+                print(f"{program:14} {count:16,d} {count / floor:8.3f} of the floor", flush=True)
+
+
+def each_line(args, calc, base_calc, cpu):
+    sentences = os.path.join(OUT, "sentences.txt")
+    expressions = os.path.join(OUT, "expressions.py.txt")
+    if not os.path.exists(sentences):
+        said = ["3 と 4 を たす", "2 の 平方根", "30 正弦", "100 の 常用対数", "10 から 3 を 引く",
+                "6 を 3 で割る"]
+        python = ["3+4", "math.sqrt(2)", "math.sin(30)", "math.log10(100)", "10-3", "6/3"]
+        with open(sentences, "w", encoding="utf-8") as f:
+            f.writelines(said[i % 6] + "\n" for i in range(200000))
+        with open(expressions, "w") as f:
+            f.writelines(python[i % 6] + "\n" for i in range(200000))
+    programs = {"python3": [PYTHON, "-c", "import math,sys\nfor l in open(sys.argv[1]): "
+                            "print(eval(l))", expressions],
+                "zanvel-calc": [*calc, "--each-line", sentences]}
+    if base_calc:
+        programs["baseline calc"] = [*base_calc, "--each-line", sentences]
+    side_by_side("--each-line, 200,000 sentences (µs a sentence: median ms / 200)", programs,
+                 args.reps, cpu)
+
+
+def trace(args, calc, base_calc, cpu):
+    traced = os.path.join(OUT, "trace-10mb.txt")
+    if not os.path.exists(traced):
+        with open(traced, "w") as f:
+            f.write("1 " * 5000000)
+    programs = {"plain": [*calc, traced], "trace": [*calc, "--trace", traced]}
+    if base_calc:
+        programs["baseline plain"] = [*base_calc, traced]
+        programs["baseline trace"] = [*base_calc, "--trace", traced]
+    side_by_side("--trace on 10 MB of 「1 」 against the same run without it", programs,
+                 args.reps, cpu)
+
+
+def start_up(args, calc, base_calc, cpu):
+    one = os.path.join(OUT, "one")
+    with open(one, "w") as f:
+        f.write("1\n")
+    programs = {"dc": ["dc", "-e", "1p"], "bc": ["bc"], "zanvel-calc": [*calc, "-e", "1"]}
+    if base_calc:
+        programs["baseline calc"] = [*base_calc, "-e", "1"]
+    side_by_side("start-up: zanvel-calc -e 1 against dc -e 1p and bc reading 「1」", programs,
+                 args.reps * 20 + 1, cpu, ratio=False, stdin=one)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    measuring.add_baseline_argument(parser, "zanvel-calc")
+    parser.add_argument("--sizes", type=int, nargs="+", default=[100000, 1000000, 10000000])
+    parser.add_argument("--reps", type=int, default=11)
+    parser.add_argument("--large-reps", type=int,
+                        help="rounds at 10M and more (default: half of --reps, rounded up)")
+    parser.add_argument("--callgrind-sizes", type=int, nargs="*", default=[100000, 1000000])
+    parser.add_argument("--pin", choices=["both", "off", "only"], default="both")
+    parser.add_argument("--cpu", type=int, default=measuring.default_cpu())
+    parser.add_argument("--churn", type=int, default=2, help="memory-churning peers (0: none)")
+    parser.add_argument("--churn-mib", type=int, default=512)
+    measuring.add_calc_option_argument(parser)
+    parser.add_argument("sections", nargs="*", metavar="SECTION")
+    args = parser.parse_args()
+    args.large_reps = args.large_reps or (args.reps + 1) // 2
+    every = ["columns", "each-line", "trace", "start-up"]
+    sections = args.sections or every
+    for section in sections:
+        if section not in every:
+            parser.error(f"unknown section {section} (one of {', '.join(every)})")
+
+    tree = measuring.build(ROOT, os.path.join(ROOT, "build-bench"), BUILD_OPTIONS)
+    calc = [os.path.join(tree, "cli", "zanvel-calc"), *args.calc_option]
+    base_calc = None
+    if args.baseline:
+        base_calc = [os.path.join(measuring.baseline(args.baseline, BUILD_OPTIONS, "calc"), "cli",
+                                  "zanvel-calc"), *args.calc_option]
+    os.makedirs(OUT, exist_ok=True)
+    tools = {}
+    for tool in ("gen", "floor", "touch", "churn"):
+        tools[tool] = os.path.join(OUT, tool)
+        subprocess.run(["gcc", "-O2", "-Wall", "-Wextra", "-o", tools[tool],
+                        os.path.join(ROOT, "bench", "compare", f"{tool}.c")], check=True)
+
+    print(f"Machine: {os.cpu_count()} processors, load {measuring.load()}; {args.reps} rounds "
+          f"({args.large_reps} at 10M and more); zanvel-calc is {' '.join(calc)}", flush=True)
+    cpus = {"both": [None, args.cpu], "off": [None], "only": [args.cpu]}[args.pin]
+    for cpu in cpus:
+        if "columns" in sections:
+            columns(args, tools, calc, base_calc, cpu)
+        if "each-line" in sections:
+            each_line(args, calc, base_calc, cpu)
+        if "trace" in sections:
+            trace(args, calc, base_calc, cpu)
+        if "start-up" in sections:
+            start_up(args, calc, base_calc, cpu)
+    if "columns" in sections:
+        counts(args, tools, calc, base_calc)
+
+
+if __name__ == "__main__":
+    main()
