@@ -118,6 +118,8 @@ constexpr LintRow kLints[] = {
     {LintKind::Reversed, "「{}」は書いた順に {} です: 助詞は順序を変えません", "「{}」と書きます"},
     {LintKind::NumberAfterWord, "最後の「{}」が答えになります: 計算の後の数は積まれるだけです",
      "「{}」は消します"},
+    {LintKind::RemainderAfterDivision,
+     "「{}」は二つの数を取ります: 割り算の後には一つしか残りません", "「{}」と書きます"},
     {LintKind::UnclosedComment, "「{」が閉じていません: その後ろはすべて注釈です",
      "注釈は「}」で閉じます"},
     {LintKind::NumberAcrossLines, "行がつながって一つの数 {} になります",

@@ -367,6 +367,11 @@ class Linter {
           }
           break;
         case Takes::TopTwo:
+          RemainderAfterDivision(sig);
+          if (IsDivision(s.code) && last_ && beforeLast_ && last_->span.kind == SpanKind::Number &&
+              beforeLast_->span.kind == SpanKind::Number) {
+            division_ = Division{held.index, beforeLast_->span, last_->span};
+          }
           pending_ = Pending{sig, last_, beforeLast_, own_ == 1};
           if (s.code == kWari) Wari(held.index, beforeLast_ ? &beforeLast_->span : nullptr);
           if (total_ >= 2) {
@@ -417,6 +422,22 @@ class Linter {
             LintHint(LintKind::NumberAfterWord, Utf8(last)));
       }
     }
+  }
+
+  static bool IsDivision(OperationCode code) { return Word(code).formula == "y ÷ x"; }
+
+  // 「7 を 2 で 割った 余り」: a remainder right after the division of its two numbers, which
+  // leaves it one value of the two it takes.
+  void RemainderAfterDivision(const Significant& word) {
+    if (Word(word.span.code).formula != "y mod x" || !division_ || !last_ ||
+        last_->index != division_->word || own_ >= 2) {
+      return;
+    }
+    const std::optional<std::string> e =
+        Example(word.span.code, Utf8(division_->y), Utf8(division_->x));
+    Add(LintKind::RemainderAfterDivision, word.span.begin, word.span.end,
+        LintText(LintKind::RemainderAfterDivision, KeywordUtf8(word.span.code)),
+        e ? LintHint(LintKind::RemainderAfterDivision, *e) : std::string());
   }
 
   void Infix(const Span& word, const Span& left, const Span& right) {
@@ -493,6 +514,12 @@ class Linter {
   std::optional<Significant> last_, beforeLast_;
   std::optional<Pending> pending_;
   std::optional<std::size_t> infixAt_;  // the reading index of the last infix word
+  // The last division of two numbers: the word's reading index, y and x.
+  struct Division {
+    std::size_t word;
+    Span y, x;
+  };
+  std::optional<Division> division_;
 };
 
 }  // namespace
@@ -521,6 +548,8 @@ std::string_view LintKindName(LintKind kind) {
       return "reversed";
     case LintKind::NumberAfterWord:
       return "number-after-word";
+    case LintKind::RemainderAfterDivision:
+      return "remainder-after-division";
     case LintKind::UnclosedComment:
       return "unclosed-comment";
     case LintKind::NumberAcrossLines:

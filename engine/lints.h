@@ -11,19 +11,20 @@
 namespace zanvel {
 
 enum class LintKind {
-  Unread,             // text the loop drops that a sentence does not normally hold
-  Infix,              // a two-operand word written between its numbers (「5 たす 2」)
-  MinusAfterNumber,   // 「10-3」: a negative number directly behind another number
-  Factorial,          // 「5!」: the mark is dropped
-  MiddleDot,          // 「3・4」: the mark is dropped, the numbers stay apart
-  ListComma,          // 「3、4、5」: one number, its commas digit-group separators
-  Wari,               // 「3割」: a division by 3, not three tenths
-  Reversed,           // 「5 を 3 から ひく」: the particles name the other order
-  NumberAfterWord,    // 「たすと 8」: a number after the last word becomes the answer
-  UnclosedComment,    // 「{」 without its 「}」: the rest of the text is a comment
-  NumberAcrossLines,  // a number ending one line runs into the number beginning the next
-  LostCharacter,      // "?", where the conversion put it for a character CP932 lacks
-  Encoding,           // many lost characters: the text was probably read in the wrong set
+  Unread,                  // text the loop drops that a sentence does not normally hold
+  Infix,                   // a two-operand word written between its numbers (「5 たす 2」)
+  MinusAfterNumber,        // 「10-3」: a negative number directly behind another number
+  Factorial,               // 「5!」: the mark is dropped
+  MiddleDot,               // 「3・4」: the mark is dropped, the numbers stay apart
+  ListComma,               // 「3、4、5」: one number, its commas digit-group separators
+  Wari,                    // 「3割」: a division by 3, not three tenths
+  Reversed,                // 「5 を 3 から ひく」: the particles name the other order
+  NumberAfterWord,         // 「たすと 8」: a number after the last word becomes the answer
+  RemainderAfterDivision,  // 「7 を 2 で 割った 余り」: the division leaves one value
+  UnclosedComment,         // 「{」 without its 「}」: the rest of the text is a comment
+  NumberAcrossLines,       // a number ending one line runs into the number beginning the next
+  LostCharacter,           // "?", where the conversion put it for a character CP932 lacks
+  Encoding,                // many lost characters: the text was probably read in the wrong set
 };
 
 struct Warning {
