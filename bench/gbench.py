@@ -43,7 +43,7 @@ def main():
     parser.add_argument("--build", default="build")
     parser.add_argument("--reps", type=int, default=9)
     parser.add_argument("--filter", default=".")
-    parser.add_argument("--cpu", type=int)
+    measuring.add_cpu_argument(parser)
     args = parser.parse_args()
     if not args.baseline:
         parser.error("--baseline is needed")

@@ -170,6 +170,18 @@ def pinned(cpu):
         os.sched_setaffinity(0, before)
 
 
+def add_cpu_argument(parser):
+    parser.add_argument("--cpu", type=int,
+                        help="run the programs measured on this processor alone (as taskset -c)")
+
+
+def pin(cpu):
+    """From now on, programs started by this process run on processor cpu alone (None: no
+    change)."""
+    if cpu is not None:
+        os.sched_setaffinity(0, {cpu})
+
+
 def default_cpu():
     """The processor to pin to: the highest this process may use."""
     return max(os.sched_getaffinity(0))

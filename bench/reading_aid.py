@@ -2,7 +2,7 @@
 """The input box's reading aid side by side with the same build with the aid off, on one real
 X server.
 
-    bench/reading_aid.sh [--build DIR] [--reps N] [--keys N] [CASE...]
+    bench/reading_aid.sh [--build DIR] [--reps N] [--keys N] [--cpu N] [CASE...]
 
 (reading_aid.sh starts Xvfb and Openbox through tests/ui/with-x-session.sh and runs this script
 in the session.) CASE is any of paste, type, idle (default: all), as bench/window.py measures
@@ -18,6 +18,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import measuring  # noqa: E402
 from window import make_inputs, run, side_by_side  # noqa: E402
 
 OFF = "reading aid off"
@@ -31,6 +32,7 @@ def main():
     parser.add_argument("--keys", type=int, default=20)
     parser.add_argument("--idle-seconds", type=int, default=10)
     parser.add_argument("cases", nargs="*")
+    measuring.add_cpu_argument(parser)
     args = parser.parse_args()
     cases = args.cases or ["paste", "type", "idle"]
     window = os.path.join(args.build, "bench", "ui_window_bench")
@@ -44,6 +46,7 @@ def main():
     def measure(label, command):
         return run(command)
 
+    measuring.pin(args.cpu)
     folder = tempfile.mkdtemp(prefix="zanvel-reading-")
     try:
         paths = make_inputs(folder)

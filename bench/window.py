@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The window side by side with its floor and with another build, on one real X server.
 
-    bench/window.sh [--build DIR] [--baseline REV|DIR] [--reps N] [CASE...]
+    bench/window.sh [--build DIR] [--baseline REV|DIR] [--reps N] [--cpu N] [CASE...]
 
 (window.sh starts Xvfb and Openbox through tests/ui/with-x-session.sh and runs this script in
 the session.) CASE is any of paste, foreign, calc, type, idle, soak (default: all but soak).
@@ -130,6 +130,7 @@ def main():
     parser.add_argument("--soak", type=int, default=10000)
     measuring.add_calc_option_argument(parser)
     parser.add_argument("cases", nargs="*")
+    measuring.add_cpu_argument(parser)
     args = parser.parse_args()
     cases = args.cases or ["paste", "foreign", "calc", "type", "idle"]
     window = os.path.join(args.build, "bench", "ui_window_bench")
@@ -144,6 +145,7 @@ def main():
         if not os.access(program, os.X_OK):
             sys.exit(f"{program} is missing (scripts/deps.sh bench, then build)")
 
+    measuring.pin(args.cpu)
     folder = tempfile.mkdtemp(prefix="zanvel-window-")
     try:
         paths = make_inputs(folder)
