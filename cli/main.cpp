@@ -312,25 +312,48 @@ WrittenText ReadWritten(const Options& options, const zanvel::Charset& charset, 
   return text;
 }
 
+// Plain-mode warnings look at inputs up to this size: more is no text that someone wrote
+// by hand, and placing its warnings would hold every line start.
+constexpr std::size_t kWarnedInput = 16 << 20;
+
 int RunJoined(const Options& options, const zanvel::Charset& charset, Calculator& calculator,
               Source& source) {
-  if (calculator.WantsWarnings()) {
-    // The lines are kept apart until the warnings are found, so that they can be placed.
-    const WrittenText text = ReadWritten(options, charset, source);
+  Block block;
+  // The line breaks are dropped from the bytes as they arrive where no character holds a CR or
+  // LF byte, and from the CP932 text otherwise (a UTF-16 character may). With warnings they
+  // are kept until the size is known, so that the warnings can be placed by line.
+  const bool warned = calculator.WantsWarnings();
+  const bool dropAsRead = (charset.IsUtf8() || charset.IsCp932()) && !warned;
+  AppendExpressions(options, source, block, dropAsRead);
+  const std::string mark = ByteOrderMark(charset);
+  struct Extent {
+    std::string name;  // as warnings name it
+    std::size_t end;
+  };
+  std::vector<Extent> inputs;
+  if (!options.expressions.empty()) inputs.push_back({"", block.Size()});
+  if (options.expressions.empty() && options.files.empty()) {
+    ReadInput(source, "-", block, dropAsRead, mark);
+    inputs.push_back({"", block.Size()});
+  }
+  for (const std::string& name : options.files) {
+    ReadInput(source, name, block, dropAsRead, mark);
+    inputs.push_back({name, block.Size()});
+  }
+  if (warned && block.Size() <= kWarnedInput) {
+    WrittenText text;
+    std::size_t start = 0;
+    for (const Extent& input : inputs) {
+      text.AddInput(input.name, charset.ToCp932(block.View().substr(start, input.end - start)));
+      start = input.end;
+    }
+    block.Release();
     calculator.Warn(TextWarnings(text, false));
     return calculator.Run(text.Joined());
   }
-  Block block;
-  // The line breaks are dropped from the bytes as they arrive where no character holds a CR or
-  // LF byte, and from the CP932 text otherwise (a UTF-16 character may).
-  const bool dropAsRead = charset.IsUtf8() || charset.IsCp932();
-  AppendExpressions(options, source, block, dropAsRead);
-  const std::string mark = ByteOrderMark(charset);
-  if (options.expressions.empty() && options.files.empty()) {
-    ReadInput(source, "-", block, dropAsRead, mark);
+  if (warned && (charset.IsUtf8() || charset.IsCp932())) {
+    block.Shrink(DropLineBreaks(block.Data(), block.Size()));
   }
-  for (const std::string& name : options.files)
-    ReadInput(source, name, block, dropAsRead, mark);
   if (charset.IsCp932()) return calculator.Run(block.View());
   if (charset.IsUtf8()) {
     // Converted where it stands: the CP932 text is never longer, and no second copy is made.

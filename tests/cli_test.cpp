@@ -763,6 +763,19 @@ TEST(ZanvelCalcWarnings, PlainModeWarnsAndChangesNothing) {
     EXPECT_EQ(r.err, c.err) << c.args << " " << c.input;
     EXPECT_EQ(r.status, c.status) << c.args << " " << c.input;
   }
+  // An input beyond 16 MiB is calculated as it was, without looking for warnings (placing
+  // them would hold every line start).
+  const std::string large = TestFile(".large");
+  {
+    std::ofstream out(large, std::ios::binary);
+    out << "10-3\n";
+    const std::string lines(1 << 20, '\n');
+    for (int i = 0; i < 17; ++i)
+      out << lines;
+  }
+  const Result big = Calc(large);
+  EXPECT_EQ(big.out, "-3\n");
+  EXPECT_EQ(big.err, "");
   // A file names itself in front of the place.
   const std::string file = TestFile(".txt");
   std::ofstream(file) << "3 と 4 を たす\n5 を 3 から ひく\n";
