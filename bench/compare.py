@@ -2,7 +2,8 @@
 """zanvel-calc side by side with its baselines, in interleaved rounds (bench/measuring.py).
 
     bench/compare.sh [--baseline REV|DIR] [--sizes N...] [--reps N] [--pin both|off|only]
-                     [--cpu N] [--churn PEERS] [--callgrind-sizes N...] [SECTION...]
+                     [--cpu N] [--churn PEERS] [--callgrind-sizes N...] [--calc-option OPT]...
+                     [--variant OPTIONS]... [SECTION...]
 
 SECTION is any of columns, each-line, trace, start-up (default: all):
 
@@ -55,12 +56,14 @@ def warm(path):
             pass
 
 
-def column_programs(tools, calc, base_calc, path):
+def column_programs(tools, calc, base_calc, path, variants=()):
     programs = {
         "floor": [tools["floor"], path],
         "limit": [tools["touch"], path],
         "zanvel-calc": [*calc, path],
     }
+    for variant in variants:  # the same build with other options, a row each
+        programs[f"calc {variant}"] = [*calc, *variant.split(), path]
     if base_calc:
         programs["baseline calc"] = [*base_calc, path]
     programs["mawk"] = ["mawk", "{ s += $1 } END { printf(\"%.15g\\n\", s) }", path]
@@ -125,7 +128,7 @@ def columns(args, tools, calc, base_calc, cpu):
     for n, kind, path in inputs:
         rounds = args.reps if n < 10000000 else args.large_reps
         size = os.path.getsize(path)
-        programs = column_programs(tools, calc, base_calc, path)
+        programs = column_programs(tools, calc, base_calc, path, args.variant)
         for name, argv in programs.items():
             answer = subprocess.run(argv, capture_output=True, text=True).stdout.strip()
             print(f"{name:14} answer {answer}")
@@ -223,6 +226,8 @@ def main():
     parser.add_argument("--churn", type=int, default=2, help="memory-churning peers (0: none)")
     parser.add_argument("--churn-mib", type=int, default=512)
     measuring.add_calc_option_argument(parser)
+    parser.add_argument("--variant", action="append", default=[], metavar="OPTIONS",
+                        help="a row more in the columns: zanvel-calc with these options")
     parser.add_argument("sections", nargs="*", metavar="SECTION")
     args = parser.parse_args()
     args.large_reps = args.large_reps or (args.reps + 1) // 2
