@@ -151,7 +151,7 @@ std::string PlacedWarning::Report() const {
   return Place() + ": " + Described(text, quoted, hint);
 }
 
-std::vector<PlacedWarning> TextWarnings(const WrittenText& text, bool eachLine) {
+std::vector<PlacedWarning> TextWarnings(const WrittenText& text, bool eachLine, bool stoppable) {
   WrittenText::Places places(text, true);
   std::vector<PlacedWarning> placed;
   const auto add = [&](std::string_view part, std::size_t at, const LintContext& context) {
@@ -162,14 +162,15 @@ std::vector<PlacedWarning> TextWarnings(const WrittenText& text, bool eachLine) 
                         std::move(w.hint)});
     }
   };
+  LintContext context;
+  context.stoppable = stoppable;
   if (eachLine) {
     for (std::size_t i = 0; i < text.LineCount(); ++i) {
       const std::string_view line = text.Line(i);
-      add(line, static_cast<std::size_t>(line.data() - text.Joined().data()), {});
+      add(line, static_cast<std::size_t>(line.data() - text.Joined().data()), context);
     }
     return placed;
   }
-  LintContext context;
   for (std::size_t i = 1; i < text.LineCount(); ++i) {
     const std::size_t start = static_cast<std::size_t>(text.Line(i).data() - text.Joined().data());
     if (context.lineStarts.empty() || context.lineStarts.back() != start) {
@@ -181,10 +182,12 @@ std::vector<PlacedWarning> TextWarnings(const WrittenText& text, bool eachLine) 
 }
 
 std::vector<PlacedWarning> LineWarnings(std::string_view cp932Line, std::string_view name,
-                                        std::size_t lineNumber, std::size_t stackDepth) {
+                                        std::size_t lineNumber, std::size_t stackDepth,
+                                        bool stoppable) {
   std::vector<PlacedWarning> placed;
   LintContext context;
   context.stackDepth = stackDepth;
+  context.stoppable = stoppable;
   std::size_t at = 0, column = 1;
   for (Warning& w : FindWarnings(cp932Line, context)) {
     for (; at < w.begin; ++column)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -90,6 +91,13 @@ class Calculator {
     warnings_ = std::move(warnings);
     line_ = line;
   }
+  // The same, found by `find(stoppable)` as the next run starts: the time limit covers the
+  // search, and a stop request ends it (CalculationStopped) as it ends the calculation.
+  void Warn(std::function<std::vector<PlacedWarning>(bool)> find,
+            std::optional<std::size_t> line = std::nullopt) {
+    find_ = std::move(find);
+    line_ = line;
+  }
 
   // --json --strict with warnings: the object of a run that calculated nothing.
   void Refuse() {
@@ -105,6 +113,19 @@ class Calculator {
   // Interrupted when a stop signal came before or during the run, once what is finished of
   // it is written.
   int Run(std::string_view text) {
+    // Armed before the warnings are found: the limit and the stop signals hold for both.
+    std::optional<TimeLimit::Armed> armed(std::in_place, limit_);
+    if (find_) {
+      zanvel::ClearStopRequest();  // one left by an earlier run; a signal's own repeats
+      try {
+        warnings_ = find_(true);
+      } catch (const zanvel::CalculationStopped&) {
+        // Unfinished: none shown. The calculation that follows meets the request again (a
+        // signal and the time limit repeat it) and ends as a stopped one does.
+        warnings_.clear();
+      }
+      find_ = nullptr;
+    }
     if (!options_.json && !options_.quiet && !warnings_.empty()) {
       std::string lines;
       for (std::size_t i = 0; i < warnings_.size() && i < kWarningsShown; ++i)
@@ -124,13 +145,13 @@ class Calculator {
     };
     zanvel::RunOutcome outcome;
     {
-      const TimeLimit::Armed armed(limit_);
       // After the timer is armed: a signal from here on repeats its own stop request.
       CheckInterrupted();
       // The trace is written as it happens, so the object begins with it; without it, nothing
       // of the object is written before the whole of it is known.
       if (options_.json && options_.trace) out_.Write("{\"trace\":[");
       outcome = zanvel::RunCalculation(text, run);
+      armed.reset();
     }
     if (options_.trace) trace.Finish();
     const std::optional<zanvel::FpFault> fault = outcome.fault;
@@ -229,6 +250,7 @@ class Calculator {
   bool flushEachRun_;
   const zanvel::Charset& locale_;
   std::vector<PlacedWarning> warnings_;
+  std::function<std::vector<PlacedWarning>(bool)> find_;
   std::optional<std::size_t> line_;
 };
 
@@ -348,7 +370,7 @@ int RunJoined(const Options& options, const zanvel::Charset& charset, Calculator
       start = input.end;
     }
     block.Release();
-    calculator.Warn(TextWarnings(text, false));
+    calculator.Warn([&](bool stoppable) { return TextWarnings(text, false, stoppable); });
     return calculator.Run(text.Joined());
   }
   if (warned && (charset.IsUtf8() || charset.IsCp932())) {
@@ -393,7 +415,10 @@ class LineRunner {
 
   void Run(std::string_view text, bool last, std::string_view name = {}) {
     feeder_.Feed(text, last, [&](std::string_view l, std::size_t number) {
-      if (calculator_.WantsWarnings()) calculator_.Warn(LineWarnings(l, name, number), number);
+      if (calculator_.WantsWarnings()) {
+        calculator_.Warn(
+            [&](bool stoppable) { return LineWarnings(l, name, number, 0, stoppable); }, number);
+      }
       if (calculator_.Run(l) == kExitStopped) stopped_ = true;
     });
   }
@@ -540,7 +565,7 @@ int RunRead(const Options& options, const zanvel::Charset& charset, const zanvel
   if (!eachLine) return calculator.Run(text.Joined());
   int status = 0;
   for (std::size_t i = 0; i < text.LineCount(); ++i) {
-    if (calculator.WantsWarnings()) calculator.Warn({}, i + 1);
+    if (calculator.WantsWarnings()) calculator.Warn(std::vector<PlacedWarning>{}, i + 1);
     if (calculator.Run(text.Line(i)) == kExitStopped) status = kExitStopped;
   }
   return status;

@@ -9,6 +9,7 @@
 #include "engine/internal/hints.h"
 #include "engine/keywords.h"
 #include "engine/reading.h"
+#include "engine/stop.h"
 #include "platform/cp932.h"
 #include "platform/numtext.h"
 #include "stru2/stru2.h"
@@ -163,6 +164,7 @@ class Linter {
     Span next;
     bool haveNext = reader_.Next(next);
     while (haveNext) {
+      if (context_.stoppable) CheckStop();
       window_.push_back({std::move(next), count_++});
       if (window_.size() > kWindow) window_.pop_front();
       haveNext = reader_.Next(next);

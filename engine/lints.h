@@ -42,6 +42,9 @@ struct LintContext {
   std::vector<std::size_t> lineStarts;
   // How many values a session's earlier lines left on the stack.
   std::size_t stackDepth = 0;
+  // Whether a stop request (engine/stop.h, CheckStop) ends the search by CalculationStopped,
+  // as it ends a calculation: for a caller that times or interrupts the search with it.
+  bool stoppable = false;
 };
 
 // Every warning for the CP932 text, in the order of the text. Empty when everything is read

@@ -312,6 +312,28 @@ TEST(ZanvelCalcSignals, EachLineKeepsTheFinishedLines) {
   }
 }
 
+// A stop while the warnings about a long text are still being found ends the run there: the
+// text's last warning (the "+" at its end) is never reached, and nothing is calculated.
+TEST(ZanvelCalcSignals, StopWhileFindingWarnings) {
+  std::string text;
+  for (int i = 0; i < 800000; ++i)  // 15 MB: warned about, as an input of up to 16 MiB is
+    text += "3 と 4 を たす ";
+  text += "+";
+  for (const auto& s : kStopSignals) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"--json"}}) {
+      const std::string option = args.empty() ? "plain" : args[0];
+      Running calc({.args = args, .input = text});
+      ASSERT_TRUE(calc.Computing(200ms)) << s.name;
+      calc.Signal(s.signal);
+      ASSERT_TRUE(calc.Ends()) << s.name << " " << option;
+      EXPECT_TRUE(ExitedWith(calc.Wait(), 128 + s.signal)) << s.name << " " << option;
+      EXPECT_EQ(calc.Shown(), "") << s.name << " " << option;
+      EXPECT_EQ(calc.Err(), "zanvel-calc: interrupted\n") << s.name << " " << option;
+    }
+  }
+}
+
 // How a stop comes: `timeout`, which sends SIGTERM to the program and then to its process
 // group, or signals sent once the program is well inside the long line.
 struct Stop {

@@ -626,6 +626,37 @@ TEST(ZanvelCalcInput, MaxInputTakesBinaryMultiplesAndCountsExpressions) {
   EXPECT_EQ(Calc("--each-line --max-input 19 -e '1 2 たす' -e '3 4 たす'").status, 2);
 }
 
+// The limit holds from the start of the run, the search for the text's warnings included:
+// stopped there, the search never reaches the "+" at the end of the long line, and the
+// calculation after it ends at once with what it has.
+TEST(ZanvelCalcTimeLimit, CoversFindingTheWarnings) {
+  std::string line;
+  for (int i = 0; i < 800000; ++i)  // 15 MB: warned about, as an input of up to 16 MiB is
+    line += "3 と 4 を たす ";
+  line += "+";
+  const struct {
+    const char* args;
+    std::string input;
+    const char* outStart;  // the stack after the stop depends on how far the run came
+    const char* err;
+  } cases[] = {
+      {"--time-limit 0.05", line, "\n", "zanvel-calc: time limit reached\n"},
+      {"--each-line --time-limit 0.05", line + "\n1 2 たす\n", "\n3\n",
+       "zanvel-calc: time limit reached\n"},
+      {"--json --time-limit 0.05", line, R"({"answer":"",)", "zanvel-calc: time limit reached\n"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Calc(c.args, c.input);
+    EXPECT_TRUE(r.out.starts_with(c.outStart)) << c.args << ": " << r.out.substr(0, 200);
+    EXPECT_EQ(r.err, c.err) << c.args;
+    EXPECT_EQ(r.status, 4) << c.args;
+    if (std::string_view(c.args).starts_with("--json")) {
+      EXPECT_NE(r.out.find(R"("stopped":"time-limit","warnings":[]})"), std::string::npos)
+          << r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 200));
+    }
+  }
+}
+
 // 2147483647 複写 組合せ runs for many seconds.
 TEST(ZanvelCalcTimeLimit, EndsALongCalculation) {
   const Result text = Calc("--time-limit 0.05 --stack -e '5 2147483647 複写 組合せ'");
