@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/internal/hints.h"
+#include "engine/internal/plain_run.h"
 #include "engine/keywords.h"
 #include "engine/reading.h"
 #include "engine/stop.h"
@@ -157,18 +158,22 @@ std::string NumberWords(std::string_view number, bool dropSign = false) {
 // and the count of values on the stack.
 class Linter {
  public:
-  Linter(std::string_view text, const LintContext& context)
-      : text_(text), context_(context), reader_(text) {}
+  // `passPlainRuns`: long runs of plain numbers are passed over, not read span by span.
+  Linter(std::string_view text, const LintContext& context, bool passPlainRuns = true)
+      : text_(text), context_(context), passPlainRuns_(passPlainRuns) {
+    reader_.emplace(text);
+  }
 
   std::vector<Warning> Run() {
     Span next;
-    bool haveNext = reader_.Next(next);
+    bool haveNext = NextSpan(next);
     while (haveNext) {
       if (context_.stoppable) CheckStop();
       window_.push_back({std::move(next), count_++});
       if (window_.size() > kWindow) window_.pop_front();
-      haveNext = reader_.Next(next);
+      haveNext = NextSpan(next);
       Visit(haveNext ? &next : nullptr);
+      if (haveNext) haveNext = PassPlainRun(next);
     }
     Finish();
     if (lostPlaces_ >= kLostForEncoding) {
@@ -200,6 +205,42 @@ class Linter {
     std::optional<Significant> left, leftOfLeft;
     bool ownOne = false;  // its sentence gave one value of the two it takes
   };
+
+  // The reader's next span, placed in the whole text.
+  bool NextSpan(Span& span) {
+    if (!reader_->Next(span)) return false;
+    span.begin += readFrom_;
+    span.end += readFrom_;
+    return true;
+  }
+
+  // Behind a span of spaces, a long run of plain numbers (engine/internal/plain_run.h) changes
+  // nothing but the count of values: all of it but its last few numbers is passed over, and
+  // the reading goes on from there, so that the spans kept behind are those of the slow way.
+  // `next`: the span after the current one; returns whether there is one.
+  bool PassPlainRun(Span& next) {
+    constexpr std::size_t kReadAgain = 3;  // fills the window: number, spaces, ... as read
+    constexpr std::size_t kLeast = 16;     // shorter runs are read as they are
+    const Span& s = window_.back().span;
+    if (!passPlainRuns_ || pending_ || s.kind != SpanKind::Quiet || next.kind != SpanKind::Number ||
+        s.end != next.begin || Of(s).find_first_not_of(' ') != std::string_view::npos) {
+      return true;
+    }
+    const detail::PlainRun run =
+        detail::ReadPlainRun<kReadAgain>(text_, next.begin, context_.lineStarts);
+    if (run.numbers < kLeast) return true;
+    const std::size_t passed = run.numbers - kReadAgain;
+    const std::size_t at = run.lastKept;
+    count_ += 2 * passed;  // a number and its spaces each
+    if (!stackEnded_) {
+      own_ += passed;
+      total_ += passed;
+    }
+    window_.clear();
+    readFrom_ = at;
+    reader_.emplace(text_.substr(at));
+    return NextSpan(next);
+  }
 
   std::string_view Of(const Span& s) const { return text_.substr(s.begin, s.end - s.begin); }
   std::string Utf8(const Span& s) const { return Cp932ToUtf8(Of(s)); }
@@ -503,7 +544,9 @@ class Linter {
 
   std::string_view text_;
   const LintContext& context_;
-  SentenceReader reader_;
+  bool passPlainRuns_;
+  std::optional<SentenceReader> reader_;
+  std::size_t readFrom_ = 0;  // where the reader's text begins in the whole text
   std::deque<Held> window_;
   std::size_t count_ = 0;
   std::vector<Warning> warnings_;
@@ -528,6 +571,11 @@ class Linter {
 
 std::vector<Warning> FindWarnings(std::string_view cp932Text, const LintContext& context) {
   return Linter(cp932Text, context).Run();
+}
+
+std::vector<Warning> detail::FindWarningsSpanBySpan(std::string_view cp932Text,
+                                                    const LintContext& context) {
+  return Linter(cp932Text, context, false).Run();
 }
 
 std::string_view LintKindName(LintKind kind) {
