@@ -26,22 +26,25 @@ namespace {
 constexpr int kExitNoDisplay = 1;
 constexpr int kExitUsage = 2;
 
+// Each line within 80 columns of a terminal, where a kana or kanji takes two.
 constexpr char kUsage[] =
     "Usage: zanvel [--help | --version]\n"
     "\n"
-    "Opens the Zanvel window, a calculator for arithmetic written as Japanese sentences in\n"
-    "postfix order: 「3 と 4 を たす」 gives 7. It needs a display (X11, or Wayland with Qt's\n"
-    "Wayland plugin); zanvel-calc is the same calculator for terminals and scripts.\n"
-    "日本語の文で後置記法の計算をする電卓のウィンドウを開きます。端末では zanvel-calc "
-    "を使います。\n"
+    "Opens the Zanvel window, a calculator for arithmetic written as Japanese\n"
+    "sentences in postfix order: 「3 と 4 を たす」 gives 7. It needs a display (X11,\n"
+    "or Wayland with Qt's Wayland plugin); zanvel-calc is the same calculator for\n"
+    "terminals and scripts.\n"
+    "日本語の文で後置記法の計算をする電卓のウィンドウを開きます。\n"
+    "端末では zanvel-calc を使います。\n"
     "\n"
     "Options:\n"
     "  -h, --help     print this help and exit\n"
     "  --version      print the version and exit\n"
-    "Qt's own options (-platform NAME, -display DISPLAY, -style STYLE, ...) are taken as well.\n"
+    "Qt's own options (-platform NAME, -display DISPLAY, -style STYLE, ...) are\n"
+    "taken as well; any other argument is an error.\n"
     "\n"
-    "Exit status: 0 the window was closed, 1 there is no display to open it on, 2 an unknown\n"
-    "option.\n";
+    "Exit status: 0 the window was closed, 1 there is no display to open it on (or\n"
+    "no platform plugin of Qt that was asked for), 2 an unknown option or argument.\n";
 
 bool Set(const char* name) {
   const char* value = std::getenv(name);
