@@ -60,7 +60,9 @@ void ForEachSpan(const WrittenText& text, bool eachLine, F&& f) {
 }
 
 std::string Quoted(std::string_view cp932) {
-  return "\"" + EscapeQuoted(Cp932ToUtf8(cp932)) + "\"";
+  // Characters, not one-character strings, go in front of a string: GCC 12 at -O3 takes the
+  // copy of such a literal for an overlap (-Wrestrict) where none can be.
+  return '"' + EscapeQuoted(Cp932ToUtf8(cp932)) + '"';
 }
 
 // 「読めない文字 "+" (足し算は「たす」)」: a warning's text, what it is about and its hint.
@@ -137,7 +139,7 @@ void WriteExplanation(const WrittenText& text, bool eachLine, bool colour, const
       line += " #" + std::to_string(span.code) + " " + std::string(OperationName(span.code)) +
               ": " + WordDescription(span.code);
     }
-    if (!span.hint.empty()) line += " " + painted(kHintColour, "(" + span.hint + ")");
+    if (!span.hint.empty()) line += ' ' + painted(kHintColour, '(' + span.hint + ')');
     out.Write(locale.IsUtf8() ? line : locale.FromUtf8(line));
     out.Put('\n');
   });

@@ -28,7 +28,9 @@ std::string Heading(OperationCode code, bool scdoc) {
   for (std::size_t i = 1; i < forms.size(); ++i)
     rest += (i == 1 ? ": " : " ") + forms[i].text;
   if (!scdoc) return std::string(word.keyword) + rest;
-  return "*" + Scdoc(word.keyword) + "*" + Scdoc(rest);
+  // Characters, not one-character strings, go in front of a string: GCC 12 at -O3 takes the
+  // copy of such a literal for an overlap (-Wrestrict) where none can be.
+  return '*' + Scdoc(word.keyword) + '*' + Scdoc(rest);
 }
 
 // What it computes, in English: "addition: y + x".
@@ -48,7 +50,7 @@ std::string WordList() {
                     count + " 語）。x はスタックの一番上の値、y はその下の値です。\n";
   for (OperationCode code = 1; code <= kKeywordCount; ++code) {
     const WordInfo word = Word(code);
-    out += "\n" + Heading(code, false) + "\n";
+    out += '\n' + Heading(code, false) + '\n';
     out += "    " + Operation(word) + "\n";
     out += "    " + WordDescription(code) + "\n";
     out += "    例: " + std::string(word.example) + " → " + std::string(word.answer) + "\n";
@@ -70,10 +72,10 @@ std::string WordListScdoc(std::string_view language) {
                      "y the value beneath it. *zanvel-calc --words* prints the same list.\n";
   for (OperationCode code = 1; code <= kKeywordCount; ++code) {
     const WordInfo word = Word(code);
-    out += "\n" + Heading(code, true) + "\n";
-    out += "\t" + Scdoc(Operation(word)) + (japanese ? "。" : ". ") + Scdoc(WordDescription(code)) +
+    out += '\n' + Heading(code, true) + '\n';
+    out += '\t' + Scdoc(Operation(word)) + (japanese ? "。" : ". ") + Scdoc(WordDescription(code)) +
            "。\n";
-    out += "\t" + std::string(japanese ? "例:「" : "Example: 「") + Scdoc(word.example) +
+    out += '\t' + std::string(japanese ? "例:「" : "Example: 「") + Scdoc(word.example) +
            (japanese ? "」は " : "」 gives ") + Scdoc(word.answer) + (japanese ? "。" : ".") + "\n";
   }
   return out;

@@ -187,7 +187,7 @@ class TextMaker {
     if (Chance(0.2)) digits.insert(0, static_cast<std::size_t>(Below(4)), '0');
     if (Chance(0.1)) digits.append(static_cast<std::size_t>(Below(12)), '0');
     std::string number = digits;
-    if (Chance(0.7)) number.insert(static_cast<std::size_t>(Below(length + 1)), ".");
+    if (Chance(0.7)) number.insert(static_cast<std::size_t>(Below(length + 1)), 1, '.');
     if (Chance(0.5)) {
       const int range = Chance(0.8) ? 45 : 5100;
       const int exponent = Below(2 * range + 1) - range;

@@ -29,9 +29,9 @@ std::string Render(const std::string& utf8) {
     if (!out.empty()) out += ' ';
     out += SpanKindName(s.kind);
     out += '"' + Cp932ToUtf8(text.substr(s.begin, s.end - s.begin)) + '"';
-    if (s.kind == SpanKind::Number) out += "=" + (s.value ? FloatToStr(*s.value) : "malformed");
-    if (s.kind == SpanKind::Word) out += "#" + std::to_string(s.code);
-    if (!s.hint.empty()) out += "(" + s.hint + ")";
+    if (s.kind == SpanKind::Number) out += '=' + (s.value ? FloatToStr(*s.value) : "malformed");
+    if (s.kind == SpanKind::Word) out += '#' + std::to_string(s.code);
+    if (!s.hint.empty()) out += '(' + s.hint + ')';
   }
   return out;
 }
