@@ -39,7 +39,7 @@ std::string Number(std::mt19937& random) {
   n += digits(1, 4);
   switch (random() % 16) {
     case 0:
-      n += "." + digits(1, 3);
+      n += '.' + digits(1, 3);
       break;
     case 1:
       n += "E+" + digits(1, 3);
@@ -48,13 +48,13 @@ std::string Number(std::mt19937& random) {
       n += "e-" + digits(0, 4);
       break;
     case 3:
-      n += "E" + digits(1, 2);  // no marker: the number ends before the E
+      n += 'E' + digits(1, 2);  // no marker: the number ends before the E
       break;
     case 4:
-      n += "." + digits(0, 2) + "." + digits(0, 2);
+      n += '.' + digits(0, 2) + '.' + digits(0, 2);
       break;
     case 5:
-      n += "," + digits(1, 4);
+      n += ',' + digits(1, 4);
       break;
     case 6:
       n += digits(27, 32);
