@@ -72,6 +72,17 @@ std::string Described(std::string_view text, std::string_view quoted, std::strin
   return s;
 }
 
+// How many times the byte occurs in the text.
+std::size_t CountByte(std::string_view text, char byte) {
+  std::size_t n = 0;
+  for (const char *p = text.data(), *end = p + text.size();
+       (p = static_cast<const char*>(std::memchr(p, byte, static_cast<std::size_t>(end - p))));
+       ++p) {
+    ++n;
+  }
+  return n;
+}
+
 }  // namespace
 
 void WrittenText::AddInput(std::string_view name, std::string_view cp932, std::size_t firstLine) {
@@ -81,6 +92,10 @@ void WrittenText::AddInput(std::string_view name, std::string_view cp932, std::s
     lines_.push_back({joined_.size(), names_.size() - 1, ++number});
     joined_ += l;
   };
+  // Room for every line at once: grown by doubling, a large input's line list and text would
+  // each be written once more and twice the pages touched.
+  lines_.reserve(lines_.size() + 1 + CountByte(cp932, '\n') + CountByte(cp932, '\r'));
+  joined_.reserve(joined_.size() + cp932.size());
   LineSplitter splitter;
   const std::size_t used = splitter.Feed(cp932, line);
   splitter.Finish(cp932.substr(used), line);
@@ -166,6 +181,7 @@ std::vector<PlacedWarning> TextWarnings(const WrittenText& text, bool eachLine, 
   };
   LintContext context;
   context.stoppable = stoppable;
+  if (!eachLine) context.lineStarts.reserve(text.LineCount());
   if (eachLine) {
     for (std::size_t i = 0; i < text.LineCount(); ++i) {
       const std::string_view line = text.Line(i);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -86,6 +87,17 @@ class LineSplitter {
   template <class F>
   std::size_t Feed(std::string_view piece, F&& line) {
     std::size_t start = 0;
+    if (!afterCr_ && std::memchr(piece.data(), '\r', piece.size()) == nullptr) {
+      // Only LF ends a line here: memchr finds each much faster than a look at every byte.
+      for (const char *p = piece.data(), *end = p + piece.size();
+           (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
+           ++p) {
+        const std::size_t i = static_cast<std::size_t>(p - piece.data());
+        line(piece.substr(start, i - start));
+        start = i + 1;
+      }
+      return start;
+    }
     for (std::size_t i = 0; i < piece.size(); ++i) {
       const char c = piece[i];
       if (c != '\n' && c != '\r') continue;

@@ -24,35 +24,38 @@ namespace zanvel::detail {
 std::vector<Warning> FindWarningsSpanBySpan(std::string_view cp932Text,
                                             const LintContext& context = {});
 
-// The length of a plain number at the front of `text`: "-"? digits ("." digits)?
+// The length of a plain number at the front of [p, end): "-"? digits ("." digits)?
 // (("E" | "e") ("+" | "-") 1 to 3 digits)?, at most 30 digits before the exponent, followed by
 // an ASCII space; 0 when there is none. Such a number always has a value: it is well formed,
 // and its size stays far inside the extended range.
-inline std::size_t PlainNumberLength(std::string_view text) {
-  const auto digits = [&](std::size_t at) {
-    std::size_t n = 0;
-    while (at + n < text.size() && text[at + n] >= '0' && text[at + n] <= '9')
-      ++n;
-    return n;
+inline std::size_t PlainNumberLength(const char* p, const char* end) {
+  const char* const begin = p;
+  const auto digits = [&] {
+    const char* const from = p;
+    while (p != end && static_cast<unsigned char>(*p - '0') <= 9)
+      ++p;
+    return static_cast<std::size_t>(p - from);
   };
-  std::size_t at = text.starts_with('-') ? 1 : 0;
-  std::size_t mantissa = digits(at);
+  if (p != end && *p == '-') ++p;
+  std::size_t mantissa = digits();
   if (mantissa == 0) return 0;
-  at += mantissa;
-  if (at < text.size() && text[at] == '.') {
-    const std::size_t fraction = digits(at + 1);
+  if (p != end && *p == '.') {
+    ++p;
+    const std::size_t fraction = digits();
     if (fraction == 0) return 0;
     mantissa += fraction;
-    at += 1 + fraction;
   }
   if (mantissa > 30) return 0;
-  if (at < text.size() && (text[at] == 'E' || text[at] == 'e')) {
-    if (at + 1 >= text.size() || (text[at + 1] != '+' && text[at + 1] != '-')) return 0;
-    const std::size_t exponent = digits(at + 2);
+  if (p != end && (*p == 'E' || *p == 'e')) {
+    if (end - p < 2 || (p[1] != '+' && p[1] != '-')) return 0;
+    p += 2;
+    const std::size_t exponent = digits();
     if (exponent == 0 || exponent > 3) return 0;
-    at += 2 + exponent;
   }
-  return at < text.size() && text[at] == ' ' ? at : 0;
+  return p != end && *p == ' ' ? static_cast<std::size_t>(p - begin) : 0;
+}
+inline std::size_t PlainNumberLength(std::string_view text) {
+  return PlainNumberLength(text.data(), text.data() + text.size());
 }
 
 // A run of plain numbers, each with the spaces behind it, from `begin` of `text`, which
@@ -69,8 +72,10 @@ PlainRun ReadPlainRun(std::string_view text, std::size_t begin,
   std::size_t starts[keep + 1] = {};  // of the last numbers, circular
   auto start = std::upper_bound(lineStarts.begin(), lineStarts.end(), begin);
   std::size_t at = begin, numbers = 0;
+  const char* const data = text.data();
+  const char* const end = data + text.size();
   for (;;) {
-    const std::size_t length = PlainNumberLength(text.substr(at));
+    const std::size_t length = PlainNumberLength(data + at, end);
     if (length == 0) break;
     while (start != lineStarts.end() && *start <= at)
       ++start;
@@ -78,7 +83,7 @@ PlainRun ReadPlainRun(std::string_view text, std::size_t begin,
     starts[numbers % (keep + 1)] = at;
     ++numbers;
     at += length;
-    while (at < text.size() && text[at] == ' ')
+    while (at < text.size() && data[at] == ' ')
       ++at;
   }
   if (numbers <= keep) return {numbers, begin};
