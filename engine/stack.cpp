@@ -205,6 +205,21 @@ void ClearStack() {
   ClearErrorFlag();
 }
 
+std::size_t StackDepth() {
+  AssertEngineThread();
+  return pool.Used();  // every node in use is on the stack
+}
+
+PreservedStack::PreservedStack() : values_(StackValues()), errorFlag_(ErrorFlag) {}
+
+PreservedStack::~PreservedStack() {
+  StartEmptyStack();
+  // Pushed from the bottom up, so that the top comes back on top.
+  std::reverse(values_.begin(), values_.end());
+  PushValues(values_.data(), values_.size());
+  ErrorFlag = errorFlag_;
+}
+
 bool StackEmpty() {
   AssertEngineThread();
   return StackTop == nullptr;

@@ -43,6 +43,24 @@ std::vector<Extended> StackValues();
 // The first `limit` values from the top down (all of them when there are fewer).
 std::vector<Extended> StackValues(std::size_t limit);
 
+// The number of values on the stack.
+std::size_t StackDepth();
+
+// The stack and ErrorFlag as they stand, put back as the scope ends: for a run that must leave
+// its owner's state as it found it (the window's look at the stack after a word). The values
+// are copied; the run in between may change the stack at will.
+class PreservedStack {
+ public:
+  PreservedStack();
+  ~PreservedStack();
+  PreservedStack(const PreservedStack&) = delete;
+  PreservedStack& operator=(const PreservedStack&) = delete;
+
+ private:
+  std::vector<Extended> values_;  // from the top down
+  bool errorFlag_;
+};
+
 // How a stack value is written out: as the list shows it, in the general number format, or as
 // its 80-bit pattern ("4000 C90FDAA22168C235").
 enum class ValueNotation { General, Bits };

@@ -68,6 +68,32 @@ TEST_F(StackTest, ReadersGiveTheValuesTopFirstAndLeaveTheStackAlone) {
   EXPECT_FALSE(StackReader().Next(v));
 }
 
+// A run inside the scope may empty, deepen or flag the stack; the values, their order, the
+// depth and ErrorFlag come back, both with the flag set and clear.
+TEST_F(StackTest, PreservedStackPutsValuesAndFlagBack) {
+  for (const bool flagged : {false, true}) {
+    ClearStack();
+    for (int i = 1; i <= 5000; ++i)  // across a chunk's end
+      PushValue(i);
+    if (flagged) SetErrorFlag();
+    const std::vector<Extended> before = StackValues();
+    {
+      const PreservedStack preserved;
+      ClearStack();
+      PushValue(-1);
+      Extended v;
+      PopValue(v);
+      PopValue(v);  // empty: flags
+      for (int i = 0; i < 10; ++i)
+        PushValue(7);
+      EXPECT_EQ(StackDepth(), 10u);
+    }
+    EXPECT_EQ(StackValues(), before);
+    EXPECT_EQ(StackDepth(), 5000u);
+    EXPECT_EQ(ErrorFlagSet(), flagged);
+  }
+}
+
 TEST_F(StackTest, ClearStackEmptiesAndClearsFlag) {
   PushValue(1);
   PushValue(2);

@@ -107,6 +107,7 @@ void TFMain::CreatePanels() {
   // The rest of the client area.
   MCalcText = Named(new TMemo(this), "MCalcText");
   reading_ = new TInputReading(MCalcText, this);
+  reading_->SetCalculating([this] { return Calculating(); });
   MCalcText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   MCalcText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   MCalcText->setTabChangesFocus(true);

@@ -9,6 +9,7 @@
 #include "engine/evaluate.h"
 #include "ui/announce.h"
 #include "ui/memo.h"
+#include "ui/stackpreview.h"
 
 namespace zanvel::ui {
 
@@ -82,7 +83,19 @@ bool TInputReading::eventFilter(QObject* watched, QEvent* event) {
     const QString text = box_->toPlainText();
     const QRect rect = box_->characterRect(at);
     const bool onCharacter = rect.contains(help->pos()) && at < text.size() && text[at] != u'\n';
-    const QString tip = onCharacter ? aid_.ToolTipAt(at) : QString();
+    QString tip = onCharacter ? aid_.ToolTipAt(at) : QString();
+    if (!tip.isEmpty() && !(calculating_ && calculating_())) {
+      // Over a number or a word: the stack as the text up to its end leaves it.
+      for (const TReadingAid::TextSpan& s : aid_.SpansOf(at, at + 1)) {
+        if (s.begin > at || at >= s.end) continue;
+        if (s.kind != SpanKind::Number && s.kind != SpanKind::Word) break;
+        // Right after the line that says what the box reads there, before any hint.
+        const qsizetype lineEnd = tip.indexOf(u'\n');
+        tip.insert(lineEnd < 0 ? tip.size() : lineEnd,
+                   QStringLiteral("\n") + StackAfter(text, s.end));
+        break;
+      }
+    }
     if (tip.isEmpty()) {
       QToolTip::hideText();
     } else {

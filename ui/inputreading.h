@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
+#include <utility>
 
 #include "ui/readingaid.h"
 
@@ -40,6 +42,10 @@ class TInputReading : public QObject {
 
   TReadingAid& Aid() { return aid_; }
 
+  // Whether a calculation is going: the engine's state is its run's then, and the tooltip over
+  // a number or a word names the stack after it only when none is.
+  void SetCalculating(std::function<bool()> calculating) { calculating_ = std::move(calculating); }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -52,6 +58,7 @@ class TInputReading : public QObject {
   TReadingAid aid_;
   QTimer pause_;
   bool enabled_ = true;
+  std::function<bool()> calculating_;
   quint64 revision_ = 0;                           // counts the text's changes
   quint64 runRevision_ = 0;                        // the text's revision when the run started
   QString said_;                                   // the hints last said
