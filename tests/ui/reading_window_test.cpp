@@ -4,6 +4,8 @@
 // the hints said to a screen reader after a pause in typing.
 #include <QApplication>
 #include <QCursor>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPalette>
 #include <QToolTip>
 
@@ -60,6 +62,16 @@ QString RealToolTipOver(qsizetype position) {
   QTest::mouseMove(viewport, at);
   if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000)) return QString();
   return QToolTip::text();
+}
+
+// A tooltip without its line about the stack, which follows the first line over a number or
+// a word.
+QString WithoutStack(const QString& tip) {
+  QStringList lines = tip.split(u'\n');
+  if (lines.size() > 1 && (lines[1].startsWith(QStringLiteral("スタック")) ||
+                           lines[1].startsWith(QStringLiteral("ここで止まります: "))))
+    lines.removeAt(1);
+  return lines.join(u'\n');
 }
 
 }  // namespace
@@ -167,7 +179,23 @@ class ReadingWindowTest : public QObject {
     QFETCH(QString, hint);
     SetText(text);
     const QString tip = RealToolTipOver(text.indexOf(over));
-    QVERIFY2(tip.endsWith(hint), qPrintable(tip));
+    QVERIFY2(WithoutStack(tip).endsWith(hint), qPrintable(tip));
+  }
+
+  // Over a number or a word the real tooltip names the stack after it, and no box shows.
+  void tooltipNamesTheStackAfterIt() {
+    const QString text = QStringLiteral("3 と 4 を たす");
+    SetText(text);
+    QCOMPARE(RealToolTipOver(text.indexOf(u'4')).split(u'\n').value(1),
+             QStringLiteral("スタック [4 3]"));
+    QCOMPARE(RealToolTipOver(text.indexOf(QStringLiteral("たす"))).split(u'\n').value(1),
+             QStringLiteral("スタック [7]"));
+    SetText(QStringLiteral("たす"));
+    QCOMPARE(RealToolTipOver(0).split(u'\n').value(1),
+             QStringLiteral("ここで止まります: スタックが空です"));
+    for (QWidget* w : QApplication::topLevelWidgets())
+      QVERIFY(qobject_cast<QMessageBox*>(w) == nullptr || !w->isVisible());
+    QVERIFY(FMain->EAnswer->text().isEmpty());
   }
   void noTooltipOverQuietText() {
     SetText(QStringLiteral("3 と 4"));
