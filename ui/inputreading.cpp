@@ -91,8 +91,13 @@ bool TInputReading::eventFilter(QObject* watched, QEvent* event) {
         if (s.kind != SpanKind::Number && s.kind != SpanKind::Word) break;
         // Right after the line that says what the box reads there, before any hint.
         const qsizetype lineEnd = tip.indexOf(u'\n');
-        tip.insert(lineEnd < 0 ? tip.size() : lineEnd,
-                   QStringLiteral("\n") + StackAfter(text, s.end));
+        // Asked again as the pointer moves within the span: the same text gives the same run.
+        if (stackRevision_ != revision_ || stackEnd_ != s.end) {
+          stackLine_ = StackAfter(text, s.end);
+          stackRevision_ = revision_;
+          stackEnd_ = s.end;
+        }
+        tip.insert(lineEnd < 0 ? tip.size() : lineEnd, QStringLiteral("\n") + stackLine_);
         break;
       }
     }

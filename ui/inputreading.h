@@ -59,6 +59,10 @@ class TInputReading : public QObject {
   QTimer pause_;
   bool enabled_ = true;
   std::function<bool()> calculating_;
+  // The stack line last named, for the text's revision and the end of the span it was over.
+  QString stackLine_;
+  quint64 stackRevision_ = ~quint64{0};
+  qsizetype stackEnd_ = -1;
   quint64 revision_ = 0;                           // counts the text's changes
   quint64 runRevision_ = 0;                        // the text's revision when the run started
   QString said_;                                   // the hints last said

@@ -127,6 +127,15 @@ class StackAtWordTest : public QObject {
     QVERIFY(!zanvel::ErrorFlagSet());
   }
 
+  // The same place in a changed text names the changed text's stack.
+  void aChangedTextIsRunAgain() {
+    SetText(QStringLiteral("3 と 4 を たす"));
+    QCOMPARE(ToolTipOver(8).split(u'\n').value(1), QStringLiteral("スタック [7]"));
+    QCOMPARE(ToolTipOver(9).split(u'\n').value(1), QStringLiteral("スタック [7]"));
+    SetText(QStringLiteral("3 と 5 を たす"));
+    QCOMPARE(ToolTipOver(8).split(u'\n').value(1), QStringLiteral("スタック [8]"));
+  }
+
   // Quiet text and what is not read name no stack.
   void noStackOverQuietOrUnreadText() {
     SetText(QStringLiteral("3 と 4 + 5"));
