@@ -227,13 +227,13 @@ def add_calc_option_argument(parser):
                         help="an option given to zanvel-calc (and its baseline) in every run")
 
 
-def baseline(spec, options, name):
-    """The build directory that spec names: spec itself if it is a directory, else the git
-    revision spec built (once) into build-base/<commit>-<name>/build with options."""
-    if os.path.isdir(spec):
-        return os.path.abspath(spec)
+def baseline(named, options, name):
+    """The baseline's build directory: named itself if it is a directory, else the git
+    revision it names, built (once) into build-base/<commit>-<name>/build with options."""
+    if os.path.isdir(named):
+        return os.path.abspath(named)
     commit = subprocess.run(["git", "-C", ROOT, "rev-parse", "--verify", "--short=10",
-                             f"{spec}^{{commit}}"], check=True, capture_output=True,
+                             f"{named}^{{commit}}"], check=True, capture_output=True,
                             text=True).stdout.strip()
     home = os.path.join(ROOT, "build-base", f"{commit}-{name}")
     source, tree = os.path.join(home, "src"), os.path.join(home, "build")
@@ -251,7 +251,7 @@ def baseline(spec, options, name):
         shutil.rmtree(os.path.join(partial, "bench"), ignore_errors=True)
         shutil.copytree(os.path.join(ROOT, "bench"), os.path.join(partial, "bench"))
         os.rename(partial, source)
-    print(f"baseline {spec} ({commit}): building {tree}", file=sys.stderr, flush=True)
+    print(f"baseline {named} ({commit}): building {tree}", file=sys.stderr, flush=True)
     return build(source, tree, options)
 
 

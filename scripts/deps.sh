@@ -58,7 +58,7 @@ fi
 # compares with and the instruction counter; for bench/window.sh key presses through the X
 # server's XTEST extension and a clipboard held by another program.
 if [ "${1:-}" = bench ]; then
-  PACKAGES+=(mawk bc dc python3 valgrind libxcb-xtest0-dev xclip time)
+  PACKAGES+=(mawk bc dc python3 valgrind libxcb-xtest0-dev xclip)
 fi
 # Only for scripts/package.sh (scripts/deps.sh package): the throwaway Debian root and the
 # runner of the installed-package tests.

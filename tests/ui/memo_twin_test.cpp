@@ -375,8 +375,8 @@ class MemoTwinTest : public QObject {
 
   // A point named by the stock box's geometry: "@P" the left part of the character at P,
   // "@P>" its right part, "@end"; "+dx,+dy" moves it; "#beside" the line edit beside the box.
-  QPoint PointOf(const Box& box, const QString& spec) {
-    if (spec == QLatin1String("#beside")) {
+  QPoint PointOf(const Box& box, const QString& where) {
+    if (where == QLatin1String("#beside")) {
       if (!recordPoints_) return points_.at(pointIndex_++);
       const QPoint point =
           box.Widget()->viewport()->mapFrom(window_.get(), beside_->geometry().center());
@@ -385,8 +385,8 @@ class MemoTwinTest : public QObject {
     }
     static const QRegularExpression pattern(
         QStringLiteral("^@(\\d+|end)(>?)(?:([+-]\\d+),([+-]\\d+))?$"));
-    const QRegularExpressionMatch m = pattern.match(spec);
-    if (!m.hasMatch()) qFatal("bad point %s", qPrintable(spec));
+    const QRegularExpressionMatch m = pattern.match(where);
+    if (!m.hasMatch()) qFatal("bad point %s", qPrintable(where));
     if (!recordPoints_) return points_.at(pointIndex_++);
     const QString text = box.Text();
     const qsizetype position =
