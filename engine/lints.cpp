@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/internal/hints.h"
+#include "engine/internal/number.h"
 #include "engine/internal/plain_run.h"
 #include "engine/keywords.h"
 #include "engine/reading.h"
@@ -42,16 +43,9 @@ bool IsSpaceCode(unsigned c) {
   return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x8140;  // 　
 }
 
-bool IsDigitCode(unsigned c) {
-  return (c >= '0' && c <= '9') || (c >= 0x824F && c <= 0x8258);
-}
-
-bool IsCommaCode(unsigned c) {
-  return c == ',' || c == 0x8143 || c == 0x8141;  // ， 、
-}
-
-bool IsSignCode(unsigned c) {
-  return c == '-' || c == 0x817C;  // －
+// Whether the text begins with a digit-group comma, by the number reader's own rule.
+bool StartsWithComma(std::string_view text) {
+  return detail::ReadNumberChar(text) == ',';
 }
 
 // A CP932 text without the white space around it.
@@ -121,16 +115,16 @@ std::pair<std::string, std::string> ExampleParticles(OperationCode code) {
 // list written as one number, 「1,000」 is not.
 bool JoinsNonGroups(std::string_view number) {
   std::vector<std::size_t> groups{0};
-  for (std::size_t i = 0; i < number.size(); i += LengthAt(number, i)) {
-    const unsigned c = CodeAt(number, i);
-    if (IsDigitCode(c)) {
-      ++groups.back();
-    } else if (IsCommaCode(c)) {
+  number.remove_prefix(detail::SignLength(number));
+  for (char c; (c = detail::ReadNumberChar(number)) != '\0';) {
+    if (c == ',') {
       groups.push_back(0);
-    } else if (!IsSignCode(c)) {
-      break;  // the point or the exponent: the groups are behind
+    } else if (c == '.') {
+      break;  // the point: the groups are behind
+    } else {
+      ++groups.back();
     }
-  }
+  }  // the exponent is no number character: the groups are behind it too
   while (groups.size() > 1 && groups.back() == 0)
     groups.pop_back();  // a trailing comma joins nothing
   if (groups.size() < 2) return false;
@@ -142,9 +136,8 @@ bool JoinsNonGroups(std::string_view number) {
 std::string NumberWords(std::string_view number, bool dropSign = false) {
   std::string out;
   for (std::size_t i = 0; i < number.size(); i += LengthAt(number, i)) {
-    const unsigned c = CodeAt(number, i);
-    if (i == 0 && dropSign && IsSignCode(c)) continue;
-    if (IsCommaCode(c)) {
+    if (i == 0 && dropSign && detail::SignLength(number) > 0) continue;
+    if (StartsWithComma(number.substr(i))) {
       out += ' ';
     } else {
       out += Cp932ToUtf8(number.substr(i, LengthAt(number, i)));
@@ -295,7 +288,7 @@ class Linter {
     if (!s.value) {
       // Malformed: the message says so; the hint says what was meant (「10 - 3」).
       if (!s.hint.empty()) Add(LintKind::MinusAfterNumber, s.begin, s.end, s.hint, "");
-    } else if (afterNumber && IsSignCode(CodeAt(n, 0))) {
+    } else if (afterNumber && detail::SignLength(n) > 0) {
       Add(LintKind::MinusAfterNumber, s.begin, s.begin + LengthAt(n, 0),
           LintText(LintKind::MinusAfterNumber),
           LintHint(LintKind::MinusAfterNumber,
