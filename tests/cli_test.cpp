@@ -297,11 +297,18 @@ TEST(ZanvelCalc, HelpFitsEightyColumns) {
   std::istringstream lines(r.out);
   for (std::string line; std::getline(lines, line);) {
     std::size_t columns = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
+    for (std::size_t i = 0; i < line.size();) {
       const auto byte = static_cast<unsigned char>(line[i]);
-      if ((byte & 0xC0) == 0x80) continue;
-      // Three-byte characters from U+3000 on (CJK, kana, full-width forms) are wide here.
-      const bool wide = byte >= 0xE3 && byte <= 0xEF;
+      const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+      char32_t code = length == 1 ? byte : byte & (0x7F >> length);
+      for (std::size_t k = 1; k < length && i + k < line.size(); ++k)
+        code = code << 6 | (static_cast<unsigned char>(line[i + k]) & 0x3F);
+      i += length;
+      // East Asian wide and full-width characters take two columns; half-width katakana one.
+      const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
+                        (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+                        (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
+                        (code >= 0xFFE0 && code <= 0xFFE6) || (code >= 0x1F300 && code <= 0x1FAFF);
       columns += wide ? 2 : 1;
     }
     EXPECT_LE(columns, 80u) << line;
