@@ -13,6 +13,7 @@
 
 #include "engine/internal/evaluate.h"
 #include "engine/internal/keywords.h"
+#include "engine/internal/read_ahead.h"
 #include "engine/internal/stack.h"
 #include "engine/messages.h"
 #include "engine/observer.h"
@@ -134,16 +135,17 @@ void RunPasses(std::string_view& text) {
 // Small pieces keep the numbers read but not yet pushed few: some 5 MB at the most for the
 // densest text (a number every two bytes), far less for most, within what the stack itself
 // takes; a piece costs the loop a few microseconds of hand-over.
-constexpr std::size_t kPieceBytes = 32 * 1024;
 constexpr std::size_t kReadAheadFrom = 2 * 1024 * 1024;
 constexpr unsigned kMostReaders = 8;
+
+using detail::PieceOffset;
 
 // A token of a piece other than its numbers and dropped characters, in order: a word, a
 // comment, or a malformed number (nothing after it is read).
 struct KeptToken {
   TokenKind kind;
   std::uint32_t numbersBefore;  // how many of the piece's numbers come before it
-  std::uint32_t begin, end;     // in the piece
+  PieceOffset begin, end;       // in the piece
   OperationCode code = 0;
 };
 
@@ -151,26 +153,38 @@ struct Piece {
   std::size_t begin = 0, end = 0;  // in the text
   // The numbers' tokens, by column: values, and where each begins and ends in the piece.
   std::vector<Extended> values;
-  std::vector<std::uint32_t> begins, ends;
+  std::vector<PieceOffset> begins, ends;
   std::vector<KeptToken> kept;
   std::exception_ptr failure;
 };
 
-// The pieces' bounds: about kPieceBytes apart, each just behind a byte a reading may restart
-// after.
-std::vector<std::size_t> PieceBounds(std::string_view text) {
-  std::vector<std::size_t> bounds{0};
+}  // namespace
+
+namespace detail {
+
+PieceCuts CutPieces(std::string_view text) {
+  PieceCuts cuts;
+  cuts.bounds.push_back(0);
   for (std::size_t at = kPieceBytes; at < text.size(); at += kPieceBytes) {
+    const std::size_t most = std::min(text.size(), at + kRestartSearch);
     std::size_t cut = at;
-    while (cut < text.size() && !RestartsAfterByte(static_cast<unsigned char>(text[cut - 1])))
+    while (cut < most && !RestartsAfterByte(static_cast<unsigned char>(text[cut - 1])))
       ++cut;
     if (cut >= text.size()) break;
-    if (cut > bounds.back()) bounds.push_back(cut);
+    if (cut == most) {
+      cuts.restAlone = true;
+      break;
+    }
+    cuts.bounds.push_back(cut);
     at = cut;
   }
-  bounds.push_back(text.size());
-  return bounds;
+  cuts.bounds.push_back(text.size());
+  return cuts;
 }
+
+}  // namespace detail
+
+namespace {
 
 // The tokens of text[piece.begin, piece.end), read as if the text ended there: only a comment
 // can be cut short by that, and then it ends at the piece's end.
@@ -181,9 +195,9 @@ void ReadPiece(std::string_view text, Piece& piece) {
     if ((n & 0xFFF) == 0 && detail::currentStop->Requested())
       return;  // the loop stops at its next check
     const Token token = NextToken(whole.substr(at));
-    const auto begin = static_cast<std::uint32_t>(at);
+    const auto begin = static_cast<PieceOffset>(at);
     at += token.size;
-    const auto end = static_cast<std::uint32_t>(at);
+    const auto end = static_cast<PieceOffset>(at);
     switch (token.kind) {
       case TokenKind::Dropped:
         break;
@@ -209,8 +223,14 @@ void ReadPiece(std::string_view text, Piece& piece) {
 // The loop over a text read ahead: `text` follows the loop as the passes would move it.
 void EvaluateReadAhead(std::string_view& text) {
   const std::string_view all = text;
-  const std::vector<std::size_t> bounds = PieceBounds(all);
-  const std::size_t count = bounds.size() - 1;
+  const detail::PieceCuts cuts = detail::CutPieces(all);
+  const std::vector<std::size_t>& bounds = cuts.bounds;
+  // The pieces read ahead: all but a last one that the loop reads alone.
+  const std::size_t count = bounds.size() - 1 - (cuts.restAlone ? 1 : 0);
+  if (count == 0) {
+    RunPasses(text);
+    return;
+  }
   const unsigned readers =
       std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMostReaders);
   // A window of pieces read but not yet done, so that memory stays bounded.
@@ -318,7 +338,7 @@ void EvaluateReadAhead(std::string_view& text) {
       }
     }
     const std::string_view whole = all.substr(piece.begin, piece.end - piece.begin);
-    const auto at = [&](std::uint32_t offset) { return all.substr(piece.begin + offset); };
+    const auto at = [&](PieceOffset offset) { return all.substr(piece.begin + offset); };
     std::size_t number = 0;
     // The observer is told what the loop did from `before` to `text`: the numbers from `from`
     // on and the characters dropped around them.
@@ -343,7 +363,7 @@ void EvaluateReadAhead(std::string_view& text) {
       }
     };
     // The characters up to `offset` dropped, as the passes would drop them one by one.
-    const auto dropUpTo = [&](std::uint32_t offset) {
+    const auto dropUpTo = [&](PieceOffset offset) {
       const std::string_view was = text;
       text = at(offset);
       tell(was, number);
@@ -369,7 +389,7 @@ void EvaluateReadAhead(std::string_view& text) {
     pushUpTo(piece.values.size());
     // A reader stops early only when a stop is asked for: the rest of its piece is unread.
     CheckStop();
-    dropUpTo(static_cast<std::uint32_t>(whole.size()));
+    dropUpTo(static_cast<PieceOffset>(whole.size()));
     {
       const std::lock_guard lock(mutex);
       ready[index % window] = 0;
@@ -377,6 +397,7 @@ void EvaluateReadAhead(std::string_view& text) {
     }
     changed.notify_all();
   }
+  if (cuts.restAlone) RunPasses(text);
 }
 
 }  // namespace

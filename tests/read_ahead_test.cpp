@@ -17,6 +17,7 @@
 
 #include "engine/evaluate.h"
 #include "engine/internal/keywords.h"
+#include "engine/internal/read_ahead.h"
 #include "engine/observer.h"
 #include "engine/run.h"
 #include "engine/scanner.h"
@@ -170,6 +171,67 @@ TEST(ReadAhead, CommentsShortAndLongerThanAPiece) {
         body.substr(0, body.size() / 2) + comment + body.substr(body.size() / 2);
     ExpectSame(text, comment.substr(0, 16));
   }
+}
+
+std::string Repeated(std::string_view unit, std::size_t size) {
+  std::string text;
+  text.reserve(size + unit.size());
+  while (text.size() < size)
+    text += unit;
+  return text;
+}
+
+// The pieces tile the text; each is cut right behind a character that the reading from the
+// text's start takes as a dropped token of its own and restarts after, and none is longer than
+// the places inside it can count. Where a restart is too far off, the rest is read alone.
+TEST(ReadAhead, PiecesAreCutWhereAReadingRestarts) {
+  const struct {
+    const char* name;
+    std::string text;
+    bool restAlone;
+  } cases[] = {
+      {"a column of numbers", Repeated("12345 ", 3 << 20), false},
+      {"lead bytes in front of spaces and digits", Repeated("\x81 1\x81\x81 2 \x9f", 3 << 20),
+       false},
+      {"one number as long as the text", std::string(3 << 20, '1') + " ", true},
+      {"a long number in the middle",
+       Repeated("1 ", 1 << 20) + std::string(1 << 20, '7') + Repeated("1 ", 1 << 20), true},
+  };
+  for (const auto& c : cases) {
+    const detail::PieceCuts cuts = detail::CutPieces(c.text);
+    EXPECT_EQ(cuts.restAlone, c.restAlone) << c.name;
+    const std::vector<std::size_t>& bounds = cuts.bounds;
+    ASSERT_GE(bounds.size(), 2u) << c.name;
+    EXPECT_EQ(bounds.front(), 0u) << c.name;
+    EXPECT_EQ(bounds.back(), c.text.size()) << c.name;
+    const std::size_t readAhead = bounds.size() - 1 - (cuts.restAlone ? 1 : 0);
+    for (std::size_t i = 0; i < readAhead; ++i)
+      ASSERT_LE(bounds[i + 1] - bounds[i], detail::kLongestPiece) << c.name << ", piece " << i;
+    // Where the reading from the start begins a token, and whether the one before restarts.
+    std::vector<char> starts(c.text.size() + 1, 0);
+    std::vector<char> restartsBefore(c.text.size() + 1, 0);
+    std::string_view rest = c.text;
+    while (!rest.empty()) {
+      const Token token = NextToken(rest);
+      const std::size_t begin = c.text.size() - rest.size();
+      starts[begin] = 1;
+      restartsBefore[begin + token.size] =
+          token.kind == TokenKind::Dropped && RestartsAfter(rest.substr(0, token.size));
+      rest.remove_prefix(token.size);
+    }
+    for (std::size_t i = 1; i + 1 < bounds.size(); ++i) {
+      ASSERT_LT(bounds[i - 1], bounds[i]) << c.name;
+      ASSERT_TRUE(starts[bounds[i]] && restartsBefore[bounds[i]]) << c.name << ", bound " << i;
+    }
+  }
+}
+
+TEST(ReadAhead, TextsCutOftenOrSeldomGiveWhatThePassesGive) {
+  // A stretch longer than the places of a 32-bit count once gave another answer here.
+  ExpectSame("5" + std::string(3 << 20, 'a') + Utf8ToCp932("{}合計"), "long stretch of letters");
+  ExpectSame(Repeated("1 ", 1 << 20) + std::string(1 << 20, '7') + Repeated("2 ", 1 << 20) +
+                 Utf8ToCp932("合計"),
+             "a long number in the middle");
 }
 
 // Every step the loop tells, as offsets in the text; a pushed number with its value's bits.
