@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -22,6 +23,7 @@
 #include "engine/stack.h"
 #include "engine/stop.h"
 #include "platform/assert.h"
+#include "stru2/stru2.h"
 
 namespace zanvel {
 
@@ -127,8 +129,8 @@ void RunPasses(std::string_view& text) {
 // piece's tokens (the numbers with their values and where they end, the words, the comments),
 // which the loop's own thread then performs in order, stopping where the passes would stop.
 // The tokens are the passes' own, since the scanner's reading depends on the text alone:
-// pieces start where a reading starts afresh (RestartsAfterByte). Only a comment reaches
-// across such a byte: when one reaches a piece's end, the passes take over from its brace and
+// pieces start where a reading starts afresh (RestartsAfter). Only a comment reaches
+// across such a character: when one reaches a piece's end, the passes take over from its brace and
 // go on alone. Flags that reading a number raises are never seen: every operation clears them
 // before its own arithmetic.
 
@@ -162,19 +164,38 @@ struct Piece {
 
 namespace detail {
 
+namespace {
+
+constexpr std::size_t kNoRestart = std::numeric_limits<std::size_t>::max();
+
+// The first place after `from` and up to `most` right behind a character that a reading
+// restarts after; kNoRestart when there is none. A byte that is no lead byte ends a character
+// (it is one, or the second byte of one), so the characters are decoded from behind the first
+// such byte, without a look at the text before `from`.
+std::size_t NextRestart(std::string_view text, std::size_t from, std::size_t most) {
+  std::size_t at = from - 1;
+  while (at < most && IsLeadByte(text[at]))
+    ++at;
+  for (++at; at < most;) {
+    const std::size_t n = CharLength(text.substr(at));
+    at += n;
+    if (RestartsAfter(text.substr(at - n, n))) return at;
+  }
+  return kNoRestart;
+}
+
+}  // namespace
+
 PieceCuts CutPieces(std::string_view text) {
   PieceCuts cuts;
   cuts.bounds.push_back(0);
   for (std::size_t at = kPieceBytes; at < text.size(); at += kPieceBytes) {
-    const std::size_t most = std::min(text.size(), at + kRestartSearch);
-    std::size_t cut = at;
-    while (cut < most && !RestartsAfterByte(static_cast<unsigned char>(text[cut - 1])))
-      ++cut;
-    if (cut >= text.size()) break;
-    if (cut == most) {
+    const std::size_t cut = NextRestart(text, at, std::min(text.size(), at + kRestartSearch));
+    if (cut == kNoRestart) {
       cuts.restAlone = true;
       break;
     }
+    if (cut >= text.size()) break;
     cuts.bounds.push_back(cut);
     at = cut;
   }

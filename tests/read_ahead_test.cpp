@@ -6,6 +6,7 @@
 // of numbers at once is told the very steps the passes take.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -67,7 +68,8 @@ void ExpectSame(const std::string& text, const std::string& what) {
 
 // Random text of about `size` bytes in CP932: mostly numbers in all their forms, with
 // particles, spaces, stray bytes and words; `risky` in a thousand words may fail or fault.
-std::string RandomText(std::mt19937& random, std::size_t size, int risky) {
+// `japanese`: between them Japanese text without a byte below 0x21, as everyday text is.
+std::string RandomText(std::mt19937& random, std::size_t size, int risky, bool japanese = false) {
   const std::vector<std::string> numbers = {"123",
                                             "-7",
                                             "3.25",
@@ -96,6 +98,19 @@ std::string RandomText(std::mt19937& random, std::size_t size, int risky) {
                                             std::string("\0", 1),
                                             "\x81 ",
                                             Utf8ToCp932("、 ")};
+  const std::vector<std::string> betweenJapanese = {Utf8ToCp932("と"),
+                                                    Utf8ToCp932("を"),
+                                                    Utf8ToCp932("の"),
+                                                    Utf8ToCp932("、"),
+                                                    Utf8ToCp932("。"),
+                                                    Utf8ToCp932("今日は"),
+                                                    Utf8ToCp932("りんごを"),
+                                                    Utf8ToCp932("個買い"),
+                                                    Utf8ToCp932("「ぁ」"),
+                                                    Utf8ToCp932("ました。"),
+                                                    "x",
+                                                    "\x81"};
+  const std::vector<std::string>& gaps = japanese ? betweenJapanese : between;
   const std::vector<std::string> safe = {"たす", "かける", "ひく", "複写", "２倍", "和"};
   const std::vector<std::string> failing = {"割る", "平方根", "逆数", "乗",    "階乗",    "御破算",
                                             "破棄", "平均",   "合計", "1.2.3", "1E+5000", "組合せ"};
@@ -106,7 +121,7 @@ std::string RandomText(std::mt19937& random, std::size_t size, int risky) {
     if (roll < 700) {
       text += numbers[random() % numbers.size()];
     } else if (roll < 1000 - 50 - risky) {
-      text += between[random() % between.size()];
+      text += gaps[random() % gaps.size()];
       continue;
     } else if (roll < 1000 - risky) {
       text += Utf8ToCp932(safe[random() % safe.size()]);
@@ -114,7 +129,7 @@ std::string RandomText(std::mt19937& random, std::size_t size, int risky) {
       const std::string& word = failing[random() % failing.size()];
       text += word[0] >= 0 && word[0] <= '9' ? word : Utf8ToCp932(word);
     }
-    text += between[random() % between.size()];
+    text += gaps[random() % gaps.size()];
   }
   return text;
 }
@@ -123,6 +138,7 @@ TEST(ReadAhead, RandomTextsGiveWhatThePassesGive) {
   std::mt19937 random(22);
   for (int i = 0; i < 6; ++i) {
     ExpectSame(RandomText(random, 3 << 20, 0), "text " + std::to_string(i));
+    ExpectSame(RandomText(random, 3 << 20, 0, true), "Japanese text " + std::to_string(i));
   }
 }
 
@@ -150,6 +166,7 @@ TEST(ReadAhead, MessagesAndFaultsMetLate) {
   // Where the risky words come often (behind a deep stack), and where the text has no byte
   // to cut at: one piece.
   ExpectSame(body + RandomText(random, 3 << 20, 20), "risky words");
+  ExpectSame(RandomText(random, 3 << 20, 20, true), "risky words in Japanese text");
   ExpectSame(std::string(3 << 20, '1') + Utf8ToCp932(" たす"), "one long number");
   std::string words;
   while (words.size() < (3u << 20))
@@ -193,7 +210,15 @@ TEST(ReadAhead, PiecesAreCutWhereAReadingRestarts) {
       {"a column of numbers", Repeated("12345 ", 3 << 20), false},
       {"lead bytes in front of spaces and digits", Repeated("\x81 1\x81\x81 2 \x9f", 3 << 20),
        false},
+      {"a long stretch of dropped letters", "5" + std::string(3 << 20, 'a') + "{}", false},
+      {"Japanese without ASCII spaces",
+       Repeated(Utf8ToCp932("今日は3と4をたして、りんごを５個買いました。「合計」"), 3 << 20),
+       false},
+      {"1と in a row", Repeated(Utf8ToCp932("1と"), 3 << 20), false},
+      {"two-byte characters whose second bytes are lead bytes",
+       Repeated(Utf8ToCp932("ぁ1ぁぁ"), 3 << 20), false},
       {"one number as long as the text", std::string(3 << 20, '1') + " ", true},
+      {"no byte that ends a character for sure", Repeated(Utf8ToCp932("ぁ"), 3 << 20), true},
       {"a long number in the middle",
        Repeated("1 ", 1 << 20) + std::string(1 << 20, '7') + Repeated("1 ", 1 << 20), true},
   };
@@ -205,6 +230,10 @@ TEST(ReadAhead, PiecesAreCutWhereAReadingRestarts) {
     EXPECT_EQ(bounds.front(), 0u) << c.name;
     EXPECT_EQ(bounds.back(), c.text.size()) << c.name;
     const std::size_t readAhead = bounds.size() - 1 - (cuts.restAlone ? 1 : 0);
+    // Read by all threads: cut about a piece apart.
+    if (!c.restAlone) {
+      EXPECT_GE(readAhead, c.text.size() / detail::kLongestPiece) << c.name;
+    }
     for (std::size_t i = 0; i < readAhead; ++i)
       ASSERT_LE(bounds[i + 1] - bounds[i], detail::kLongestPiece) << c.name << ", piece " << i;
     // Where the reading from the start begins a token, and whether the one before restarts.
@@ -350,6 +379,7 @@ TEST(ReadAhead, RunsToldAreThePassesSteps) {
   } cases[] = {
       {"random text", RandomText(random, 3 << 20, 0)},
       {"risky words", RandomText(random, 3 << 20, 20)},
+      {"Japanese text", RandomText(random, 3 << 20, 20, true)},
       {"malformed number", body + " 1.2.3 4"},
       {"division by zero", body.substr(0, body.size() / 2) + Utf8ToCp932(" 0 で 割る 9 ") +
                                body.substr(body.size() / 2)},
@@ -426,6 +456,32 @@ TEST(ReadAhead, AStopEndsItSoon) {
   EXPECT_LT(observed.consumed, text.size());
   EXPECT_GT(recorder.runsTold, 0u);
   ExpectTiled(recorder.steps, observed.consumed, "stopped");
+}
+
+TEST(ReadAhead, AStoppedRunHasPushedWhatItRead) {
+  // Japanese text without a space, far longer than a stop after 200 ms lets the run read: the
+  // stop leaves the stack holding every number up to where the run got, as the passes would.
+  const std::string text = Repeated(Utf8ToCp932("1と"), 60 << 20);
+  std::atomic<bool> left{false};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    while (!left.load()) {
+      RequestStop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const RunOutcome outcome = RunCalculation(std::string_view(text));
+  left = true;
+  stopper.join();
+  ClearStopRequest();
+  ASSERT_TRUE(outcome.stopped);
+  EXPECT_GT(outcome.consumed, 0u);
+  const std::vector<Extended> stack = StackValues();
+  const auto numbers = static_cast<std::size_t>(
+      std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(outcome.consumed), '1'));
+  EXPECT_EQ(stack.size(), numbers);
+  EXPECT_EQ(std::count(stack.begin(), stack.end(), Extended{1}),
+            static_cast<std::ptrdiff_t>(stack.size()));
 }
 
 }  // namespace
