@@ -29,103 +29,138 @@ std::atomic<bool> running{false};
 std::atomic<std::thread::id> runThread{};
 #endif
 
-TStackNode* StackTop = nullptr;  // nullptr when the stack is empty
-
-// Nodes are handed out from chunks: a pasted column of a million numbers would otherwise spend
-// more time in malloc and free than in reading the numbers. The first kSmallChunks chunks hold
-// kSmallNodes nodes each (128 KiB); a deeper stack goes on in chunks of one huge page (2 MiB),
-// so that its hundreds of megabytes are faulted in 2 MiB at a time, not 4 KiB. The stack frees
-// only its top node, always the node allocated last, so the nodes in use fill the chunks from
-// the first one on and a node is taken or given back by moving the end of that run.
+// The values are kept in chunks, bottom first, with nothing beside them (16 bytes a value):
+// the stack grows and shrinks only at its top, so a value's place says where it lies and needs
+// no link. A pasted column of a million numbers would otherwise spend more time in malloc and
+// free than in reading the numbers. The first kSmallChunks chunks hold kSmallValues values
+// each (64 KiB); a deeper stack goes on in chunks of one huge page (2 MiB), so that its
+// hundreds of megabytes are faulted in 2 MiB at a time, not 4 KiB. The values fill the chunks
+// from the first one on, and the last chunk holds at least one value unless it is the only one.
 // Memory: a chunk left empty by pops goes back to the allocator at once, except one spare kept
 // against a stack whose depth swings around a chunk's end. Clearing keeps the first chunk
 // alone, so a run of short calculations (one per line, say) allocates nothing after the first.
-class NodePool {
+class ValuePool {
  public:
-  TStackNode* Allocate(Extended value, TStackNode* next) {
+  void Push(Extended value) {
     if (next_ == end_) NextChunk();
-    TStackNode* node = next_++;
-    node->Value = value;
-    node->Next = next;
-    return node;
+    *next_++ = value;
   }
 
-  // Give back the node allocated last.
-  void Free([[maybe_unused]] TStackNode* node) {
-    ZANVEL_ASSERT(node == next_ - 1);
-    if (--next_ == begin_ && chunks_.size() > 1) PreviousChunk();
+  void Push(const Extended* values, std::size_t n) {
+    while (n > 0) {
+      if (next_ == end_) NextChunk();
+      const std::size_t k = std::min(n, static_cast<std::size_t>(end_ - next_));
+      next_ = std::copy_n(values, k, next_);
+      values += k;
+      n -= k;
+    }
   }
 
-  // How many nodes are in use.
+  // The top value, or nullptr when the stack is empty.
+  const Extended* Top() const { return next_ == begin_ ? nullptr : next_ - 1; }
+
+  // Take up to `most` values from the top into out[0], out[1], ...; returns how many.
+  std::size_t Pop(Extended* out, std::size_t most) {
+    std::size_t n = 0;
+    while (n < most && next_ != begin_) {
+      const std::size_t k = std::min(most - n, static_cast<std::size_t>(next_ - begin_));
+      out = std::reverse_copy(next_ - k, next_, out);
+      next_ -= k;
+      n += k;
+      if (next_ == begin_ && chunks_.size() > 1) PreviousChunk();
+    }
+    return n;
+  }
+
+  // How many values are held.
   std::size_t Used() const {
     if (chunks_.empty()) return 0;
-    const std::size_t full = chunks_.size() - 1;
-    const std::size_t small = std::min(full, kSmallChunks);
-    return small * kSmallNodes + (full - small) * kLargeNodes +
-           static_cast<std::size_t>(next_ - begin_);
+    return Start(chunks_.size() - 1) + static_cast<std::size_t>(next_ - begin_);
   }
 
-  // Give back every node; keep the first chunk.
+  // Give back every value; keep the first chunk.
   void FreeAll() {
     spare_.reset();
     if (chunks_.empty()) return;
     chunks_.resize(1);
     chunks_.shrink_to_fit();
-    Enter(chunks_.front().get(), 0, kSmallNodes);
+    Enter(chunks_.front().get(), 0, kSmallValues);
+  }
+
+  // Where a walk from the top down begins: the chunk of the top value and the end of its
+  // values (the chunk index is that of the first chunk when the stack is empty).
+  std::size_t TopChunk() const { return chunks_.empty() ? 0 : chunks_.size() - 1; }
+  const Extended* TopEnd() const { return next_; }
+  // The chunk's first value; a chunk below the top one is full, up to ChunkEnd.
+  const Extended* ChunkBegin(std::size_t index) const { return chunks_[index].get(); }
+  const Extended* ChunkEnd(std::size_t index) const {
+    return chunks_[index].get() + ValuesOf(index);
   }
 
  private:
-  static constexpr std::size_t kSmallNodes = 4096;
+  static constexpr std::size_t kSmallValues = 4096;
   static constexpr std::size_t kSmallChunks = 16;
-  static constexpr std::size_t kLargeNodes = kHugePage / sizeof(TStackNode);
+  static constexpr std::size_t kLargeValues = kHugePage / sizeof(Extended);
   struct FreeChunk {
-    void operator()(TStackNode* nodes) const { std::free(nodes); }
+    void operator()(Extended* values) const { std::free(values); }
   };
-  using Chunk = std::unique_ptr<TStackNode, FreeChunk>;
+  using Chunk = std::unique_ptr<Extended, FreeChunk>;
 
-  // The size of chunk number `index`.
-  static std::size_t NodesOf(std::size_t index) {
-    return index < kSmallChunks ? kSmallNodes : kLargeNodes;
+  // The size of chunk number `index`, and how many values the chunks before it hold.
+  static std::size_t ValuesOf(std::size_t index) {
+    return index < kSmallChunks ? kSmallValues : kLargeValues;
+  }
+  static std::size_t Start(std::size_t index) {
+    const std::size_t small = std::min(index, kSmallChunks);
+    return small * kSmallValues + (index - small) * kLargeValues;
   }
 
   void NextChunk() {
-    const std::size_t nodes = NodesOf(chunks_.size());
-    if (spare_ && spareNodes_ != nodes) spare_.reset();
+    const std::size_t values = ValuesOf(chunks_.size());
+    if (spare_ && spareValues_ != values) spare_.reset();
     if (!spare_) {
-      void* memory = nodes == kLargeNodes ? AllocateHugePages(kHugePage)
-                                          : std::malloc(nodes * sizeof(TStackNode));
+      void* memory = values == kLargeValues ? AllocateHugePages(kHugePage)
+                                            : std::malloc(values * sizeof(Extended));
       if (memory == nullptr) throw std::bad_alloc();
-      spare_.reset(static_cast<TStackNode*>(memory));
+      spare_.reset(static_cast<Extended*>(memory));
     }
     chunks_.push_back(std::move(spare_));
-    Enter(chunks_.back().get(), 0, nodes);
+    Enter(chunks_.back().get(), 0, values);
   }
 
   // The last chunk is empty: keep it as the spare (freeing the one kept before) and go on in
   // the chunk before it, which is full.
   void PreviousChunk() {
-    spareNodes_ = NodesOf(chunks_.size() - 1);
+    spareValues_ = ValuesOf(chunks_.size() - 1);
     spare_ = std::move(chunks_.back());
     chunks_.pop_back();
-    const std::size_t nodes = NodesOf(chunks_.size() - 1);
-    Enter(chunks_.back().get(), nodes, nodes);
+    const std::size_t values = ValuesOf(chunks_.size() - 1);
+    Enter(chunks_.back().get(), values, values);
   }
 
-  void Enter(TStackNode* chunk, std::size_t used, std::size_t nodes) {
+  void Enter(Extended* chunk, std::size_t used, std::size_t values) {
     begin_ = chunk;
     next_ = chunk + used;
-    end_ = chunk + nodes;
+    end_ = chunk + values;
   }
 
-  std::vector<Chunk> chunks_;    // all full but the last, which holds the nodes before next_
+  std::vector<Chunk> chunks_;    // all full but the last, which holds the values before next_
   Chunk spare_;                  // an empty chunk, or none
-  std::size_t spareNodes_ = 0;   // its size
-  TStackNode* begin_ = nullptr;  // the last chunk
-  TStackNode* next_ = nullptr;   // its first free node
-  TStackNode* end_ = nullptr;    // its end: next_ == end_ when it is full (or there is none)
+  std::size_t spareValues_ = 0;  // its size
+  Extended* begin_ = nullptr;    // the last chunk
+  Extended* next_ = nullptr;     // its first free place
+  Extended* end_ = nullptr;      // its end: next_ == end_ when it is full (or there is none)
 };
 
-constinit NodePool pool;
+constinit ValuePool pool;
+
+// Calls f(value) for the values from the top down until it returns false.
+template <class F>
+void FromTheTop(F f) {
+  StackReader reader;
+  for (Extended v; reader.Next(v) && f(v);) {
+  }
+}
 
 }  // namespace
 
@@ -157,57 +192,45 @@ bool ErrorFlagSet() {
 
 void StartEmptyStack() {
   AssertEngineThread();
-  StackTop = nullptr;
   pool.FreeAll();
 }
 
 void PushValue(Extended v) {
   AssertEngineThread();
-  StackTop = pool.Allocate(v, StackTop);
+  pool.Push(v);
 }
 
 void PushValues(const Extended* values, std::size_t n) {
   AssertEngineThread();
-  for (std::size_t i = 0; i < n; ++i)
-    StackTop = pool.Allocate(values[i], StackTop);
+  pool.Push(values, n);
 }
 
 std::size_t PopValues(Extended* out, std::size_t most) {
   AssertEngineThread();
-  std::size_t n = 0;
-  for (; n < most && StackTop != nullptr; ++n) {
-    TStackNode* node = StackTop;
-    StackTop = node->Next;
-    out[n] = node->Value;
-    pool.Free(node);
-  }
+  const std::size_t n = pool.Pop(out, most);
   if (n > 0) ClearErrorFlag();
   return n;
 }
 
 bool PopValue(Extended& v) {
   AssertEngineThread();
-  if (StackTop == nullptr) {
+  if (pool.Pop(&v, 1) == 0) {
     ReportFailure(EngineMessage::StackEmpty);
     return false;
   }
-  TStackNode* node = StackTop;
-  StackTop = node->Next;
-  v = node->Value;
-  pool.Free(node);
   ClearErrorFlag();
   return true;
 }
 
 void ClearStack() {
-  // Every node lives in a chunk of the pool: giving them all back at once frees them.
+  // Every value lives in a chunk of the pool: giving them all back at once frees them.
   StartEmptyStack();
   ClearErrorFlag();
 }
 
 std::size_t StackDepth() {
   AssertEngineThread();
-  return pool.Used();  // every node in use is on the stack
+  return pool.Used();  // every value held is on the stack
 }
 
 PreservedStack::PreservedStack() : values_(StackValues()), errorFlag_(ErrorFlag) {}
@@ -222,27 +245,23 @@ PreservedStack::~PreservedStack() {
 
 bool StackEmpty() {
   AssertEngineThread();
-  return StackTop == nullptr;
+  return pool.Top() == nullptr;
 }
 
 Extended StackTopValue() {
+  const Extended* const StackTop = pool.Top();
   ZANVEL_ASSERT(StackTop != nullptr);
-  return StackTop->Value;
+  return *StackTop;
 }
 
 std::string TopValueText() {
   AssertEngineThread();
-  return StackTop == nullptr ? std::string() : FloatToStr(StackTop->Value);
+  const Extended* const top = pool.Top();
+  return top == nullptr ? std::string() : FloatToStr(*top);
 }
 
 std::vector<Extended> StackValues() {
-  AssertEngineThread();
-  std::vector<Extended> values;
-  values.reserve(pool.Used());  // a deep stack is copied once, not regrown
-  for (const TStackNode* node = StackTop; node != nullptr; node = node->Next) {
-    values.push_back(node->Value);
-  }
-  return values;
+  return StackValues(static_cast<std::size_t>(-1));
 }
 
 std::string ValueText(Extended v, ValueNotation notation) {
@@ -252,33 +271,38 @@ std::string ValueText(Extended v, ValueNotation notation) {
 std::vector<std::string> StackTexts(std::size_t limit, ValueNotation notation) {
   AssertEngineThread();
   std::vector<std::string> texts;
-  for (const TStackNode* node = StackTop; node != nullptr && texts.size() < limit;
-       node = node->Next) {
-    texts.push_back(ValueText(node->Value, notation));
-  }
+  FromTheTop([&](Extended v) {
+    if (texts.size() >= limit) return false;
+    texts.push_back(ValueText(v, notation));
+    return true;
+  });
   return texts;
 }
 
-StackReader::StackReader() : node_(StackTop) {
+StackReader::StackReader() : chunk_(pool.TopChunk()), next_(pool.TopEnd()) {
   AssertEngineThread();
 }
 
 bool StackReader::Next(Extended& v) {
-  if (node_ == nullptr) return false;
-  const TStackNode* node = static_cast<const TStackNode*>(node_);
-  v = node->Value;
-  node_ = node->Next;
+  // Below the first value of a chunk comes the end of the full chunk before it.
+  if (next_ == nullptr) return false;
+  if (next_ == pool.ChunkBegin(chunk_)) {
+    if (chunk_ == 0) return false;
+    next_ = pool.ChunkEnd(--chunk_);
+  }
+  v = *--next_;
   return true;
 }
 
 std::vector<Extended> StackValues(std::size_t limit) {
   AssertEngineThread();
   std::vector<Extended> values;
-  values.reserve(std::min(limit, pool.Used()));
-  for (const TStackNode* node = StackTop; node != nullptr && values.size() < limit;
-       node = node->Next) {
-    values.push_back(node->Value);
-  }
+  values.reserve(std::min(limit, pool.Used()));  // a deep stack is copied once, not regrown
+  FromTheTop([&](Extended v) {
+    if (values.size() >= limit) return false;
+    values.push_back(v);
+    return true;
+  });
   return values;
 }
 

@@ -1,4 +1,4 @@
-// The value stack: a singly linked list of extended values, newest on top, and ErrorFlag.
+// The value stack: extended values, newest on top, and ErrorFlag.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,7 @@ namespace zanvel {
 
 // The engine's state. There is exactly one stack; the program that uses the engine owns it
 // for its whole life (the window from its creation, the command-line tool from its start).
-// Its nodes are reached only through the functions below. One run at a time, on one thread,
+// Its values are reached only through the functions below. One run at a time, on one thread,
 // uses it (engine/run.h); between runs the owner's thread reads it.
 
 // Whether the latest failure that showed a message still stands (ErrorFlag): set by every
@@ -22,14 +22,14 @@ bool ErrorFlagSet();
 // left is freed. Unlike ClearStack it leaves ErrorFlag as it is.
 void StartEmptyStack();
 
-// Allocate a node holding v above the current top. Never fails.
+// Put v above the current top. Never fails.
 void PushValue(Extended v);
 
 // Pop the top value into v and clear ErrorFlag. On an empty stack: show "スタックが空です", set
 // ErrorFlag, return false and leave v alone.
 bool PopValue(Extended& v);
 
-// Free every node (no recursion, whatever the depth); leave the stack empty, ErrorFlag clear.
+// Drop every value (freeing their memory); leave the stack empty, ErrorFlag clear.
 void ClearStack();
 
 // Reading the stack; none of these changes it.
@@ -80,7 +80,8 @@ class StackReader {
   bool Next(Extended& v);
 
  private:
-  const void* node_;  // the next node to read, or nullptr
+  std::size_t chunk_;     // the memory chunk of the next value to read
+  const Extended* next_;  // just above that value (or the chunk's start), or nullptr
 };
 
 // The stack's values from the top down as texts, one at a time, without a copy of the stack.

@@ -1,8 +1,10 @@
 // The value stack and ErrorFlag.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cstddef>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -144,8 +146,25 @@ std::size_t BytesInUse() {
 }
 #endif
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' shadow memory would be counted too: their allocator's count instead.
+std::size_t TouchedBytes() {
+  return BytesInUse();
+}
+#else
+// The process's resident memory.
+std::size_t TouchedBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+#endif
+
 constexpr int kMillion = 1'000'000;
-constexpr std::size_t kChunkBytes = 4096 * sizeof(TStackNode);
+// What a value may take on the stack: its 16 bytes and nothing beside it.
+constexpr std::size_t kBytesPerValue = 16;
+constexpr std::size_t kChunkBytes = 4096 * kBytesPerValue;
 
 class StackMemoryTest : public StackTest {
  protected:
@@ -156,11 +175,28 @@ class StackMemoryTest : public StackTest {
     before_ = BytesInUse();
     for (int i = 0; i < kMillion; ++i)
       PushValue(i);
-    // The measure sees the stack: some 32 MB for a million values.
-    EXPECT_GT(BytesInUse(), before_ + kMillion * sizeof(TStackNode) * 9 / 10);
+    // The measure sees the stack: some 16 MB for a million values.
+    EXPECT_GT(BytesInUse(), before_ + kMillion * kBytesPerValue * 9 / 10);
   }
   std::size_t before_ = 0;
 };
+
+// A deep stack holds its values side by side: 16 bytes a value, and at most a chunk of 2 MiB
+// not yet filled beyond them. Counted in the memory the process has touched: the allocator
+// counts the alignment of a chunk of huge pages too, which is address space only.
+TEST_F(StackTest, ValuesTakeSixteenBytesEach) {
+#ifdef __SANITIZE_THREAD__
+  GTEST_SKIP() << "the ThreadSanitizer's allocator counts a huge-page chunk's alignment as used";
+#endif
+  PushValue(0);  // the pool's first chunk, which it keeps
+  const std::size_t before = TouchedBytes();
+  for (int i = 0; i < kMillion; ++i)
+    PushValue(i);
+  const std::size_t after = TouchedBytes();
+  ClearStack();
+  EXPECT_GT(after, before + kMillion * kBytesPerValue * 9 / 10);
+  EXPECT_LE(after, before + kMillion * kBytesPerValue + (std::size_t{3} << 20));
+}
 
 TEST_F(StackMemoryTest, PoppedValuesGiveTheirMemoryBack) {
   Extended v;

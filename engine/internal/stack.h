@@ -1,6 +1,5 @@
-// The stack's node, its steps in bulk, ErrorFlag's named steps, and the rule of one run at a
-// time on one thread: for the engine's own sources and its tests (the memory tests size the
-// node).
+// The stack's steps in bulk, ErrorFlag's named steps, and the rule of one run at a
+// time on one thread: for the engine's own sources and its tests.
 #pragma once
 
 #include <cstddef>
@@ -37,11 +36,6 @@ void AssertEngineThread();
 #else
 inline void AssertEngineThread() {}
 #endif
-
-struct TStackNode {
-  Extended Value;
-  TStackNode* Next;  // the node beneath, or nullptr at the bottom
-};
 
 // PushValue for each of the n values, in order.
 void PushValues(const Extended* values, std::size_t n);
