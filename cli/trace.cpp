@@ -4,12 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <exception>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -21,6 +18,7 @@
 #include "engine/stack.h"
 #include "platform/assert.h"
 #include "platform/cp932.h"
+#include "platform/ordered_work.h"
 
 namespace zanvel::cli {
 
@@ -135,8 +133,6 @@ struct Batch {
   std::size_t steps = 0;     // at most: a run counts a step for each of its bytes
   bool startsTrace = false;  // JSON: the first element of the array is in this batch
   std::string out;
-  std::exception_ptr failure;  // what the making of the lines threw
-  bool made = false;
 
   void Clear() {
     events.clear();
@@ -146,8 +142,6 @@ struct Batch {
     offsets.clear();
     steps = 0;
     out.clear();
-    failure = nullptr;
-    made = false;
     startsTrace = false;
   }
 };
@@ -427,76 +421,6 @@ class LineMaker {
   std::string jsonStackPart_;  // "more":...,"stack":[...] of a plain stack, or empty
 };
 
-// Helper threads that make batches into lines, each batch by one thread.
-class LineMakers {
- public:
-  LineMakers(bool json, std::size_t threads) {
-    for (std::size_t i = 0; i < threads; ++i)
-      threads_.emplace_back([this, json] { Serve(json); });
-  }
-  ~LineMakers() {
-    {
-      const std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    work_.notify_all();
-    for (std::thread& thread : threads_)
-      thread.join();
-  }
-  LineMakers(const LineMakers&) = delete;
-  LineMakers& operator=(const LineMakers&) = delete;
-
-  void Submit(Batch* batch) {
-    {
-      const std::lock_guard lock(mutex_);
-      queue_.push_back(batch);
-    }
-    work_.notify_one();
-  }
-
-  bool IsMade(const Batch* batch) {
-    const std::lock_guard lock(mutex_);
-    return batch->made;
-  }
-
-  void WaitUntilMade(const Batch* batch) {
-    std::unique_lock lock(mutex_);
-    made_.wait(lock, [&] { return batch->made; });
-  }
-
- private:
-  void Serve(bool json) {
-    LineMaker maker(json);
-    for (;;) {
-      Batch* batch;
-      {
-        std::unique_lock lock(mutex_);
-        work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-        if (stop_) return;
-        batch = queue_.front();
-        queue_.pop_front();
-      }
-      try {
-        maker.Make(*batch);
-      } catch (...) {
-        batch->failure = std::current_exception();
-      }
-      {
-        const std::lock_guard lock(mutex_);
-        batch->made = true;
-      }
-      made_.notify_all();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable work_;
-  std::condition_variable made_;
-  std::deque<Batch*> queue_;
-  bool stop_ = false;
-  std::vector<std::thread> threads_;
-};
-
 // Steps a batch takes before it is handed on; batches handed on and not yet written, at most,
 // for each helper thread (the memory a trace takes stays bounded).
 constexpr std::size_t kBatchSteps = 4096;
@@ -625,22 +549,28 @@ struct TraceWriter::State {
       WriteCurrent();
       return;
     }
-    if (!makers) makers = std::make_unique<LineMakers>(json, helpers);
-    Batch* batch = current.get();
+    if (!makers) {
+      helperMakers.assign(helpers, LineMaker(json));
+      // Each helper with a maker of its own; a batch no helper has begun when it is to be
+      // written is made here.
+      makers = std::make_unique<OrderedWork<Batch>>(helpers, [this](Batch& b, std::size_t worker) {
+        (worker == 0 ? maker : helperMakers[worker - 1]).Make(b);
+      });
+    }
+    Batch& batch = *current;
     pending.push_back(std::move(current));
     makers->Submit(batch);
     current = TakeBatch();
     // Write what is made, in order; wait for the oldest when enough are on their way.
-    while (!pending.empty() && (pending.size() > helpers * kBatchesPerThread ||
-                                makers->IsMade(pending.front().get()))) {
+    while (!pending.empty() &&
+           (pending.size() > helpers * kBatchesPerThread || makers->OldestDone())) {
       WriteOldest();
     }
   }
 
   void WriteOldest() {
-    Batch& oldest = *pending.front();
-    makers->WaitUntilMade(&oldest);
-    if (oldest.failure) std::rethrow_exception(oldest.failure);
+    const Batch& oldest = makers->Take();
+    ZANVEL_ASSERT(&oldest == pending.front().get());
     Write(oldest.out);
     spare.push_back(std::move(pending.front()));
     pending.pop_front();
@@ -685,8 +615,9 @@ struct TraceWriter::State {
   std::unique_ptr<Batch> current = std::make_unique<Batch>();
   std::deque<std::unique_ptr<Batch>> pending;  // handed on, oldest first
   std::vector<std::unique_ptr<Batch>> spare;
-  LineMaker maker;                     // for the batches made here
-  std::unique_ptr<LineMakers> makers;  // started with the first batch handed on
+  LineMaker maker;  // for the batches made here
+  std::vector<LineMaker> helperMakers;
+  std::unique_ptr<OrderedWork<Batch>> makers;  // started with the first batch handed on
 };
 
 TraceWriter::TraceWriter(Output& out, bool json, bool flushSteps, const Charset& text)

@@ -2,13 +2,9 @@
 #include "engine/evaluate.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
-#include <exception>
 #include <limits>
-#include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -23,6 +19,7 @@
 #include "engine/stack.h"
 #include "engine/stop.h"
 #include "platform/assert.h"
+#include "platform/ordered_work.h"
 #include "stru2/stru2.h"
 
 namespace zanvel {
@@ -157,7 +154,6 @@ struct Piece {
   std::vector<Extended> values;
   std::vector<PieceOffset> begins, ends;
   std::vector<KeptToken> kept;
-  std::exception_ptr failure;
 };
 
 }  // namespace
@@ -254,110 +250,47 @@ void EvaluateReadAhead(std::string_view& text) {
   }
   const unsigned readers =
       std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMostReaders);
-  // A window of pieces read but not yet done, so that memory stays bounded.
+  // A window of pieces read but not yet done, so that memory stays bounded. A slot's buffers
+  // are kept from the piece it held before: new ones for every piece would be some 200 MB of
+  // fresh pages for 140 MB of text.
   const std::size_t window = 2 * std::size_t{readers};
   std::vector<Piece> slots(window);
-  std::vector<char> ready(window, 0);
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::size_t done = 0;  // pieces the loop has finished
-  std::size_t next = 0;  // the next piece to read
-  bool abandoned = false;
-
-  // Read piece `index` into its slot and say so.
-  const auto readInto = [&](std::size_t index) {
-    // The slot's buffers are kept from the piece it held before: new ones for every piece
-    // would be some 200 MB of fresh pages for 140 MB of text.
-    Piece& piece = slots[index % window];
-    piece.begin = bounds[index];
-    piece.end = bounds[index + 1];
+  // However the loop leaves (a message, a fault, a stop), the pieces not begun are dropped and
+  // the readers waited for. A piece that no reader has begun when the loop comes to it is read
+  // on the loop's thread rather than waited for: on a machine whose processors are all busy,
+  // the readers may get none.
+  OrderedWork<Piece> readAhead(readers, [&](Piece& piece, std::size_t) {
     piece.values.clear();
     piece.begins.clear();
     piece.ends.clear();
     piece.kept.clear();
-    piece.failure = nullptr;
-    try {
-      ReadPiece(all, piece);
-    } catch (...) {
-      piece.failure = std::current_exception();
-    }
-    {
-      const std::lock_guard lock(mutex);
-      ready[index % window] = 1;
-    }
-    changed.notify_all();
-  };
-  std::vector<std::thread> threads;
-  const auto reader = [&] {
-    for (;;) {
-      std::size_t index;
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return abandoned || next >= count || next < done + window; });
-        if (abandoned || next >= count) return;
-        index = next++;
-      }
-      readInto(index);
-    }
-  };
-  // However the loop leaves (a message, a fault, a stop), the readers are told and waited for.
-  struct Joiner {
-    std::vector<std::thread>& threads;
-    std::mutex& mutex;
-    std::condition_variable& changed;
-    bool& abandoned;
-    ~Joiner() {
-      {
-        const std::lock_guard lock(mutex);
-        abandoned = true;
-      }
-      changed.notify_all();
-      for (std::thread& thread : threads)
-        thread.join();
-    }
-  } joiner{threads, mutex, changed, abandoned};
+    ReadPiece(all, piece);
+  });
   // Reading ahead is only a way to go faster: without threads (a process limit, little address
   // space) the passes do it all.
-  for (unsigned i = 0; i < readers; ++i) {
-    try {
-      threads.emplace_back(reader);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  if (threads.empty()) {
+  if (readAhead.Helpers() == 0) {
     RunPasses(text);
     return;
   }
-
+  std::size_t submitted = 0;
   for (std::size_t index = 0; index < count; ++index) {
-    // A piece that no reader has begun is read here rather than waited for: on a machine whose
-    // processors are all busy, the readers may get none.
-    bool readHere = false;
-    {
-      std::unique_lock lock(mutex);
-      if (ready[index % window] == 0 && next == index) {
-        ++next;
-        readHere = true;
-      }
+    for (; submitted < count && readAhead.Pending() < window; ++submitted) {
+      Piece& slot = slots[submitted % window];
+      slot.begin = bounds[submitted];
+      slot.end = bounds[submitted + 1];
+      readAhead.Submit(slot);
     }
-    if (readHere) readInto(index);
-    {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return ready[index % window] != 0; });
-    }
-    Piece& piece = slots[index % window];
-    if (piece.failure) {
+    Piece* taken;
+    try {
+      taken = &readAhead.Take();
+    } catch (const std::bad_alloc&) {
       // A reader that ran out of memory for its piece: the passes go on from the piece's
       // start, with what memory there is.
-      try {
-        std::rethrow_exception(piece.failure);
-      } catch (const std::bad_alloc&) {
-        text = all.substr(piece.begin);
-        RunPasses(text);
-        return;
-      }
+      text = all.substr(bounds[index]);
+      RunPasses(text);
+      return;
     }
+    const Piece& piece = *taken;
     const std::string_view whole = all.substr(piece.begin, piece.end - piece.begin);
     const auto at = [&](PieceOffset offset) { return all.substr(piece.begin + offset); };
     std::size_t number = 0;
@@ -411,12 +344,6 @@ void EvaluateReadAhead(std::string_view& text) {
     // A reader stops early only when a stop is asked for: the rest of its piece is unread.
     CheckStop();
     dropUpTo(static_cast<PieceOffset>(whole.size()));
-    {
-      const std::lock_guard lock(mutex);
-      ready[index % window] = 0;
-      ++done;
-    }
-    changed.notify_all();
   }
   if (cuts.restAlone) RunPasses(text);
 }
