@@ -3,6 +3,7 @@
 
 #include <locale.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -95,8 +96,154 @@ bool ExactTie(Extended a, Rounded15& away) {
   return true;
 }
 
+// Exact wide integers for the rounding below, in 64-bit limbs: 32-bit targets have no
+// 128-bit type.
+struct Product {
+  std::uint64_t low;
+  std::uint64_t high;
+};
+
+constexpr Product Multiply(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+  __extension__ typedef unsigned __int128 Wide;
+  const Wide p = static_cast<Wide>(a) * b;
+  return {static_cast<std::uint64_t>(p), static_cast<std::uint64_t>(p >> 64)};
+#else
+  constexpr std::uint64_t kHalf = 0xFFFFFFFFu;
+  const std::uint64_t lowLow = (a & kHalf) * (b & kHalf);
+  const std::uint64_t lowHigh = (a & kHalf) * (b >> 32);
+  const std::uint64_t highLow = (a >> 32) * (b & kHalf);
+  const std::uint64_t middle = (lowLow >> 32) + (lowHigh & kHalf) + (highLow & kHalf);
+  return {(middle << 32) | (lowLow & kHalf),
+          (a >> 32) * (b >> 32) + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32)};
+#endif
+}
+
+// A 192-bit number, the lowest limb first.
+struct Limbs {
+  std::uint64_t w[3];
+};
+
+// 5^0 to 5^55, the largest power of five below 2^128.
+constexpr int kLargestFive = 55;
+constexpr std::array<Product, kLargestFive + 1> kFives = [] {
+  std::array<Product, kLargestFive + 1> p{};
+  p[0] = {1, 0};
+  for (int i = 1; i <= kLargestFive; ++i) {
+    const Product low = Multiply(p[i - 1].low, 5);
+    p[i] = {low.low, p[i - 1].high * 5 + low.high};
+  }
+  return p;
+}();
+
+// 10^0 to 10^55 as extended values, for an estimate only (exact up to 10^27).
+constexpr std::array<Extended, kLargestFive + 1> kTens = [] {
+  std::array<Extended, kLargestFive + 1> p{};
+  p[0] = 1;
+  for (int i = 1; i <= kLargestFive; ++i)
+    p[i] = p[i - 1] * 10;
+  return p;
+}();
+
+// c * 5^k: below 2^192 for every 64-bit c.
+Limbs TimesFive(std::uint64_t c, int k) {
+  const Product low = Multiply(c, kFives[k].low);
+  const Product high = Multiply(c, kFives[k].high);
+  const std::uint64_t middle = low.high + high.low;
+  return {{low.low, middle, high.high + (middle < low.high ? 1 : 0)}};
+}
+
+// The 64 bits of n from bit k on (0 <= k < 192).
+std::uint64_t BitsFrom(const Limbs& n, int k) {
+  const int limb = k / 64;
+  const int shift = k % 64;
+  std::uint64_t bits = n.w[limb] >> shift;
+  if (shift != 0 && limb < 2) bits |= n.w[limb + 1] << (64 - shift);
+  return bits;
+}
+
+// n * 2^k for 0 <= k < 192, where the product stays below 2^192.
+Limbs ShiftedLeft(const Limbs& n, int k) {
+  const int limb = k / 64;
+  const int shift = k % 64;
+  Limbs out{{0, 0, 0}};
+  for (int i = 2; i >= limb; --i) {
+    out.w[i] = n.w[i - limb] << shift;
+    if (shift != 0 && i - limb > 0) out.w[i] |= n.w[i - limb - 1] >> (64 - shift);
+  }
+  return out;
+}
+
+bool AtLeast(const Limbs& a, const Limbs& b) {
+  for (int i = 2; i >= 0; --i) {
+    if (a.w[i] != b.w[i]) return a.w[i] > b.w[i];
+  }
+  return true;
+}
+
+// a * 10^s rounded to an integer, a half upwards, where a = m * 2^q, -55 <= s <= 55 and the
+// scaled value lies below 10^16: exact.
+std::uint64_t RoundScaled(Extended a, std::uint64_t m, int q, int s) {
+  if (s >= 0) {
+    // m * 5^s * 2^(q + s): a shift of the exact product, the bit below it deciding.
+    const Limbs n = TimesFive(m, s);
+    const int p = q + s;
+    if (p >= 0) return n.w[0] << p;  // an integer already, below 2^54
+    return BitsFrom(n, -p) + (BitsFrom(n, -p - 1) & 1);
+  }
+  // z = m * 2^q / 10^t: an estimate c from one extended division lies within 2^-4 of z, so
+  // the rounded value is c, c - 1 or c + 1; 2z against 2c +- 1 in exact integers (both times
+  // 5^t) tells which.
+  const int t = -s;
+  const Extended estimate = a / kTens[t] + 0.5L;
+  std::uint64_t c = static_cast<std::uint64_t>(estimate);
+  const int e = q + 1 - t;  // 2z * 5^t = m * 2^e
+  const Limbs twice = e >= 0 ? ShiftedLeft(Limbs{{m, 0, 0}}, e) : Limbs{{m, 0, 0}};
+  // Whether 2z >= odd.
+  const auto reaches = [&](std::uint64_t odd) {
+    const Limbs times = TimesFive(odd, t);
+    return AtLeast(twice, e >= 0 ? times : ShiftedLeft(times, -e));
+  };
+  while (reaches(2 * c + 1))
+    ++c;
+  while (!reaches(2 * c - 1))
+    --c;
+  return c;
+}
+
+// RoundTo15 in exact integers, without the C library, for a normal value from about 1E-41 to
+// 1E69 (15 digits at most 55 places either side of the point); false for any other.
+bool RoundTo15Exactly(Extended a, Rounded15& r) {
+  const ExtendedPattern pattern = PatternOf(a);
+  const int biased = pattern.signAndExponent & 0x7FFF;
+  if (biased == 0 || biased == 0x7FFF || (pattern.significand >> 63) == 0) return false;
+  const int binary = biased - 16383;  // 2^binary <= a < 2^(binary + 1)
+  if (binary < -200 || binary > 250) return false;
+  // floor(binary * log10(2)), exact in this range: 10^x <= a < 10^(x + 2).
+  const int x = (binary * 78913) >> 18;
+  const int q = binary - 63;
+  int s = 14 - x;
+  if (s > kLargestFive || s - 1 < -kLargestFive) return false;
+  constexpr std::uint64_t k1e14 = 100000000000000ULL;
+  std::uint64_t d = RoundScaled(a, pattern.significand, q, s);
+  if (d >= 10 * k1e14) {
+    // a has one digit more before the point than x says, or 999...95 and more carried into
+    // one: either way one digit less after the point gives 15 digits (the carry then gives
+    // 10^14; a value below 2^(binary + 1) cannot carry into 10^15 once more).
+    --s;
+    d = RoundScaled(a, pattern.significand, q, s);
+  }
+  r.exponent = 14 - s;
+  for (int i = 14; i >= 0; --i) {
+    r.digits[i] = static_cast<char>('0' + d % 10);
+    d /= 10;
+  }
+  return true;
+}
+
 Rounded15 RoundTo15(Extended a) {
   Rounded15 r;
+  if (RoundTo15Exactly(a, r)) return r;
   if (ExactTie(a, r)) return r;
   // to_chars rounds the exact value to nearest; only an exact tie needs the fix above.
   char buf[64];

@@ -1,12 +1,15 @@
 // Number text conversion: StrToFloat's accepted forms and FloatToStr's general format.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cfloat>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -99,18 +102,15 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{LDBL_TRUE_MIN, "3.64519953188247E-4951"},
                       FormatCase{constants::kPi, "3.14159265358979"},
                       FormatCase{constants::kE, "2.71828182845905"},
-                      FormatCase{1.4142135623730950488L, "1.4142135623731"}));
+                      FormatCase{1.4142135623730950488L, "1.4142135623731"},
+                      FormatCase{std::numeric_limits<Extended>::infinity(), "INF"},
+                      FormatCase{-std::numeric_limits<Extended>::infinity(), "-INF"},
+                      FormatCase{std::numeric_limits<Extended>::quiet_NaN(), "NAN"},
+                      FormatCase{-std::numeric_limits<Extended>::quiet_NaN(), "NAN"}));
 
-// The fifteen digits (trailing zeros dropped) and the exponent of the first digit, rounded half
-// away from zero from printf's exact digits: independent of how FloatToStr decides a tie.
-std::string ReferenceDigits(Extended a) {
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.200Le", static_cast<long double>(std::fabs(a)));
-  std::string digits;
-  const char* p = buf;
-  for (; *p != 'e'; ++p)
-    if (*p >= '0' && *p <= '9') digits += *p;
-  int exponent = std::atoi(p + 1);
+// Exact significant digits (at least sixteen) of a magnitude and the first one's exponent: the
+// fifteen digits (trailing zeros dropped) rounded half away from zero, with the exponent.
+std::string HalfAwayTo15(std::string digits, int exponent) {
   const bool up = digits[15] >= '5';
   digits.resize(15);
   if (up) {
@@ -127,6 +127,33 @@ std::string ReferenceDigits(Extended a) {
   while (digits.size() > 1 && digits.back() == '0')
     digits.pop_back();
   return digits + " E" + std::to_string(exponent);
+}
+
+// The digits of printf's "%.*Le" text and its exponent, rounded as above.
+std::string HalfAwayFromPrintf(const char* text) {
+  std::string digits;
+  const char* p = text;
+  for (; *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits += *p;
+  return HalfAwayTo15(digits, std::atoi(p + 1));
+}
+
+// The fifteen digits (trailing zeros dropped) and the exponent of the first digit, rounded half
+// away from zero from printf's exact digits: independent of how FloatToStr decides a tie.
+std::string ReferenceDigits(Extended a) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.200Le", static_cast<long double>(std::fabs(a)));
+  return HalfAwayFromPrintf(buf);
+}
+
+// The same from the C library's exact conversion at any exponent: sixteen digits cut toward
+// zero (printf follows the rounding mode), so the sixteenth alone tells a half or more.
+std::string LibraryDigits(Extended a) {
+  char buf[64];
+  std::fesetround(FE_TOWARDZERO);
+  std::snprintf(buf, sizeof buf, "%.15Le", static_cast<long double>(std::fabs(a)));
+  std::fesetround(FE_TONEAREST);
+  return HalfAwayFromPrintf(buf);
 }
 
 // The same form read back from FloatToStr's text ("1.5E-7", "0.00001", "100000000000001").
@@ -210,6 +237,61 @@ TEST(FloatToStr, TiesAndNeighboursAgreeWithTheExactDecimal) {
     for (const Extended v : {a, -a}) {
       const std::string text = FloatToStr(v);
       ASSERT_EQ(ShownDigits(text), ReferenceDigits(v)) << ExtendedBits(v) << " shown " << text;
+    }
+  }
+}
+
+Extended FromPattern(std::uint16_t signAndExponent, std::uint64_t significand) {
+  Extended v = 0;
+  std::memcpy(&v, &significand, 8);
+  std::memcpy(reinterpret_cast<unsigned char*>(&v) + 8, &signAndExponent, 2);
+  return v;
+}
+
+// FloatToStr against the C library's conversion: random 80-bit patterns of every exponent and
+// many more of the exponents where values mostly lie, subnormals, integers below 2^64, powers
+// of ten, and the halfway points between 15-digit decimals from 1E-60 to 1E75 (the carry of
+// 999...95 among them), each with its neighbours; every value with both signs.
+TEST(FloatToStr, AgreesWithTheLibraryAtEveryExponent) {
+  constexpr std::uint64_t kTop = 1ULL << 63;
+  constexpr std::uint64_t k1e14 = 100000000000000ULL;
+  std::mt19937_64 random(20270104);
+  std::vector<Extended> values;
+  const auto around = [&values](Extended a) {
+    values.push_back(a);
+    Extended below = a;
+    Extended above = a;
+    for (int i = 0; i < 3; ++i) {
+      below = std::nextafter(below, 0.0L);
+      above = std::nextafter(above, LDBL_MAX);
+      values.insert(values.end(), {below, above});
+    }
+  };
+  for (int i = 0; i < 40000; ++i)
+    values.push_back(
+        FromPattern(static_cast<std::uint16_t>(1 + random() % 0x7FFE), random() | kTop));
+  for (int i = 0; i < 200000; ++i) {  // 2^-200 to 2^250
+    values.push_back(
+        FromPattern(static_cast<std::uint16_t>(16383 - 200 + random() % 451), random() | kTop));
+  }
+  for (int i = 0; i < 2000; ++i)
+    values.push_back(FromPattern(0, random() >> (1 + random() % 63)));
+  for (int i = 0; i < 20000; ++i)
+    around(static_cast<Extended>(random() >> (random() % 64)));
+  for (int k = -75; k <= 60; ++k) {
+    const std::string scale = (k < 0 ? "E-" : "E+") + std::to_string(k < 0 ? -k : k);
+    around(*StrToFloat("1" + scale));
+    for (const std::string& half :
+         {std::string("1000000000000005"), std::string("9999999999999995"),
+          std::to_string(k1e14 + random() % (9 * k1e14)) + "5"}) {
+      around(*StrToFloat(half + scale));
+    }
+  }
+  for (const Extended a : values) {
+    if (a == 0) continue;  // "0", in the table above
+    for (const Extended v : {a, -a}) {
+      const std::string text = FloatToStr(v);
+      ASSERT_EQ(ShownDigits(text), LibraryDigits(v)) << ExtendedBits(v) << " shown " << text;
     }
   }
 }
