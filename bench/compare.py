@@ -15,7 +15,8 @@ SECTION is any of columns, each-line, trace, start-up (default: all):
              instruction counts at the callgrind sizes
   each-line  200,000 short sentences with --each-line against python3 evaluating the same
              expressions
-  trace      --trace on 10 MB of 「1 」 against the same run without it
+  trace      --trace on 10 MB of 「1 」 and on 10 MB of random decimals against the same runs
+             without it; callgrind's instructions a value, traced and not, on smaller inputs
   start-up   zanvel-calc -e 1 against dc -e 1p and bc
 
 Every section runs unpinned and pinned to one processor (--pin both), each program once a
@@ -189,17 +190,41 @@ def each_line(args, calc, base_calc, cpu):
                  args.reps, cpu)
 
 
-def trace(args, calc, base_calc, cpu):
-    traced = os.path.join(OUT, "trace-10mb.txt")
-    if not os.path.exists(traced):
-        with open(traced, "w") as f:
-            f.write("1 " * 5000000)
-    programs = {"plain": [*calc, traced], "trace": [*calc, "--trace", traced]}
-    if base_calc:
-        programs["baseline plain"] = [*base_calc, traced]
-        programs["baseline trace"] = [*base_calc, "--trace", traced]
-    side_by_side("--trace on 10 MB of 「1 」 against the same run without it", programs,
-                 args.reps, cpu)
+def trace_inputs(tools, values):
+    """The traced inputs of about 10 MB (values=None) or of that many values: 「1 」 and random
+    decimals (bench/compare/gen)."""
+    ones = os.path.join(OUT, f"trace-ones-{values or '10mb'}.txt")
+    if missing(ones):
+        with open(ones, "w") as f:
+            f.write("1 " * (values or 5000000))
+    numbers = os.path.join(OUT, f"trace-numbers-{values or '10mb'}.txt")
+    if missing(numbers):
+        with open(numbers, "wb") as f:  # 14.3 bytes a line
+            subprocess.run([tools["gen"], str(values or 700000), "1"], stdout=f, check=True)
+    return [("「1 」", ones, values or 5000000), ("random decimals", numbers, values or 700000)]
+
+
+def trace(args, tools, calc, base_calc, cpu):
+    for kind, path, _ in trace_inputs(tools, None):
+        programs = {"plain": [*calc, path], "trace": [*calc, "--trace", path]}
+        if base_calc:
+            programs["baseline plain"] = [*base_calc, path]
+            programs["baseline trace"] = [*base_calc, "--trace", path]
+        side_by_side(f"--trace on {os.path.getsize(path) / 1e6:.0f} MB of {kind} against the "
+                     "same run without it", programs, args.reps, cpu, warm_file=path)
+
+
+def trace_counts(args, tools, calc, base_calc):
+    for kind, path, values in trace_inputs(tools, args.trace_callgrind_values):
+        print(f"\n== instructions (callgrind, all threads) a value, {values:,} values of {kind}")
+        runs = {"calc": calc, "baseline calc": base_calc}
+        for name, argv in runs.items():
+            if argv is None:
+                continue
+            plain = measuring.instructions([*argv, path])
+            traced = measuring.instructions([*argv, "--trace", path])
+            print(f"{name:14} plain {plain / values:10,.0f}  trace {traced / values:10,.0f}  "
+                  f"trace ÷ plain {traced / plain:6.3f}", flush=True)
 
 
 def start_up(args, calc, base_calc, cpu):
@@ -221,6 +246,9 @@ def main():
     parser.add_argument("--large-reps", type=int,
                         help="rounds at 10M and more (default: half of --reps, rounded up)")
     parser.add_argument("--callgrind-sizes", type=int, nargs="*", default=[100000, 1000000])
+    parser.add_argument("--trace-callgrind-values", type=int, default=100000,
+                        help="values in the inputs the trace's instructions are counted on "
+                             "(0: none)")
     parser.add_argument("--pin", choices=["both", "off", "only"], default="both")
     parser.add_argument("--cpu", type=int, default=measuring.default_cpu())
     parser.add_argument("--churn", type=int, default=2, help="memory-churning peers (0: none)")
@@ -259,11 +287,13 @@ def main():
         if "each-line" in sections:
             each_line(args, calc, base_calc, cpu)
         if "trace" in sections:
-            trace(args, calc, base_calc, cpu)
+            trace(args, tools, calc, base_calc, cpu)
         if "start-up" in sections:
             start_up(args, calc, base_calc, cpu)
     if "columns" in sections:
         counts(args, tools, calc, base_calc)
+    if "trace" in sections and args.trace_callgrind_values:
+        trace_counts(args, tools, calc, base_calc)
 
 
 if __name__ == "__main__":

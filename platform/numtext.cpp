@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace zanvel {
 
@@ -234,10 +235,22 @@ bool RoundTo15Exactly(Extended a, Rounded15& r) {
     d = RoundScaled(a, pattern.significand, q, s);
   }
   r.exponent = 14 - s;
-  for (int i = 14; i >= 0; --i) {
-    r.digits[i] = static_cast<char>('0' + d % 10);
-    d /= 10;
+  // Two digits a step, in 32-bit halves: 7 digits, then 8.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  std::uint32_t high = static_cast<std::uint32_t>(d / 100000000);
+  std::uint32_t low = static_cast<std::uint32_t>(d % 100000000);
+  for (int i = 13; i >= 7; i -= 2) {
+    std::memcpy(r.digits + i, kPairs + 2 * (low % 100), 2);
+    low /= 100;
   }
+  for (int i = 5; i >= 1; i -= 2) {
+    std::memcpy(r.digits + i, kPairs + 2 * (high % 100), 2);
+    high /= 100;
+  }
+  r.digits[0] = static_cast<char>('0' + high);
   return true;
 }
 
