@@ -34,6 +34,7 @@ DEVELOPER_PACKAGES=(
   dbus at-spi2-core python3-pyatspi     # accessibility tests: the bus a screen reader reads
   orca xdotool                          # the window under the real screen reader, real keys;
                                         # the X session's probe of its window manager (with xev)
+  speech-dispatcher                     # Orca's speech, written to a file (orca_twin_test)
   fcitx5 fcitx5-mozc fcitx5-frontend-qt6  # the window with the real Japanese input method
   librsvg2-bin                          # renders the icons (scripts/icons.sh, with python3)
   bash-completion                       # tests the shell completion

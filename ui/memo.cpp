@@ -866,6 +866,7 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event) {
     }
   }
   const qsizetype lineStart = text_.LineStart(text_.LineOf(cursor_));
+  const bool composed = !preedit_.isEmpty();
   preedit_ = event->preeditString();
   preeditFormats_.clear();
   preeditCursor_ = ClampInt(preedit_.size());
@@ -910,6 +911,7 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event) {
   RestartBlink();
   viewport()->update();
   updateMicroFocus();
+  if (composed && preedit_.isEmpty()) AnnounceCompositionEnded(this);
   event->accept();
 }
 

@@ -128,7 +128,23 @@ class TMemoAccessible : public QAccessibleWidget,
     Memo()->Edit(start, end, text, TMemo::Record::Yes);
   }
 
+  // The caret's line, or at most kUpdateReach characters each side of the caret in a longer one.
+  static void CompositionEnded(TMemo* memo) {
+    if (!QAccessible::isActive()) return;
+    const TMemoText& text = memo->text_;
+    const qsizetype caret = memo->cursorPosition();
+    const qsizetype line = text.LineOf(caret);
+    const qsizetype from = std::max(text.LineStart(line), caret - kUpdateReach);
+    const qsizetype to = std::min(text.LineEnd(line), caret + kUpdateReach);
+    if (from == to) return;
+    const QString shown = text.Text().mid(from, to - from);
+    QAccessibleTextUpdateEvent update(memo, Clamp(from), shown, shown);
+    QAccessible::updateAccessibility(&update);
+  }
+
  private:
+  static constexpr qsizetype kUpdateReach = 1024;
+
   TMemo* Memo() const { return static_cast<TMemo*>(widget()); }
   static int Clamp(qsizetype value) {
     return static_cast<int>(std::min<qsizetype>(value, INT_MAX));
@@ -191,6 +207,10 @@ QAccessibleInterface* MemoInterface(const QString& className, QObject* object) {
 }
 
 }  // namespace
+
+void AnnounceCompositionEnded(TMemo* memo) {
+  TMemoAccessible::CompositionEnded(memo);
+}
 
 void InstallMemoAccessible() {
   static const bool installed = [] {

@@ -2,17 +2,24 @@
 // the main window sets them up, for tests that read and drive both through the accessibility
 // bus and a screen reader: the input box "ours" beside a QPlainTextEdit "stock", and the stack
 // list "ours list" beside a QListView "stock list" over the same values, top first.
-//   a11y_twin_window
+//   a11y_twin_window [--announce-input]
+// With --announce-input each line read from standard input is announced to assistive
+// technology as the main window announces its messages, so that a test can follow the
+// screen reader's speech with a mark of its own.
+#include <unistd.h>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QSocketNotifier>
 #include <QStringListModel>
 #include <QStyle>
+#include <string>
 #include <vector>
 
 #include "platform/extended.h"
 #include "ui/accessible.h"
+#include "ui/announce.h"
 #include "ui/controls.h"
 #include "ui/memo.h"
 #include "ui/stacklist.h"
@@ -79,5 +86,22 @@ int main(int argc, char** argv) {
   }
   ours->setFocus();
   window.show();
+
+  std::string line;
+  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+  input.setEnabled(argc > 1 &&
+                   QString::fromLocal8Bit(argv[1]) == QLatin1String("--announce-input"));
+  QObject::connect(&input, &QSocketNotifier::activated, [&] {
+    char bytes[512];
+    const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (got <= 0) {
+      input.setEnabled(false);
+      return;
+    }
+    line.append(bytes, static_cast<std::size_t>(got));
+    for (std::size_t end; (end = line.find('\n')) != std::string::npos; line.erase(0, end + 1)) {
+      zanvel::ui::Announce(&window, QString::fromUtf8(line.data(), static_cast<qsizetype>(end)));
+    }
+  });
   return application.exec();
 }

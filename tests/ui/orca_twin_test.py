@@ -1,0 +1,390 @@
+#!/usr/bin/python3
+"""The input box and the stack list beside the stock plain-text box and list view, as Orca
+speaks them with speech on.
+
+    orca_twin_test.py PATH-TO-a11y_twin_window
+
+Starts a speech server of its own (speech-dispatcher, its generic module writing every
+utterance to a file instead of a sound device), Orca with speech on, and the twin window. The
+same scenarios, real key presses through the X server (romaji through the real Fcitx 5 and
+Mozc for the input method's row), are played on our input box ("ours") and on a stock
+QPlainTextEdit set up like it ("stock"), and on the stack list beside a stock list; after each
+step the window announces a mark, and what Orca said before the mark is what the step was
+heard as. The two are compared step by step: what Orca says through its own messages ("Text
+unselected.", "selected", word echo) is in it, which Orca's debug log leaves out. Run it in an
+X session, as a user Mozc serves, on the accessibility bus with Fcitx running:
+tests/ui/with-x-session.sh tests/ui/with-input-method-user.sh tests/ui/with-a11y-bus.sh
+tests/ui/with-fcitx.sh ...
+"""
+
+import fcntl
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import warnings
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+import pyatspi  # noqa: E402
+from waiting import application_of, wait_until  # noqa: E402
+
+PROGRAM = None  # set from the command line
+ORCA = "/usr/bin/orca"
+SPEECH_SERVER = "/usr/bin/speech-dispatcher"
+ORCA_TEST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "orca_test.py")
+# Every wait ends on what it waits for, or after this bound: far above what it takes.
+WAIT = 30
+# Ends each utterance in the file the speech server writes; a character no utterance holds.
+END = "\036"
+# Languages Orca may give the speech server: each needs a character set of its own in the
+# generic module, which would otherwise write Japanese as "?".
+LANGUAGES = ["en", "en-us", "en-gb", "ja", "ja-jp", "C"]
+
+# The scenarios: a name, the text put in the box (the caret at its start), then the steps: real
+# keys (xdotool's names; "im KEYS" to the input method, one at a time). Before the steps End and
+# Home leave Orca in the same state for both boxes: it keeps the last unit it read and the
+# caret's last two places, of whichever box they were in.
+SENTENCE = "3 と 4 を たす"
+SCENARIOS = [
+    ("Ctrl+Right over spaced words", SENTENCE, ["ctrl+Right"] * 5),
+    ("Ctrl+Left over spaced words", SENTENCE, ["End"] + ["ctrl+Left"] * 5),
+    ("a selection ended by an arrow", SENTENCE,
+     ["Right", "Right", "shift+Right", "shift+Right", "Right", "shift+Left", "shift+Left", "Left"]),
+    ("a selection by words ended by Ctrl+Home", SENTENCE,
+     ["ctrl+shift+Right", "ctrl+shift+Right", "ctrl+Home"]),
+    ("lines selected, then Up", "3 と 4\nを たす\n2 で わる", ["shift+Down", "shift+Down", "Up"]),
+    ("Ctrl+A, then End", SENTENCE, ["Right", "ctrl+a", "End"]),
+    ("Ctrl+A, Ctrl+V, then Ctrl+Home", SENTENCE, ["ctrl+a", "ctrl+v", "ctrl+Home"]),
+    ("Fcitx 5 + Mozc commits with Return", "", ["im t a s u", "Return"]),
+]
+# What is on the clipboard for Ctrl+V.
+CLIPBOARD = "2 の 平方根"
+
+# Differences kept, with their reason: (scenario, step from 1, or 0 for the text put in).
+CHOSEN = {}
+
+
+def spoken(path):
+    """Every utterance the speech server was given, in order, without its markup."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as file:
+            text = file.read()
+    except FileNotFoundError:
+        return []
+    utterances = []
+    for record in text.split(END)[:-1]:
+        record = re.sub(r"<[^<>]*>", "", record)  # Orca sends SSML: its marks and tags
+        record = (record.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", '"')
+                  .replace("&apos;", "'").replace("&amp;", "&"))
+        utterances.append(record.strip())
+    return utterances
+
+
+def speech_server_config(folder, output):
+    """speechd.conf and the generic module's configuration: each utterance appended to
+    `output`, ended by END, as one piece whatever punctuation it holds."""
+    os.makedirs(os.path.join(folder, "modules"))
+    with open(os.path.join(folder, "speechd.conf"), "w") as conf:
+        conf.write('AddModule "generic" "sd_generic" "generic.conf"\n'
+                   'DefaultModule generic\n'
+                   # The module opens a sound device though it plays nothing: libao's, whose
+                   # driver is the null one (HOME/.libao).
+                   'AudioOutputMethod "libao"\n')
+        for language in LANGUAGES:
+            conf.write(f'LanguageDefaultModule "{language}" "generic"\n')
+    # The module replaces $DATA with the utterance, its single quotes escaped for the shell.
+    with open(os.path.join(folder, "modules", "generic.conf"), "w") as conf:
+        conf.write(
+            "GenericExecuteSynth \"printf \\'%s\\\\036\\' \\'$DATA\\' >> "
+            + output.replace('"', '\\"') + '"\n'
+            'GenericDelimiters "\037"\n'
+            "GenericMaxChunkLength 1000000\n"
+        )
+        for language in LANGUAGES:
+            conf.write(f'GenericLanguage "{language}" "{language}" "utf-8"\n')
+            conf.write(f'AddVoice "{language}" "MALE1" "heard"\n')
+        conf.write('DefaultVoice "heard"\n')
+
+
+class OrcaTwinTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        warnings.filterwarnings("ignore", category=DeprecationWarning)
+        for path in (ORCA, SPEECH_SERVER):
+            if not os.access(path, os.X_OK):
+                raise AssertionError(f"{path} is missing (scripts/deps.sh installs it)")
+        cls.home = tempfile.mkdtemp(prefix="zanvel-orca-twin.")
+        cls.heard_file = os.path.join(cls.home, "heard.txt")
+        cls.log = os.path.join(cls.home, "orca-debug.txt")
+        cls.processes = []
+        # One Orca a user: runs of the Orca tests by the same user wait for each other.
+        cls.lock = open(os.path.join(tempfile.gettempdir(), f"zanvel-orca-{os.getuid()}.lock"), "w")
+        deadline = time.monotonic() + 600
+        while True:
+            try:
+                fcntl.flock(cls.lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                break
+            except BlockingIOError:
+                if time.monotonic() > deadline:
+                    raise AssertionError("another run of an Orca test kept its Orca for 10 minutes")
+                time.sleep(0.2)
+        try:
+            cls.start()
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def start(cls):
+        runtime = os.path.join(cls.home, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        socket = os.path.join(runtime, "speech.sock")
+        config = os.path.join(cls.home, "speech")
+        speech_server_config(config, cls.heard_file)
+        env = dict(os.environ, HOME=cls.home, LANG="C.UTF-8", LC_ALL="C.UTF-8",
+                   XDG_RUNTIME_DIR=runtime, SPEECHD_ADDRESS=f"unix_socket:{socket}")
+        env.pop("LANGUAGE", None)
+        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
+            env[name] = os.path.join(cls.home, name.lower())
+        # Sound, where a module asks for it, goes nowhere (libao's null driver).
+        with open(os.path.join(cls.home, ".libao"), "w") as libao:
+            libao.write("default_driver=null\n")
+        cls.server_out = open(os.path.join(cls.home, "speech-server.txt"), "w")
+        cls.server = cls.spawn([SPEECH_SERVER, "--run-single", "--timeout", "0",
+                                "--config-dir", config, "--socket-path", socket,
+                                "--log-dir", cls.home], env=env, stdout=cls.server_out,
+                               stderr=subprocess.STDOUT)
+        cls.wait("the speech server's socket", lambda: os.path.exists(socket))
+        # Orca's settings: its defaults, but for the names of keys spoken as they are pressed,
+        # which are the same for both boxes and which the step's speech would cut short.
+        prefs = os.path.join(cls.home, "prefs")
+        os.makedirs(prefs)
+        with open(os.path.join(prefs, "user-settings.conf"), "w") as settings:
+            json.dump({"general": {"enableKeyEcho": False},
+                       "profiles": {"default": {"profile": ["Default", "default"],
+                                                "pronunciations": {}, "keybindings": {}}},
+                       "pronunciations": {}, "keybindings": {}}, settings)
+        cls.orca_out = open(os.path.join(cls.home, "orca-output.txt"), "w")
+        cls.orca = cls.spawn(
+            ["/usr/bin/python3", ORCA_TEST, "--run-orca", "--user-prefs", prefs,
+             "--debug-file", cls.log],
+            env=env, stdout=cls.orca_out, stderr=subprocess.STDOUT,
+        )
+        cls.wait("Orca to say it is on", lambda: "Screen reader on." in spoken(cls.heard_file))
+        cls.clipboard = cls.spawn(["/usr/bin/python3", ORCA_TEST, "--own-clipboard", CLIPBOARD],
+                                  stdout=subprocess.PIPE, text=True)
+        assert cls.clipboard.stdout.readline().strip() == "ready"
+        cls.events = []
+        pyatspi.Registry.registerEventListener(
+            cls.events.append, "object:text-caret-moved", "object:text-changed",
+            "object:text-selection-changed", "focus:", "object:state-changed:focused",
+            "object:state-changed:selected", "object:active-descendant-changed",
+        )
+        cls.window = cls.spawn([PROGRAM, "--announce-input"], stdin=subprocess.PIPE, text=True)
+        desktop = pyatspi.Registry.getDesktop(0)
+        cls.app = cls.wait("the window on the accessibility bus",
+                           lambda: application_of(desktop, cls.window))
+        cls.frame = cls.wait(
+            "the window", lambda: pyatspi.findDescendant(cls.app, lambda a: a.name == "a11y twin"))
+        cls.boxes = {name: cls.find(pyatspi.ROLE_TEXT, name) for name in ("ours", "stock")}
+        cls.lists = {name: cls.find(pyatspi.ROLE_LIST, name + " list") for name in ("ours", "stock")}
+        cls.marks = 0
+        cls.heard()  # what Orca said as it started and met the window
+
+    @classmethod
+    def spawn(cls, command, **kwargs):
+        process = subprocess.Popen(command, **kwargs)
+        cls.processes.append(process)
+        return process
+
+    @classmethod
+    def tearDownClass(cls):
+        # Orca ignores SIGTERM while it is idle; the rest end on it too.
+        for process in reversed(cls.processes):
+            if process.poll() is None:
+                process.kill()
+            process.wait()
+            for stream in (process.stdin, process.stdout):
+                if stream is not None:
+                    stream.close()
+        for name in ("server_out", "orca_out"):
+            if hasattr(cls, name):
+                getattr(cls, name).close()
+        fcntl.flock(cls.lock, fcntl.LOCK_UN)
+        cls.lock.close()
+        if os.environ.get("ZANVEL_KEEP_ORCA_LOG"):
+            print(f"Orca's debug log and what it said: {cls.home}", file=sys.stderr)
+        else:
+            shutil.rmtree(cls.home, ignore_errors=True)
+
+    @classmethod
+    def wait(cls, what, predicate, timeout=WAIT):
+        def alive():
+            for process in cls.processes:
+                if process.poll() is not None:
+                    raise AssertionError(f"{process.args[0]} ended ({process.returncode}) "
+                                         f"while waiting for {what}")
+
+        return wait_until(what, predicate, timeout, alive)
+
+    @classmethod
+    def find(cls, role, name):
+        found = pyatspi.findDescendant(cls.frame, lambda a: a.getRole() == role and a.name == name)
+        assert found is not None, f"no {name} in the window"
+        return found
+
+    @classmethod
+    def heard(cls):
+        """What Orca said since the last mark: the window announces a new mark, and what came
+        before it is the step's speech. The mark is announced after the window has handled the
+        step, and Orca speaks it after what the step made it say, without interrupting."""
+        start = len(spoken(cls.heard_file))
+        cls.marks += 1
+        mark = f"mark {cls.marks}"
+        cls.window.stdin.write(mark + "\n")
+        cls.window.stdin.flush()
+        # Orca ends the notification's name with a full stop.
+        def marked():
+            utterances = [u.removesuffix(".") for u in spoken(cls.heard_file)]
+            return utterances if mark in utterances else None
+
+        utterances = cls.wait(f"Orca to say {mark!r}", marked)
+        # What was said since the previous mark (the step's speech may come before `start`).
+        previous = max((i for i, u in enumerate(utterances[:start])
+                        if re.fullmatch(r"mark \d+", u)), default=-1)
+        return spoken(cls.heard_file)[previous + 1:utterances.index(mark)]
+
+    def events_since(self, start, acc):
+        return [e for e in self.events[start:] if e.source == acc or e.source in acc]
+
+    def press(self, key, acc, what):
+        """A real key, held until Orca has said what it makes it say: the box's or list's first
+        event after it shows that the window has handled it, then the mark. A chord's modifiers
+        are released only then, since Orca takes the modifiers of the last key it has heard of
+        for those of the key that moved the caret."""
+        *modifiers, name = key.split("+")
+        start = len(self.events)
+        subprocess.run(["xdotool", "keydown", key], check=True)
+        subprocess.run(["xdotool", "keyup", name], check=True)
+        self.wait(f"an event of {what} after {key}", lambda: self.events_since(start, acc))
+        heard = self.heard()
+        if modifiers:
+            subprocess.run(["xdotool", "keyup"] + modifiers, check=True)
+        return heard
+
+    def type_to_input_method(self, keys):
+        """Keys to the input method one at a time, then until the preedit settles: the box
+        tells nothing over the bus while the input method composes."""
+        subprocess.run(["xdotool", "key", "--delay", "120"] + keys.split(), check=True)
+        time.sleep(1.0)
+        return self.heard()
+
+    def input_method_on(self):
+        """The input method on for the focused box, as the window opens it for its input box."""
+        def on():
+            subprocess.run(["fcitx5-remote", "-o"], check=True)
+            time.sleep(0.1)
+            return subprocess.run(["fcitx5-remote"], capture_output=True,
+                                  text=True).stdout.strip() == "2"
+
+        self.wait("the input method on", on)
+
+    def focus(self, acc, what):
+        acc.queryComponent().grabFocus()
+        self.wait(f"the focus in {what}", lambda: acc.getState().contains(pyatspi.STATE_FOCUSED))
+
+    @staticmethod
+    def neutral(utterances, name):
+        """The utterances with the box's own name left out, which differs by design."""
+        return [re.sub(rf"\b{name}\b", "BOX", u) for u in utterances]
+
+    def play(self, name, text, steps):
+        heard = {}
+        for box, acc in self.boxes.items():
+            self.focus(acc, f"the {box} box")
+            acc.queryEditableText().setTextContents(text)
+            self.wait(f"the text in the {box} box", lambda: acc.queryText().getText(0, -1) == text)
+            acc.queryText().setCaretOffset(0)
+            self.wait(f"the caret at the start of the {box} box",
+                      lambda: acc.queryText().caretOffset == 0)
+            if text:
+                self.press("End", acc, f"the {box} box")
+                self.press("Home", acc, f"the {box} box")
+            if any(step.startswith("im ") for step in steps):
+                self.input_method_on()
+            said = [self.neutral(self.heard(), box)]
+            for step in steps:
+                if step.startswith("im "):
+                    said.append(self.neutral(self.type_to_input_method(step[3:]), box))
+                else:
+                    said.append(self.neutral(self.press(step, acc, f"the {box} box"), box))
+            heard[box] = said
+        return heard
+
+    def test_editing_is_heard_as_with_the_stock_box(self):
+        faults = []
+        kept = set()
+        table = []
+        for name, text, steps in SCENARIOS:
+            heard = self.play(name, text, steps)
+            for step, (ours, stock) in enumerate(zip(heard["ours"], heard["stock"])):
+                label = (["put in"] + steps)[step]
+                table.append(f"{name}, {label}: ours {ours!r}, stock {stock!r}")
+                if ours == stock:
+                    continue
+                if (name, step) in CHOSEN:
+                    kept.add((name, step))
+                    continue
+                faults.append(f"{name}, step {step} ({label}): ours {ours!r}, stock {stock!r}")
+        for chosen in sorted(set(CHOSEN) - kept):
+            faults.append(f"{chosen}: listed as a chosen difference, but both are heard alike")
+        if os.environ.get("ZANVEL_SHOW_HEARD"):
+            print("\n".join(table), file=sys.stderr)
+        self.assertFalse(faults, "\n" + "\n".join(faults))
+
+    def test_stack_rows_are_heard_as_in_the_stock_list(self):
+        heard = {}
+        for box, acc in self.lists.items():
+            # A click gives the list the focus, at its first row; then the arrows move it.
+            row = acc.getChildAtIndex(0)
+            x, y = row.queryComponent().getPosition(pyatspi.DESKTOP_COORDS)
+            w, h = row.queryComponent().getSize()
+            pyatspi.Registry.generateMouseEvent(x + w // 2, y + h // 2, "b1c")
+            self.wait(f"the {box} list focused",
+                      lambda: acc.getState().contains(pyatspi.STATE_FOCUSED))
+            # What the click is heard as is not compared: Orca takes the clicked row for its
+            # focus as it hears the button, and whether the row's focus event still reads the
+            # row depends on which of the two it hears first.
+            self.heard()
+            said = []
+            for key in ["Down", "Down", "Up", "Up"]:
+                said.append(self.neutral(self.press(key, acc, f"the {box} list"), box))
+            heard[box] = said
+        if os.environ.get("ZANVEL_SHOW_HEARD"):
+            print(f"stack list: ours {heard['ours']}, stock {heard['stock']}", file=sys.stderr)
+        # Each row is read as the focus reaches it, by both.
+        rows = [["2."], ["1."], ["2."], ["3."]]
+        for box in ("ours", "stock"):
+            self.assertEqual([[u for u in step if re.fullmatch(r"\d+\.", u)] for step in heard[box]],
+                             rows, box)
+        # A difference kept: ours also says the row's place among the values ("2 / 3."), which
+        # Orca says of a row it finds among its list's children; of the stock list's rows it
+        # says none. The place tells a user how deep in the stack the value is.
+        place = [[f"{n} / 3."] for n in (2, 3, 2, 1)]
+        self.assertEqual([[u for u in step if re.fullmatch(r"\d+ / \d+\.", u)]
+                          for step in heard["ours"]], place)
+        self.assertEqual([[u for u in step if not re.fullmatch(r"\d+ / \d+\.", u)]
+                          for step in heard["ours"]], heard["stock"])
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    PROGRAM = sys.argv.pop(1)
+    unittest.main(verbosity=2)
