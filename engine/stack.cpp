@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -20,6 +21,12 @@
 
 namespace zanvel {
 
+// A value's 80 bits: the significand, then the sign and exponent (platform/extended.h).
+struct StoredValue {
+  unsigned char bytes[10];
+};
+static_assert(sizeof(StoredValue) == 10 && alignof(StoredValue) == 1);
+
 bool ErrorFlag = false;
 
 namespace {
@@ -29,13 +36,25 @@ std::atomic<bool> running{false};
 std::atomic<std::thread::id> runThread{};
 #endif
 
-// The values are kept in chunks, bottom first, with nothing beside them (16 bytes a value):
-// the stack grows and shrinks only at its top, so a value's place says where it lies and needs
-// no link. A pasted column of a million numbers would otherwise spend more time in malloc and
-// free than in reading the numbers. The first kSmallChunks chunks hold kSmallValues values
-// each (64 KiB); a deeper stack goes on in chunks of one huge page (2 MiB), so that its
-// hundreds of megabytes are faulted in 2 MiB at a time, not 4 KiB. The values fill the chunks
-// from the first one on, and the last chunk holds at least one value unless it is the only one.
+void Store(StoredValue& stored, Extended v) {
+  std::memcpy(stored.bytes, &v, sizeof stored.bytes);
+}
+
+Extended Load(const StoredValue& stored) {
+  Extended v;
+  std::memcpy(&v, stored.bytes, sizeof stored.bytes);
+  return v;
+}
+
+// The values are kept in chunks, bottom first, with nothing beside them: each in its 80 bits
+// (10 bytes), without the padding of 6 bytes an Extended in memory has and without a link, as
+// the stack grows and shrinks only at its top, so that a value's place says where it lies. A
+// pasted column of a million numbers would otherwise spend more time in malloc and free (and
+// in the kernel's zeroing of fresh pages) than in reading the numbers. The first kSmallChunks
+// chunks hold kSmallValues values each (40 KiB); a deeper stack goes on in chunks of one huge
+// page (2 MiB), so that its hundreds of megabytes are faulted in 2 MiB at a time, not 4 KiB.
+// The values fill the chunks from the first one on, and the last chunk holds at least one
+// value unless it is the only one.
 // Memory: a chunk left empty by pops goes back to the allocator at once, except one spare kept
 // against a stack whose depth swings around a chunk's end. Clearing keeps the first chunk
 // alone, so a run of short calculations (one per line, say) allocates nothing after the first.
@@ -43,29 +62,31 @@ class ValuePool {
  public:
   void Push(Extended value) {
     if (next_ == end_) NextChunk();
-    *next_++ = value;
+    Store(*next_++, value);
   }
 
   void Push(const Extended* values, std::size_t n) {
     while (n > 0) {
       if (next_ == end_) NextChunk();
       const std::size_t k = std::min(n, static_cast<std::size_t>(end_ - next_));
-      next_ = std::copy_n(values, k, next_);
+      for (std::size_t i = 0; i < k; ++i)
+        Store(next_[i], values[i]);
+      next_ += k;
       values += k;
       n -= k;
     }
   }
 
   // The top value, or nullptr when the stack is empty.
-  const Extended* Top() const { return next_ == begin_ ? nullptr : next_ - 1; }
+  const StoredValue* Top() const { return next_ == begin_ ? nullptr : next_ - 1; }
 
   // Take up to `most` values from the top into out[0], out[1], ...; returns how many.
   std::size_t Pop(Extended* out, std::size_t most) {
     std::size_t n = 0;
     while (n < most && next_ != begin_) {
       const std::size_t k = std::min(most - n, static_cast<std::size_t>(next_ - begin_));
-      out = std::reverse_copy(next_ - k, next_, out);
-      next_ -= k;
+      for (std::size_t i = 0; i < k; ++i)
+        *out++ = Load(*--next_);
       n += k;
       if (next_ == begin_ && chunks_.size() > 1) PreviousChunk();
     }
@@ -90,21 +111,21 @@ class ValuePool {
   // Where a walk from the top down begins: the chunk of the top value and the end of its
   // values (the chunk index is that of the first chunk when the stack is empty).
   std::size_t TopChunk() const { return chunks_.empty() ? 0 : chunks_.size() - 1; }
-  const Extended* TopEnd() const { return next_; }
+  const StoredValue* TopEnd() const { return next_; }
   // The chunk's first value; a chunk below the top one is full, up to ChunkEnd.
-  const Extended* ChunkBegin(std::size_t index) const { return chunks_[index].get(); }
-  const Extended* ChunkEnd(std::size_t index) const {
+  const StoredValue* ChunkBegin(std::size_t index) const { return chunks_[index].get(); }
+  const StoredValue* ChunkEnd(std::size_t index) const {
     return chunks_[index].get() + ValuesOf(index);
   }
 
  private:
   static constexpr std::size_t kSmallValues = 4096;
   static constexpr std::size_t kSmallChunks = 16;
-  static constexpr std::size_t kLargeValues = kHugePage / sizeof(Extended);
+  static constexpr std::size_t kLargeValues = kHugePage / sizeof(StoredValue);
   struct FreeChunk {
-    void operator()(Extended* values) const { std::free(values); }
+    void operator()(StoredValue* values) const { std::free(values); }
   };
-  using Chunk = std::unique_ptr<Extended, FreeChunk>;
+  using Chunk = std::unique_ptr<StoredValue, FreeChunk>;
 
   // The size of chunk number `index`, and how many values the chunks before it hold.
   static std::size_t ValuesOf(std::size_t index) {
@@ -120,9 +141,9 @@ class ValuePool {
     if (spare_ && spareValues_ != values) spare_.reset();
     if (!spare_) {
       void* memory = values == kLargeValues ? AllocateHugePages(kHugePage)
-                                            : std::malloc(values * sizeof(Extended));
+                                            : std::malloc(values * sizeof(StoredValue));
       if (memory == nullptr) throw std::bad_alloc();
-      spare_.reset(static_cast<Extended*>(memory));
+      spare_.reset(static_cast<StoredValue*>(memory));
     }
     chunks_.push_back(std::move(spare_));
     Enter(chunks_.back().get(), 0, values);
@@ -138,18 +159,18 @@ class ValuePool {
     Enter(chunks_.back().get(), values, values);
   }
 
-  void Enter(Extended* chunk, std::size_t used, std::size_t values) {
+  void Enter(StoredValue* chunk, std::size_t used, std::size_t values) {
     begin_ = chunk;
     next_ = chunk + used;
     end_ = chunk + values;
   }
 
-  std::vector<Chunk> chunks_;    // all full but the last, which holds the values before next_
-  Chunk spare_;                  // an empty chunk, or none
-  std::size_t spareValues_ = 0;  // its size
-  Extended* begin_ = nullptr;    // the last chunk
-  Extended* next_ = nullptr;     // its first free place
-  Extended* end_ = nullptr;      // its end: next_ == end_ when it is full (or there is none)
+  std::vector<Chunk> chunks_;     // all full but the last, which holds the values before next_
+  Chunk spare_;                   // an empty chunk, or none
+  std::size_t spareValues_ = 0;   // its size
+  StoredValue* begin_ = nullptr;  // the last chunk
+  StoredValue* next_ = nullptr;   // its first free place
+  StoredValue* end_ = nullptr;    // its end: next_ == end_ when it is full (or there is none)
 };
 
 constinit ValuePool pool;
@@ -249,15 +270,15 @@ bool StackEmpty() {
 }
 
 Extended StackTopValue() {
-  const Extended* const StackTop = pool.Top();
+  const StoredValue* const StackTop = pool.Top();
   ZANVEL_ASSERT(StackTop != nullptr);
-  return *StackTop;
+  return Load(*StackTop);
 }
 
 std::string TopValueText() {
   AssertEngineThread();
-  const Extended* const top = pool.Top();
-  return top == nullptr ? std::string() : FloatToStr(*top);
+  const StoredValue* const top = pool.Top();
+  return top == nullptr ? std::string() : FloatToStr(Load(*top));
 }
 
 std::vector<Extended> StackValues() {
@@ -290,7 +311,7 @@ bool StackReader::Next(Extended& v) {
     if (chunk_ == 0) return false;
     next_ = pool.ChunkEnd(--chunk_);
   }
-  v = *--next_;
+  v = Load(*--next_);
   return true;
 }
 

@@ -9,6 +9,8 @@
 
 namespace zanvel {
 
+struct StoredValue;  // a value as the stack holds it
+
 // The engine's state. There is exactly one stack; the program that uses the engine owns it
 // for its whole life (the window from its creation, the command-line tool from its start).
 // Its values are reached only through the functions below. One run at a time, on one thread,
@@ -80,8 +82,8 @@ class StackReader {
   bool Next(Extended& v);
 
  private:
-  std::size_t chunk_;     // the memory chunk of the next value to read
-  const Extended* next_;  // just above that value (or the chunk's start), or nullptr
+  std::size_t chunk_;        // the memory chunk of the next value to read
+  const StoredValue* next_;  // just above that value (or the chunk's start), or nullptr
 };
 
 // The stack's values from the top down as texts, one at a time, without a copy of the stack.

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -46,6 +48,48 @@ TEST_F(StackTest, PushedValuesComeBackTopFirstAndSuccessfulPopClearsFlag) {
   EXPECT_FALSE(ErrorFlagSet());
   EXPECT_EQ(StackValues(), (std::vector<Extended>{2, 1}));
   EXPECT_TRUE(shown.empty());
+}
+
+// Every bit of a value comes back, through each way out: the sign of a zero, the payload of a
+// NaN, the unnormal patterns that no arithmetic makes, the largest and the smallest.
+TEST_F(StackTest, ValuesComeBackBitForBit) {
+  const std::vector<std::string> patterns = {
+      "8000 0000000000000000", "7FFF C000000000000001", "FFFF 8000000000000000",
+      "0000 0000000000000001", "0000 8000000000000001", "7FFE FFFFFFFFFFFFFFFF",
+      "4000 4000000000000000", "3FFF C90FDAA22168C235",
+  };
+  std::vector<Extended> values;
+  for (const std::string& pattern : patterns) {
+    Extended v = 0;
+    const std::uint16_t head =
+        static_cast<std::uint16_t>(std::stoul(pattern.substr(0, 4), nullptr, 16));
+    const std::uint64_t significand = std::stoull(pattern.substr(5), nullptr, 16);
+    std::memcpy(&v, &significand, 8);
+    std::memcpy(reinterpret_cast<unsigned char*>(&v) + 8, &head, 2);
+    ASSERT_EQ(ExtendedBits(v), pattern);
+    values.push_back(v);
+  }
+  const auto bits = [](const std::vector<Extended>& vs) {
+    std::vector<std::string> out;
+    for (const Extended v : vs)
+      out.push_back(ExtendedBits(v));
+    return out;
+  };
+  const std::vector<std::string> topFirst(patterns.rbegin(), patterns.rend());
+  PushValues(values.data(), values.size());
+  EXPECT_EQ(bits(StackValues()), topFirst);
+  EXPECT_EQ(StackTexts(static_cast<std::size_t>(-1), ValueNotation::Bits), topFirst);
+  EXPECT_EQ(ExtendedBits(StackTopValue()), topFirst.front());
+  std::vector<Extended> popped(values.size());
+  ASSERT_EQ(PopValues(popped.data(), popped.size()), values.size());
+  EXPECT_EQ(bits(popped), topFirst);
+  for (const Extended v : values)
+    PushValue(v);
+  for (const std::string& pattern : topFirst) {
+    Extended v;
+    ASSERT_TRUE(PopValue(v));
+    EXPECT_EQ(ExtendedBits(v), pattern);
+  }
 }
 
 TEST_F(StackTest, TopValueTextOfEmptyStackIsEmpty) {
@@ -162,8 +206,8 @@ std::size_t TouchedBytes() {
 #endif
 
 constexpr int kMillion = 1'000'000;
-// What a value may take on the stack: its 16 bytes and nothing beside it.
-constexpr std::size_t kBytesPerValue = 16;
+// What a value may take on the stack: its 80 bits and nothing beside them.
+constexpr std::size_t kBytesPerValue = 10;
 constexpr std::size_t kChunkBytes = 4096 * kBytesPerValue;
 
 class StackMemoryTest : public StackTest {
@@ -175,16 +219,16 @@ class StackMemoryTest : public StackTest {
     before_ = BytesInUse();
     for (int i = 0; i < kMillion; ++i)
       PushValue(i);
-    // The measure sees the stack: some 16 MB for a million values.
+    // The measure sees the stack: some 10 MB for a million values.
     EXPECT_GT(BytesInUse(), before_ + kMillion * kBytesPerValue * 9 / 10);
   }
   std::size_t before_ = 0;
 };
 
-// A deep stack holds its values side by side: 16 bytes a value, and at most a chunk of 2 MiB
+// A deep stack holds its values side by side: 10 bytes a value, and at most a chunk of 2 MiB
 // not yet filled beyond them. Counted in the memory the process has touched: the allocator
 // counts the alignment of a chunk of huge pages too, which is address space only.
-TEST_F(StackTest, ValuesTakeSixteenBytesEach) {
+TEST_F(StackTest, ValuesTakeTenBytesEach) {
 #ifdef __SANITIZE_THREAD__
   GTEST_SKIP() << "the ThreadSanitizer's allocator counts a huge-page chunk's alignment as used";
 #endif
