@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/evaluate.h"
+#include "engine/run.h"
 #include "engine/stack.h"
 #include "platform/cp932.h"
 #include "platform/numtext.h"
@@ -52,7 +52,7 @@ void BM_ColumnOfNumbersSummed(benchmark::State& state) {
   text += Utf8ToCp932("合計");
   const std::vector<std::string> lines = {text};
   for (auto _ : state) {
-    const CalculationResult r = CalculationRun(lines);
+    const RunOutcome r = RunCalculation(lines);
     benchmark::DoNotOptimize(r.answer.data());
   }
   ClearStack();
@@ -67,7 +67,7 @@ void BM_DroppedText(benchmark::State& state) {
     text += unit;
   const std::vector<std::string> lines = {text};
   for (auto _ : state) {
-    const CalculationResult r = CalculationRun(lines);
+    const RunOutcome r = RunCalculation(lines);
     benchmark::DoNotOptimize(r.answer.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
@@ -81,7 +81,7 @@ void BM_ManyShortAdditions(benchmark::State& state) {
     text += unit;
   const std::vector<std::string> lines = {text};
   for (auto _ : state) {
-    const CalculationResult r = CalculationRun(lines);
+    const RunOutcome r = RunCalculation(lines);
     benchmark::DoNotOptimize(r.answer.data());
   }
   ClearStack();
@@ -127,7 +127,7 @@ void BM_PushThenPop(benchmark::State& state) {
 void BM_ShortRunEachClearing(benchmark::State& state) {
   const std::vector<std::string> lines = {Utf8ToCp932("3 と 4 を たす")};
   for (auto _ : state) {
-    const CalculationResult r = CalculationRun(lines);
+    const RunOutcome r = RunCalculation(lines);
     benchmark::DoNotOptimize(r.answer.data());
   }
   ClearStack();

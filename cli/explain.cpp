@@ -168,7 +168,8 @@ std::string PlacedWarning::Report() const {
   return Place() + ": " + Described(text, quoted, hint);
 }
 
-std::vector<PlacedWarning> TextWarnings(const WrittenText& text, bool eachLine, bool stoppable) {
+std::vector<PlacedWarning> TextWarnings(const WrittenText& text, bool eachLine,
+                                        const StopSource* stop) {
   WrittenText::Places places(text, true);
   std::vector<PlacedWarning> placed;
   const auto add = [&](std::string_view part, std::size_t at, const LintContext& context) {
@@ -180,7 +181,7 @@ std::vector<PlacedWarning> TextWarnings(const WrittenText& text, bool eachLine, 
     }
   };
   LintContext context;
-  context.stoppable = stoppable;
+  context.stop = stop;
   if (!eachLine) context.lineStarts.reserve(text.LineCount());
   if (eachLine) {
     for (std::size_t i = 0; i < text.LineCount(); ++i) {
@@ -201,11 +202,11 @@ std::vector<PlacedWarning> TextWarnings(const WrittenText& text, bool eachLine, 
 
 std::vector<PlacedWarning> LineWarnings(std::string_view cp932Line, std::string_view name,
                                         std::size_t lineNumber, std::size_t stackDepth,
-                                        bool stoppable) {
+                                        const StopSource* stop) {
   std::vector<PlacedWarning> placed;
   LintContext context;
   context.stackDepth = stackDepth;
-  context.stoppable = stoppable;
+  context.stop = stop;
   std::size_t at = 0, column = 1;
   for (Warning& w : FindWarnings(cp932Line, context)) {
     for (; at < w.begin; ++column)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/output.h"
+#include "engine/stop.h"
 #include "platform/cp932.h"
 
 namespace zanvel::cli {
@@ -85,17 +86,17 @@ struct PlacedWarning {
 };
 
 // The warnings of the whole input, read as one calculation with its line starts, or with
-// `eachLine` of every line read on its own. `stoppable`: a stop request ends the search by
+// `eachLine` of every line read on its own. `stop`: a source whose request ends the search by
 // CalculationStopped (engine/stop.h).
 std::vector<PlacedWarning> TextWarnings(const WrittenText& text, bool eachLine,
-                                        bool stoppable = false);
+                                        const StopSource* stop = nullptr);
 
 // The warnings of one line of CP932 text calculated on its own, on a stack that holds
-// `stackDepth` values when it starts; `name` and `lineNumber` place them. `stoppable`: as for
+// `stackDepth` values when it starts; `name` and `lineNumber` place them. `stop`: as for
 // TextWarnings.
 std::vector<PlacedWarning> LineWarnings(std::string_view cp932Line, std::string_view name,
                                         std::size_t lineNumber, std::size_t stackDepth = 0,
-                                        bool stoppable = false);
+                                        const StopSource* stop = nullptr);
 
 // The interactive mode's note after a line (UTF-8): 「読めない文字 "+" (足し算は「たす」)」 and
 // the other warnings, or empty when there are none. `stackDepth`: the values the earlier lines

@@ -369,7 +369,7 @@ volatile sig_atomic_t interrupted = 0;  // Ctrl-C came since the line editor was
 
 void OnInterrupt(int) {
   interrupted = 1;
-  RequestStop();
+  CommandStop().Request();
 }
 
 // Ctrl-C stops the calculation of a line; at the prompt it interrupts the reading (no
@@ -410,6 +410,7 @@ void CalculateLine(const Charset& terminal, const InteractiveOptions& options,
   RunOptions run;
   run.start = RunStart::CurrentStack;
   run.sink = [&](std::string_view cp932) { Report(terminal, Cp932ToUtf8(cp932)); };
+  run.stop = &CommandStop();
   const std::string cp932 = terminal.ToCp932(line);
   // What the earlier lines left, as far as the warnings look (two operands).
   const std::size_t depth = StackValues(2).size();
@@ -419,8 +420,8 @@ void CalculateLine(const Charset& terminal, const InteractiveOptions& options,
     outcome = RunCalculation(std::string_view(cp932), run);
   }
   if (outcome.fault) {
+    // The run has emptied the stack: the session goes on with the one it shows.
     Report(terminal, FaultText(*outcome.fault));
-    ClearStack();
     Report(terminal, "スタックを空にしました。");
   } else if (outcome.stopped && (interrupted || StopSignal() != 0)) {
     Report(terminal, kStoppedText);
@@ -431,13 +432,13 @@ void CalculateLine(const Charset& terminal, const InteractiveOptions& options,
   if (!outcome.answer.empty()) shown = outcome.answer + "\n";
   if (options.stack) {
     // The whole stack, a value a line, top first, as the plain mode writes it.
-    StackTextReader stack;
+    ShownStackReader stack(outcome);
     for (std::string value; stack.Next(value);)
       shown += value + "\n";
   } else {
     // Each value takes at least two columns, so no more than this many can be shown.
     const std::size_t columns = TerminalColumns();
-    shown += StackLine(StackTexts(columns + 2), columns) + "\n";
+    shown += StackLine(ShownTexts(outcome, columns + 2), columns) + "\n";
   }
   // What the line held that the engine dropped unread or probably reads otherwise than meant,
   // with what to write instead.

@@ -91,9 +91,9 @@ class Calculator {
     warnings_ = std::move(warnings);
     line_ = line;
   }
-  // The same, found by `find(stoppable)` as the next run starts: the time limit covers the
-  // search, and a stop request ends it (CalculationStopped) as it ends the calculation.
-  void Warn(std::function<std::vector<PlacedWarning>(bool)> find,
+  // The same, found by `find(stop)` as the next run starts: the time limit covers the search,
+  // and a request of `stop` ends it (CalculationStopped) as it ends the calculation.
+  void Warn(std::function<std::vector<PlacedWarning>(const zanvel::StopSource*)> find,
             std::optional<std::size_t> line = std::nullopt) {
     find_ = std::move(find);
     line_ = line;
@@ -116,12 +116,11 @@ class Calculator {
     // Armed before the warnings are found: the limit and the stop signals hold for both.
     std::optional<TimeLimit::Armed> armed(std::in_place, limit_);
     if (find_) {
-      zanvel::ClearStopRequest();  // one left by an earlier run; a signal's own repeats
       try {
-        warnings_ = find_(true);
+        warnings_ = find_(&CommandStop());
       } catch (const zanvel::CalculationStopped&) {
-        // Unfinished: none shown. The calculation that follows meets the request again (a
-        // signal and the time limit repeat it) and ends as a stopped one does.
+        // Unfinished: none shown. The calculation that follows meets the request, which
+        // stays, and ends as a stopped one does.
         warnings_.clear();
       }
       find_ = nullptr;
@@ -139,13 +138,15 @@ class Calculator {
     TraceWriter trace(out_, options_.json, out_.ToTerminal(), locale_);
     zanvel::RunOptions run;
     run.observer = options_.trace ? &trace : nullptr;
+    run.stop = &CommandStop();
     run.sink = [&](std::string_view cp932) {
       if (options_.trace) trace.NoteMessage(cp932);
       Report(zanvel::MessageLine(zanvel::Cp932ToUtf8(cp932)));
     };
     zanvel::RunOutcome outcome;
     {
-      // After the timer is armed: a signal from here on repeats its own stop request.
+      // After the timer is armed: a signal that came before it ends the program here, one from
+      // here on is met by the run through the request it leaves.
       CheckInterrupted();
       // The trace is written as it happens, so the object begins with it; without it, nothing
       // of the object is written before the whole of it is known.
@@ -159,17 +160,15 @@ class Calculator {
     const int signal = outcome.stopped ? StopSignal() : 0;
     if (fault) Report(zanvel::MessageLine(zanvel::FaultText(*fault)));
     if (outcome.stopped && signal == 0) Report("zanvel-calc: time limit reached\n");
-    // After a fault the stack is shown empty, as the window's list shows it.
     if (options_.json) {
-      out_.Write(JsonObject(outcome, !fault,
-                            !outcome.stopped ? ""
-                            : signal != 0    ? "interrupted"
-                                             : "time-limit"));
+      out_.Write(JsonObject(outcome, !outcome.stopped ? ""
+                                     : signal != 0    ? "interrupted"
+                                                      : "time-limit"));
     } else if (signal == 0) {  // an interrupted run has no answer
       out_.Write(outcome.answer);
       out_.Put('\n');
-      if (options_.stack && !fault) {
-        zanvel::StackTextReader stack;
+      if (options_.stack) {
+        zanvel::ShownStackReader stack(outcome);
         for (std::string value; stack.Next(value);) {
           out_.Write(value);
           out_.Put('\n');
@@ -196,13 +195,11 @@ class Calculator {
     ReportError(locale_.FromUtf8(utf8));
   }
 
-  // The object (its end, behind the trace) as one text. `withStack`: the stack's values, or
-  // an empty stack.
-  std::string JsonObject(const zanvel::RunOutcome& outcome, bool withStack,
-                         std::string_view stopped) const {
+  // The object (its end, behind the trace) as one text.
+  std::string JsonObject(const zanvel::RunOutcome& outcome, std::string_view stopped) const {
     std::string json = options_.trace ? "]," : "{";
     json += "\"answer\":" + JsonString(outcome.answer) + ",\"bits\":[";
-    if (withStack) AppendQuotedValues(json, zanvel::ValueNotation::Bits);
+    AppendQuotedValues(json, outcome, zanvel::ValueNotation::Bits);
     json += "],\"fault\":";
     json += outcome.fault ? JsonString(zanvel::FaultName(*outcome.fault)) : "null";
     json += JsonLine();
@@ -212,7 +209,7 @@ class Calculator {
       json += JsonString(zanvel::Cp932ToUtf8(outcome.messages[i]));
     }
     json += "],\"stack\":[";
-    if (withStack) AppendQuotedValues(json, zanvel::ValueNotation::General);
+    AppendQuotedValues(json, outcome, zanvel::ValueNotation::General);
     json += ']';
     if (!stopped.empty()) json += ",\"stopped\":" + JsonString(stopped);
     json += JsonWarnings() + "}\n";
@@ -231,9 +228,10 @@ class Calculator {
     return ",\"warnings\":" + list.dump();
   }
 
-  // The stack's values top first, quoted and separated by commas.
-  static void AppendQuotedValues(std::string& json, zanvel::ValueNotation notation) {
-    zanvel::StackTextReader stack(notation);
+  // The stack's values as the outcome shows them, top first, quoted and separated by commas.
+  static void AppendQuotedValues(std::string& json, const zanvel::RunOutcome& outcome,
+                                 zanvel::ValueNotation notation) {
+    zanvel::ShownStackReader stack(outcome, notation);
     bool first = true;
     for (std::string value; stack.Next(value); first = false) {
       if (!first) json += ',';
@@ -250,7 +248,7 @@ class Calculator {
   bool flushEachRun_;
   const zanvel::Charset& locale_;
   std::vector<PlacedWarning> warnings_;
-  std::function<std::vector<PlacedWarning>(bool)> find_;
+  std::function<std::vector<PlacedWarning>(const zanvel::StopSource*)> find_;
   std::optional<std::size_t> line_;
 };
 
@@ -370,7 +368,8 @@ int RunJoined(const Options& options, const zanvel::Charset& charset, Calculator
       start = input.end;
     }
     block.Release();
-    calculator.Warn([&](bool stoppable) { return TextWarnings(text, false, stoppable); });
+    calculator.Warn(
+        [&](const zanvel::StopSource* stop) { return TextWarnings(text, false, stop); });
     return calculator.Run(text.Joined());
   }
   if (warned && (charset.IsUtf8() || charset.IsCp932())) {
@@ -417,7 +416,8 @@ class LineRunner {
     feeder_.Feed(text, last, [&](std::string_view l, std::size_t number) {
       if (calculator_.WantsWarnings()) {
         calculator_.Warn(
-            [&](bool stoppable) { return LineWarnings(l, name, number, 0, stoppable); }, number);
+            [&](const zanvel::StopSource* stop) { return LineWarnings(l, name, number, 0, stop); },
+            number);
       }
       if (calculator_.Run(l) == kExitStopped) stopped_ = true;
     });

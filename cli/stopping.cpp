@@ -1,5 +1,5 @@
 // The time limit through setitimer(2), the stop signals through their handlers, and both
-// through the engine's cooperative stop.
+// through the command's stop source.
 #include "cli/stopping.h"
 
 #include <signal.h>
@@ -8,10 +8,9 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
-
-#include "engine/stop.h"
 
 namespace zanvel::cli {
 
@@ -23,15 +22,20 @@ constexpr suseconds_t kRepeatMicroseconds = 5000;
 // closer (a paste holding two, a held key) are one request.
 constexpr long kInsistNanoseconds = 500'000'000;
 
-volatile sig_atomic_t stopSignal = 0;
+// Written by a handler on whichever thread takes the signal (the read-ahead's readers may):
+// atomics, stored before the request so that Armed never withdraws a signal's request unseen.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a handler stores it");
 timespec firstStopTime = {};  // written before stopSignal, read only after it
+
+StopSource commandStop;
 
 void SetTimer(const itimerval& value) {
   setitimer(ITIMER_REAL, &value, nullptr);
 }
 
 void OnAlarm(int) {
-  RequestStop();
+  commandStop.Request();
 }
 
 // A Ctrl-C typed at the program's terminal: the terminal driver sends it (SI_KERNEL); kill(2),
@@ -61,8 +65,10 @@ void OnStopSignal(int number, siginfo_t* info, void*) {
   }
   clock_gettime(CLOCK_MONOTONIC, &firstStopTime);
   stopSignal = number;
-  RequestStop();
-  // Repeated, as for the time limit: a calculation that is just starting clears the request.
+  commandStop.Request();
+  // Interrupts, every few milliseconds, a read that began just after this handler and that the
+  // signal itself was too early to interrupt (the request needs no repeating: nothing resets
+  // it now).
   SetTimer(itimerval{{0, kRepeatMicroseconds}, {0, kRepeatMicroseconds}});
   errno = savedErrno;
 }
@@ -98,6 +104,10 @@ void CatchStopSignals(std::span<const int> signals) {
   }
 }
 
+StopSource& CommandStop() {
+  return commandStop;
+}
+
 int StopSignal() {
   return stopSignal;
 }
@@ -111,6 +121,10 @@ TimeLimit::TimeLimit(double seconds) : seconds_(seconds) {
 }
 
 TimeLimit::Armed::Armed(const TimeLimit& limit) : armed_(limit.seconds_ > 0) {
+  // The earlier limit's request withdrawn, unless a signal came: its number is stored before
+  // its request, so one that comes from here on requests again.
+  commandStop.Reset();
+  if (stopSignal != 0) commandStop.Request();
   if (!armed_) return;
   // At least a microsecond (a zero timer is no timer), at most about 30 years.
   const double seconds = std::clamp(limit.seconds_, 1e-6, 1e9);
@@ -123,12 +137,11 @@ TimeLimit::Armed::Armed(const TimeLimit& limit) : armed_(limit.seconds_ > 0) {
     value.it_value.tv_usec -= 1000000;
   }
   if (value.it_value.tv_sec == 0 && value.it_value.tv_usec == 0) value.it_value.tv_usec = 1;
-  value.it_interval.tv_usec = kRepeatMicroseconds;
   SetTimer(value);
 }
 
 TimeLimit::Armed::~Armed() {
-  // After a stop signal its own repeating request stays.
+  // After a stop signal its alarm goes on waking reads.
   if (armed_ && stopSignal == 0) SetTimer(itimerval{});
 }
 

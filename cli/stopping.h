@@ -1,11 +1,19 @@
 // What stops a running calculation from outside: the time limit (--time-limit) and the signals
-// SIGINT, SIGTERM and SIGHUP. Both go through the engine's cooperative stop (engine/stop.h).
+// SIGINT, SIGTERM and SIGHUP. Both request the command's own stop source (engine/stop.h), which
+// its runs are given.
 #pragma once
 
 #include <csignal>
 #include <span>
 
+#include "engine/stop.h"
+
 namespace zanvel::cli {
+
+// The source every calculation of the command is given, which its stops request (also the
+// interactive mode's Ctrl-C). Only TimeLimit::Armed resets it, for a calculation that begins,
+// and never after a stop signal: that request stays.
+StopSource& CommandStop();
 
 inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -28,16 +36,16 @@ struct Interrupted {
 // Throws Interrupted when a stop signal has come.
 void CheckInterrupted();
 
-// While armed, SIGALRM requests a stop at the deadline and again every few milliseconds
-// after it, until disarmed: the run clears a pending request when it starts, so one request
-// racing with that start would be lost.
+// While armed, SIGALRM requests a stop at the deadline.
 class TimeLimit {
  public:
   explicit TimeLimit(double seconds);  // 0: no limit
   TimeLimit(const TimeLimit&) = delete;
   TimeLimit& operator=(const TimeLimit&) = delete;
 
-  // Arms the timer for one calculation and disarms it when it goes out of scope.
+  // Arms the timer for one calculation and disarms it when it goes out of scope. A request
+  // left by an earlier calculation's limit is withdrawn first (with no limit too); one of a
+  // stop signal stays.
   class Armed {
    public:
     explicit Armed(const TimeLimit& limit);

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/internal/run.h"
 #include "engine/messages.h"
-#include "engine/stop.h"
 #include "platform/fpfault.h"
 
 namespace zanvel {

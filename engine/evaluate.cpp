@@ -1,5 +1,4 @@
 // The evaluation loop: the scanner's tokens performed in order, on the stack.
-#include "engine/evaluate.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,10 +10,10 @@
 #include "engine/internal/evaluate.h"
 #include "engine/internal/keywords.h"
 #include "engine/internal/read_ahead.h"
+#include "engine/internal/run.h"
 #include "engine/internal/stack.h"
 #include "engine/messages.h"
 #include "engine/observer.h"
-#include "engine/run.h"
 #include "engine/scanner.h"
 #include "engine/stack.h"
 #include "engine/stop.h"
@@ -26,21 +25,20 @@ namespace zanvel {
 
 namespace {
 
-EvaluationObserver* observer = nullptr;
-
 std::string_view Consumed(std::string_view before, std::string_view after) {
   return before.substr(0, before.size() - after.size());
 }
 
 // Tell the observer, if there is one, what a step removed (and for a keyword, its code).
-void NotifyObserver(StepKind kind, std::string_view before, std::string_view after,
-                    OperationCode code = 0) {
+void NotifyObserver(EvaluationObserver* observer, StepKind kind, std::string_view before,
+                    std::string_view after, OperationCode code = 0) {
   observer->OnStep({kind, Consumed(before, after), code});
 }
 
 inline void Notify(StepKind kind, std::string_view before, std::string_view after,
                    OperationCode code = 0) {
-  if (observer != nullptr) NotifyObserver(kind, before, after, code);
+  if (EvaluationObserver* observer = CurrentRun().Observer())
+    NotifyObserver(observer, kind, before, after, code);
 }
 
 // Do what the token at the front of `text` says, take it from the text and tell the observer.
@@ -56,7 +54,8 @@ void Perform(const Token& token, std::string_view& text) {
       }
       Notify(StepKind::Number, before, text);
       return;
-    case TokenKind::Word:
+    case TokenKind::Word: {
+      EvaluationObserver* observer = CurrentRun().Observer();
       if (observer == nullptr) {
         ExecuteOperation(token.code);
         return;
@@ -67,8 +66,9 @@ void Perform(const Token& token, std::string_view& text) {
         observer->OnFault({StepKind::Keyword, Consumed(before, text), token.code}, fault.Kind());
         throw;
       }
-      NotifyObserver(StepKind::Keyword, before, text, token.code);
+      NotifyObserver(observer, StepKind::Keyword, before, text, token.code);
       return;
+    }
     case TokenKind::Comment:
       Notify(StepKind::Comment, before, text);
       return;
@@ -81,7 +81,7 @@ void Perform(const Token& token, std::string_view& text) {
 // One pass of the loop: a comment, then a number, a word or one dropped character.
 void Pass(std::string_view& text) {
   Token token = NextToken(text);
-  if (token.kind == TokenKind::Dropped && observer == nullptr) {
+  if (token.kind == TokenKind::Dropped && CurrentRun().Observer() == nullptr) {
     // The common case of spaces and particles: without an observer a run of them goes in this
     // one pass; a bounded run, so that the stop check between passes still comes often.
     constexpr std::size_t kLongestRun = 64 * 1024;
@@ -209,7 +209,7 @@ void ReadPiece(std::string_view text, Piece& piece) {
   const std::string_view whole = text.substr(piece.begin, piece.end - piece.begin);
   std::size_t at = 0;
   for (std::uint32_t n = 0; at < whole.size(); ++n) {
-    if ((n & 0xFFF) == 0 && detail::currentStop->Requested())
+    if ((n & 0xFFF) == 0 && CurrentRun().Stop().Requested())
       return;  // the loop stops at its next check
     const Token token = NextToken(whole.substr(at));
     const auto begin = static_cast<PieceOffset>(at);
@@ -296,6 +296,7 @@ void EvaluateReadAhead(std::string_view& text) {
     std::size_t number = 0;
     // The observer is told what the loop did from `before` to `text`: the numbers from `from`
     // on and the characters dropped around them.
+    EvaluationObserver* const observer = CurrentRun().Observer();
     const auto tell = [&](std::string_view before, std::size_t from) {
       if (observer == nullptr || before.data() == text.data()) return;
       observer->OnNumberRun({Consumed(before, text), whole.data(), piece.values.data() + from,
@@ -352,32 +353,13 @@ void EvaluateReadAhead(std::string_view& text) {
 
 void EvaluateWorkingText(std::string_view text, std::size_t& consumed) {
   const ConsumedRecorder recorder(text, consumed);
+  EvaluationObserver* const observer = CurrentRun().Observer();
   if ((observer == nullptr || observer->TakesNumberRuns()) && !ErrorFlag &&
       text.size() >= kReadAheadFrom) {
     EvaluateReadAhead(text);
   } else {
     RunPasses(text);
   }
-}
-
-EvaluationObserver* SetEvaluationObserver(EvaluationObserver* next) {
-  EvaluationObserver* previous = observer;
-  observer = next;
-  return previous;
-}
-
-CalculationResult CalculationRun(const std::vector<std::string>& lines) {
-  const RunOutcome outcome = RunCalculation(lines);
-  if (outcome.fault) throw FloatingPointFault(*outcome.fault);
-  if (outcome.stopped) throw CalculationStopped();
-  return {outcome.answer, outcome.failed};
-}
-
-void EvaluateText(std::string_view source) {
-  const RunScope run;
-  const std::string copy(source);  // the working text is the loop's own
-  std::size_t consumed = 0;
-  EvaluateWorkingText(copy, consumed);
 }
 
 }  // namespace zanvel

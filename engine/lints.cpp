@@ -161,7 +161,7 @@ class Linter {
     Span next;
     bool haveNext = NextSpan(next);
     while (haveNext) {
-      if (context_.stoppable) CheckStop();
+      if (context_.stop != nullptr) CheckStop(*context_.stop);
       window_.push_back({std::move(next), count_++});
       if (window_.size() > kWindow) window_.pop_front();
       haveNext = NextSpan(next);

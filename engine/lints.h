@@ -10,6 +10,8 @@
 
 namespace zanvel {
 
+class StopSource;
+
 enum class LintKind {
   Unread,                  // text the loop drops that a sentence does not normally hold
   Infix,                   // a two-operand word written between its numbers (「5 たす 2」)
@@ -42,9 +44,9 @@ struct LintContext {
   std::vector<std::size_t> lineStarts;
   // How many values a session's earlier lines left on the stack.
   std::size_t stackDepth = 0;
-  // Whether a stop request (engine/stop.h, CheckStop) ends the search by CalculationStopped,
-  // as it ends a calculation: for a caller that times or interrupts the search with it.
-  bool stoppable = false;
+  // A source whose request ends the search by CalculationStopped, as it ends a calculation:
+  // for a caller that times or interrupts the search with it; none: nothing stops it.
+  const StopSource* stop = nullptr;
 };
 
 // Every warning for the CP932 text, in the order of the text. Empty when everything is read

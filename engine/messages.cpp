@@ -4,10 +4,10 @@
 #include <array>
 #include <string>
 
+#include "engine/internal/run.h"
 #include "engine/internal/stack.h"
 #include "platform/cp932.h"
 #include "platform/fpfault.h"
-#include "platform/message.h"
 
 namespace zanvel {
 
@@ -35,7 +35,7 @@ void ReportFailure(EngineMessage message) {
     // The sink's own arithmetic must not look like the operation's: an operation that goes on
     // after its message (the integer functions push 0) checks the flags afterwards.
     const FpEnvironmentKeeper keep;
-    ShowMessage(MessageText(message));
+    CurrentRun().Show(MessageText(message));
   }
   SetErrorFlag();
 }

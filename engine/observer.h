@@ -1,5 +1,5 @@
-// What the evaluation loop reports to an observer (the command-line trace): step by step, or
-// for a text read ahead, its numbers and dropped characters in runs.
+// What the evaluation loop reports to a run's observer (RunOptions::observer; the command-line
+// trace): step by step, or for a text read ahead, its numbers and dropped characters in runs.
 #pragma once
 
 #include <cstddef>
@@ -51,23 +51,6 @@ class EvaluationObserver {
   virtual bool TakesNumberRuns() const { return false; }
   // After a run's steps: the stack shows the effect of all of them.
   virtual void OnNumberRun(const NumberRun& /*run*/) {}
-};
-
-// Install an observer for the evaluation loop (nullptr: none); returns the previous one.
-EvaluationObserver* SetEvaluationObserver(EvaluationObserver* observer);
-
-// Install an observer for a scope; the previous one comes back when the scope ends, also when
-// it ends by an exception.
-class ScopedEvaluationObserver {
- public:
-  explicit ScopedEvaluationObserver(EvaluationObserver* observer)
-      : previous_(SetEvaluationObserver(observer)) {}
-  ~ScopedEvaluationObserver() { SetEvaluationObserver(previous_); }
-  ScopedEvaluationObserver(const ScopedEvaluationObserver&) = delete;
-  ScopedEvaluationObserver& operator=(const ScopedEvaluationObserver&) = delete;
-
- private:
-  EvaluationObserver* previous_;
 };
 
 }  // namespace zanvel

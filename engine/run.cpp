@@ -1,31 +1,34 @@
-// The calculation run: its start, its stop source, observer and message sink, and the outcome.
+// The calculation run: its context (stop source, observer, messages), its start and the
+// outcome.
 #include "engine/run.h"
 
-#include <optional>
-
 #include "engine/internal/evaluate.h"
+#include "engine/internal/run.h"
 #include "engine/internal/stack.h"
-#include "engine/observer.h"
 #include "engine/stack.h"
 #include "engine/stop.h"
 
 namespace zanvel {
 
 namespace {
+constinit const StopSource never;  // for the idle context and a run that nothing stops
+}  // namespace
 
-// The run's stop source for CheckStop, for the run's life.
-class ScopedStopSource {
- public:
-  explicit ScopedStopSource(StopSource& source) : previous_(detail::currentStop) {
-    detail::currentStop = &source;
-  }
-  ~ScopedStopSource() { detail::currentStop = previous_; }
-  ScopedStopSource(const ScopedStopSource&) = delete;
-  ScopedStopSource& operator=(const ScopedStopSource&) = delete;
+constinit RunContext RunContext::idle(never);
 
- private:
-  StopSource* previous_;
-};
+namespace detail {
+constinit RunContext* currentRun = &RunContext::idle;
+}  // namespace detail
+
+ActiveRun::ActiveRun(RunContext& context) {
+  detail::currentRun = &context;
+}
+
+ActiveRun::~ActiveRun() {
+  detail::currentRun = &RunContext::idle;
+}
+
+namespace {
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
@@ -54,31 +57,33 @@ RunOutcome RunCalculation(const std::vector<std::string>& lines, const RunOption
 }
 
 RunOutcome RunCalculation(std::string_view joined, const RunOptions& options) {
-  const RunScope run;
-  StopSource& stop = options.stop != nullptr ? *options.stop : detail::defaultStop;
-  if (options.stop == nullptr) stop.Reset();
-  const ScopedStopSource stopSource(stop);
-  std::optional<ScopedEvaluationObserver> observer;
-  if (options.observer != nullptr) observer.emplace(options.observer);
   RunOutcome outcome;
-  const MessageSink* show = &options.sink;
-  const ScopedMessageSink sink([&](std::string_view cp932) {
-    outcome.messages.emplace_back(cp932);
-    if (*show) (*show)(cp932);
-  });
-  if (!options.sink) show = &sink.Previous();
+  RunContext context(options.stop != nullptr ? *options.stop : never, options.observer,
+                     outcome.messages, options.sink);
+  const ActiveRun run(context);
   if (options.start == RunStart::EmptyStack) ClearStack();
   ClearErrorFlag();
   try {
     EvaluateWorkingText(joined, outcome.consumed);
   } catch (const FloatingPointFault& fault) {
     outcome.fault = fault.Kind();
+    outcome.stackShown = false;
+    if (options.start == RunStart::CurrentStack) ClearStack();
   } catch (const CalculationStopped&) {
     outcome.stopped = true;
   }
   outcome.failed = ErrorFlag;
   if (!outcome.failed && !outcome.fault && !outcome.stopped) outcome.answer = TopValueText();
   return outcome;
+}
+
+std::vector<Extended> ShownValues(const RunOutcome& outcome) {
+  return outcome.stackShown ? StackValues() : std::vector<Extended>{};
+}
+
+std::vector<std::string> ShownTexts(const RunOutcome& outcome, std::size_t limit,
+                                    ValueNotation notation) {
+  return outcome.stackShown ? StackTexts(limit, notation) : std::vector<std::string>{};
 }
 
 }  // namespace zanvel

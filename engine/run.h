@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/stack.h"
+#include "platform/extended.h"
 #include "platform/fpfault.h"
 #include "platform/message.h"
 
@@ -18,20 +20,22 @@ class EvaluationObserver;
 class StopSource;
 
 enum class RunStart {
-  EmptyStack,    // a calculation run: the stack is emptied first
-  CurrentStack,  // the next line of a session: on the stack the last run left
+  EmptyStack,  // a calculation run: the stack is emptied first
+  // The next line of a session: on the stack the last run left. After a fault the stack is
+  // emptied, so that the session goes on with the stack it was shown.
+  CurrentStack,
 };
 
+// Everything the run uses besides the stack, for its length; nothing is taken from elsewhere.
 struct RunOptions {
   RunStart start = RunStart::EmptyStack;
-  // Told of every step (engine/observer.h); none: the one installed for a scope, if any.
+  // Told of every step (engine/observer.h); none: no one.
   EvaluationObserver* observer = nullptr;
   // Shows each message (CP932) at the moment it is met; the run goes on when it returns. None:
-  // the sink installed for a scope, if any. The outcome records the messages either way.
+  // the messages are only recorded in the outcome.
   MessageSink sink;
-  // A source of the caller's, which the run neither resets nor consumes; none: the engine's
-  // own (RequestStop), reset as the run starts.
-  StopSource* stop = nullptr;
+  // The caller's source, which the run neither resets nor consumes; none: nothing stops it.
+  const StopSource* stop = nullptr;
 };
 
 struct RunOutcome {
@@ -45,8 +49,29 @@ struct RunOutcome {
   // How many bytes of the joined text the run took: after a message or a fault, up to the end
   // of the number or word at which it stopped.
   std::size_t consumed = 0;
-  // The stack stays in the engine (StackReader, StackValues); after a fault it holds what the
-  // fault left, which the window and zanvel-calc show as an empty stack.
+  // Whether the stack is shown as the run left it. After a fault it is shown empty, whatever
+  // the fault left in the engine (a calculation's partial work is never listed).
+  bool stackShown = true;
+};
+
+// The stack as an outcome shows it, from the top down, read from the engine until the next
+// run: every caller lists it through these, none applies the rule of a fault again.
+std::vector<Extended> ShownValues(const RunOutcome& outcome);
+std::vector<std::string> ShownTexts(const RunOutcome& outcome,
+                                    std::size_t limit = static_cast<std::size_t>(-1),
+                                    ValueNotation notation = ValueNotation::General);
+// One value at a time, without a copy of the stack (for writing out a deep one).
+class ShownStackReader {
+ public:
+  explicit ShownStackReader(const RunOutcome& outcome,
+                            ValueNotation notation = ValueNotation::General)
+      : shown_(outcome.stackShown), values_(notation) {}
+  // The next value's text into `text`; false (text unchanged) after the bottom one.
+  bool Next(std::string& text) { return shown_ && values_.Next(text); }
+
+ private:
+  bool shown_;
+  StackTextReader values_;
 };
 
 // Run the CP932 lines, joined with nothing between them; a line's own CR and LF are dropped.

@@ -1,14 +1,15 @@
-// The stop sources behind CheckStop.
+// The stop's exception.
 #include "engine/stop.h"
 
 namespace zanvel {
 
 CalculationStopped::CalculationStopped() : std::runtime_error("calculation stopped") {}
 
-namespace detail {
-StopSource defaultStop;
-StopSource* currentStop = &defaultStop;
+void CheckStop(const StopSource& source) {
+  if (source.Requested()) detail::ThrowStopped();
+}
 
+namespace detail {
 void ThrowStopped() {
   throw CalculationStopped();
 }

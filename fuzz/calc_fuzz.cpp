@@ -160,7 +160,7 @@ struct FuzzRun {
 
 FuzzRun Listed(zanvel::RunOutcome outcome) {
   FuzzRun run{std::move(outcome), {}};
-  if (!run.outcome.fault) run.stack = zanvel::StackValues();
+  run.stack = zanvel::ShownValues(run.outcome);
   return run;
 }
 

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/evaluate.h"
 #include "engine/internal/evaluate.h"
 #include "engine/number.h"
 

@@ -1,13 +1,13 @@
 // The evaluation loop and the calculation run: tokens, comments, joined lines, failures.
 #include <gtest/gtest.h>
 
-#include "engine/evaluate.h"
 #include "engine/internal/evaluate.h"
 #include "engine/internal/stack.h"
 #include "engine/number.h"
 #include "engine/run.h"
 #include "engine/stack.h"
 #include "platform/cp932.h"
+#include "platform/message.h"
 #include "platform/numtext.h"
 #include "tests/support.h"
 
@@ -91,6 +91,55 @@ TEST_F(LoopTest, EveryRunStartsFromAnEmptyStack) {
   EXPECT_EQ(Calculate("4").stack, std::vector<std::string>{"4"});
   Calculate("たす");  // leaves ErrorFlag set
   EXPECT_EQ(Calculate("5").answer, "5");
+}
+
+// What a run shows, for either start: after a fault the stack is shown empty, whatever the
+// fault left, and a session goes on with the empty stack it was shown.
+TEST_F(LoopTest, TheOutcomeShowsTheStackEmptyAfterAFault) {
+  const struct {
+    RunStart start;
+    std::string sentence;
+    std::vector<std::string> shown;  // as the list shows it
+    std::vector<std::string> left;   // what the engine holds for the next run
+  } cases[] = {
+      {RunStart::EmptyStack, "7 8 1E+3000 1E+3000 かける", {}, {"8", "7"}},
+      {RunStart::CurrentStack, "7 8 1E+3000 1E+3000 かける", {}, {}},
+      {RunStart::CurrentStack, "3 たす", {"8"}, {"8"}},
+      {RunStart::EmptyStack, "3 たす", {}, {}},
+  };
+  for (const auto& c : cases) {
+    RunCalculation(std::vector<std::string>{"5"});
+    RunOptions options;
+    options.start = c.start;
+    const RunOutcome run =
+        RunCalculation(std::vector<std::string>{Utf8ToCp932(c.sentence)}, options);
+    EXPECT_EQ(ShownTexts(run), c.shown) << c.sentence;
+    EXPECT_EQ(ShownValues(run).size(), c.shown.size()) << c.sentence;
+    std::vector<std::string> read;
+    ShownStackReader reader(run);
+    for (std::string text; reader.Next(text);)
+      read.push_back(text);
+    EXPECT_EQ(read, c.shown) << c.sentence;
+    EXPECT_EQ(StackTexts(), c.left) << c.sentence;
+  }
+}
+
+// A run's messages go to its own sink, or only into its outcome: never to a sink installed
+// for ShowMessage, which the routines called outside a run use.
+TEST_F(LoopTest, ARunsMessagesGoToItsOwnSinkOnly) {
+  std::vector<std::string> installed, own;
+  const ScopedMessageSink sink([&](std::string_view t) { installed.emplace_back(t); });
+  const RunOutcome quiet = RunCalculation(std::vector<std::string>{Utf8ToCp932("たす")});
+  EXPECT_EQ(quiet.messages.size(), 1u);
+  RunOptions options;
+  options.sink = [&](std::string_view t) { own.emplace_back(t); };
+  const RunOutcome shown = RunCalculation(std::vector<std::string>{Utf8ToCp932("たす")}, options);
+  EXPECT_EQ(own, shown.messages);
+  EXPECT_TRUE(installed.empty());
+  // Outside a run the routine shows its message through ShowMessage.
+  Extended v;
+  EXPECT_FALSE(PopValue(v));
+  EXPECT_EQ(installed, quiet.messages);
 }
 
 TEST_F(LoopTest, EvaluateTextStopsAtOnceOnASetFlag) {

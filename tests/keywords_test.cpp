@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/evaluate.h"
 #include "engine/internal/keywords.h"
 #include "engine/stack.h"
 #include "platform/cp932.h"

@@ -16,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/evaluate.h"
 #include "engine/internal/keywords.h"
 #include "engine/internal/read_ahead.h"
 #include "engine/observer.h"
@@ -416,24 +415,21 @@ class FirstRunSeen : public StepRecorder {
 };
 
 TEST(ReadAhead, AStopEndsItSoon) {
-  // Some 40 MB of numbers; the stop comes a few milliseconds in, from another thread, and
-  // again until the run has left (a run resets a request that comes before it starts).
+  // Some 40 MB of numbers; the stop comes a few milliseconds in, once, from another thread.
   std::string text;
   text.reserve(40 << 20);
   for (int i = 0; text.size() < (40u << 20); ++i)
     text += std::to_string(i) + " ";
-  std::atomic<bool> left{false};
+  StopSource stop;
+  RunOptions stoppable;
+  stoppable.stop = &stop;
   std::thread stopper([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    while (!left.load()) {
-      RequestStop();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    stop.Request();
   });
-  const RunOutcome outcome = RunCalculation(std::string_view(text));
-  left = true;
+  const RunOutcome outcome = RunCalculation(std::string_view(text), stoppable);
   stopper.join();
-  ClearStopRequest();
+  stop.Reset();
   EXPECT_TRUE(outcome.stopped);  // not at the end: the whole text takes far longer than 20 ms
   EXPECT_LT(outcome.consumed, text.size());
 
@@ -442,16 +438,16 @@ TEST(ReadAhead, AStopEndsItSoon) {
   FirstRunSeen recorder(text, true);
   RunOptions options;
   options.observer = &recorder;
-  left = false;
+  options.stop = &stop;
+  std::atomic<bool> left{false};
   std::thread observedStopper([&] {
     while (!recorder.told.load() && !left.load())
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    RequestStop();
+    stop.Request();
   });
   const RunOutcome observed = RunCalculation(std::string_view(text), options);
   left = true;
   observedStopper.join();
-  ClearStopRequest();
   EXPECT_TRUE(observed.stopped);
   EXPECT_LT(observed.consumed, text.size());
   EXPECT_GT(recorder.runsTold, 0u);
@@ -462,18 +458,15 @@ TEST(ReadAhead, AStoppedRunHasPushedWhatItRead) {
   // Japanese text without a space, far longer than a stop after 200 ms lets the run read: the
   // stop leaves the stack holding every number up to where the run got, as the passes would.
   const std::string text = Repeated(Utf8ToCp932("1と"), 60 << 20);
-  std::atomic<bool> left{false};
+  StopSource stop;
+  RunOptions options;
+  options.stop = &stop;
   std::thread stopper([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    while (!left.load()) {
-      RequestStop();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    stop.Request();
   });
-  const RunOutcome outcome = RunCalculation(std::string_view(text));
-  left = true;
+  const RunOutcome outcome = RunCalculation(std::string_view(text), options);
   stopper.join();
-  ClearStopRequest();
   ASSERT_TRUE(outcome.stopped);
   EXPECT_GT(outcome.consumed, 0u);
   const std::vector<Extended> stack = StackValues();

@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/evaluate.h"
 #include "engine/keywords.h"
 #include "engine/observer.h"
 #include "engine/reading.h"
@@ -77,10 +76,7 @@ class Watchdog {
           if (done_changed_.wait_for(lock, std::chrono::seconds(1), [this] { return done_; })) {
             return;
           }
-          while (!done_) {
-            RequestStop();
-            done_changed_.wait_for(lock, std::chrono::milliseconds(1));
-          }
+          stop_.Request();
         }) {}
   ~Watchdog() {
     {
@@ -91,11 +87,14 @@ class Watchdog {
     thread_.join();
   }
 
+  const StopSource& Source() const { return stop_; }
+
  private:
+  StopSource stop_;
   std::mutex mutex_;
   std::condition_variable done_changed_;
   bool done_ = false;
-  std::thread thread_;
+  std::thread thread_;  // last: it starts once the members it uses are built
 };
 
 enum class Ending { Normally, Failed, Fault, Stopped };
@@ -112,12 +111,12 @@ LoopRun RunLoop(const std::string& text) {
     const Watchdog watchdog;
     RunOptions options;
     options.observer = &recorder;
+    options.stop = &watchdog.Source();
     const RunOutcome outcome = RunCalculation(std::string_view(text), options);
     if (outcome.failed) run.ending = Ending::Failed;
     if (outcome.fault) run.ending = Ending::Fault;
     if (outcome.stopped) run.ending = Ending::Stopped;
   }
-  ClearStopRequest();
   ClearStack();
   run.steps = std::move(recorder.steps);
   return run;

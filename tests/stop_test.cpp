@@ -7,7 +7,6 @@
 #include <functional>
 #include <thread>
 
-#include "engine/evaluate.h"
 #include "engine/observer.h"
 #include "engine/run.h"
 #include "engine/stack.h"
@@ -20,61 +19,61 @@ namespace {
 
 class StopTest : public test::EngineTest {};
 
-// Ask for a stop from another thread until the run has left.
-void RunStoppedFromAnotherThread(const std::string& utf8Sentence) {
-  std::atomic<bool> done{false};
+// Ask once for a stop from another thread, a while after the run has begun.
+RunOutcome RunStoppedFromAnotherThread(const std::string& utf8Sentence) {
+  StopSource stop;
+  RunOptions options;
+  options.stop = &stop;
   std::thread stopper([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    // CalculationRun clears a request when it starts: repeat it until the run has ended.
-    while (!done.load()) {
-      RequestStop();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    stop.Request();
   });
-  try {
-    CalculationRun({Utf8ToCp932(utf8Sentence)});
-    done = true;
-    stopper.join();
-    FAIL() << "the run was not stopped";
-  } catch (const CalculationStopped&) {
-    done = true;
-    stopper.join();
-  }
+  const RunOutcome outcome =
+      RunCalculation(std::vector<std::string>{Utf8ToCp932(utf8Sentence)}, options);
+  stopper.join();
+  return outcome;
 }
 
 TEST_F(StopTest, StopsACombinationAtTheThirtyTwoBitLimit) {
   // Billions of steps: only a stop ends it within the test's time.
-  RunStoppedFromAnotherThread("8 2147483647 複写 組合せ");
+  EXPECT_TRUE(RunStoppedFromAnotherThread("8 2147483647 複写 組合せ").stopped);
   // The operands were popped; the value beneath them stays.
   EXPECT_EQ(StackValues(), std::vector<Extended>{8});
 }
 
-// Asks for a stop after the first step the loop reports.
+// Asks its source for a stop after the first step the loop reports.
 class StopAfterFirstStep : public EvaluationObserver {
  public:
-  void OnStep(const EvaluationStep&) override { RequestStop(); }
+  StopSource stop;
+  int steps = 0;
+  void OnStep(const EvaluationStep&) override {
+    ++steps;
+    stop.Request();
+  }
   void OnFault(const EvaluationStep&, FpFault) override {}
 };
 
 TEST_F(StopTest, TheEvaluationLoopChecksBetweenSteps) {
   StopAfterFirstStep observer;
-  {
-    const ScopedEvaluationObserver scoped(&observer);
-    EXPECT_THROW(CalculationRun({Utf8ToCp932("5 6 7")}), CalculationStopped);
-  }
+  RunOptions options;
+  options.observer = &observer;
+  options.stop = &observer.stop;
+  EXPECT_TRUE(RunCalculation(std::vector<std::string>{Utf8ToCp932("5 6 7")}, options).stopped);
   EXPECT_EQ(StackValues(), std::vector<Extended>{5});  // the first number only
 }
 
-TEST_F(StopTest, AnExceptionLeavingTheObserversScopeRemovesIt) {
+// A run's observer and stop source are its own: the next run, given none, is neither told of
+// its steps nor stopped by the request that is still standing.
+TEST_F(StopTest, ARunsObserverAndSourceEndWithIt) {
   StopAfterFirstStep observer;
-  EXPECT_THROW(
-      {
-        const ScopedEvaluationObserver scoped(&observer);
-        CalculationRun({Utf8ToCp932("5 6 7")});
-      },
-      CalculationStopped);
-  // Were the observer still installed, it would stop this run too.
-  EXPECT_NO_THROW(CalculationRun({Utf8ToCp932("5 6 7")}));
+  RunOptions options;
+  options.observer = &observer;
+  options.stop = &observer.stop;
+  EXPECT_TRUE(RunCalculation(std::vector<std::string>{Utf8ToCp932("5 6 7")}, options).stopped);
+  ASSERT_TRUE(observer.stop.Requested());
+  const RunOutcome next = RunCalculation(std::vector<std::string>{Utf8ToCp932("5 6 7")});
+  EXPECT_FALSE(next.stopped);
+  EXPECT_EQ(observer.steps, 1);
   EXPECT_EQ(StackValues(), (std::vector<Extended>{7, 6, 5}));
 }
 
@@ -126,11 +125,18 @@ TEST(EngineOwnerDeathTest, OneRunAtATimeOnOneThread) {
 }
 #endif
 
-TEST_F(StopTest, ANewRunStartsWithoutTheOldRequest) {
-  RequestStop();
-  const test::Outcome outcome = test::Calculate("3 と 4 を たす");
+// A caller resets its own source: a new run given it after that is not stopped.
+TEST_F(StopTest, ANewRunStartsWithoutTheOldRequestOnceItsOwnerResetsIt) {
+  StopSource stop;
+  stop.Request();
+  RunOptions options;
+  options.stop = &stop;
+  EXPECT_TRUE(RunCalculation(std::vector<std::string>{"1"}, options).stopped);
+  stop.Reset();
+  const RunOutcome outcome =
+      RunCalculation(std::vector<std::string>{Utf8ToCp932("3 と 4 を たす")}, options);
   EXPECT_EQ(outcome.answer, "7");
-  EXPECT_FALSE(StopRequested());
+  EXPECT_FALSE(stop.Requested());
 }
 
 }  // namespace

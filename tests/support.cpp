@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "engine/internal/evaluate.h"
+#include "engine/internal/run.h"
 #include "engine/keywords.h"
 #include "engine/run.h"
 #include "engine/stack.h"
@@ -20,15 +22,29 @@ Outcome Calculate(const std::vector<std::string>& utf8Lines) {
   const RunOutcome run = RunCalculation(lines);
   Outcome out;
   out.answer = run.answer;
-  // After a fault the list shows an empty stack.
-  if (!run.fault) {
-    out.values = StackValues();
-    out.stack = StackTexts();
-  }
+  out.values = ShownValues(run);
+  out.stack = ShownTexts(run);
   for (const std::string& m : run.messages)
     out.messages.push_back(Cp932ToUtf8(m));
   out.fault = run.fault;
   return out;
+}
+
+CalculationResult CalculationRun(const std::vector<std::string>& cp932Lines) {
+  const RunOutcome outcome = RunCalculation(cp932Lines);
+  if (outcome.fault) throw FloatingPointFault(*outcome.fault);
+  return {outcome.answer, outcome.failed};
+}
+
+void EvaluateText(std::string_view cp932Text) {
+  const StopSource never;
+  std::vector<std::string> messages;
+  const MessageSink none;
+  RunContext context(never, nullptr, messages, none);
+  const ActiveRun run(context);
+  const std::string copy(cp932Text);  // the working text is the loop's own
+  std::size_t consumed = 0;
+  EvaluateWorkingText(copy, consumed);
 }
 
 void PrintTo(const SentenceCase& c, std::ostream* os) {

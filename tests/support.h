@@ -6,6 +6,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/run.h"
@@ -28,6 +29,19 @@ Outcome Calculate(const std::vector<std::string>& utf8Lines);
 inline Outcome Calculate(const std::string& utf8Sentence) {
   return Calculate(std::vector<std::string>{utf8Sentence});
 }
+
+// The calculation run as the window's calculate button asks for it, with nothing to stop it
+// and no sink: a floating-point fault leaves as FloatingPointFault; the stack then holds what
+// the fault left.
+struct CalculationResult {
+  std::string answer;   // the top value as text; empty after a failure or for an empty stack
+  bool failed = false;  // a message was shown (ErrorFlag was set at the end)
+};
+CalculationResult CalculationRun(const std::vector<std::string>& cp932Lines);
+
+// The evaluation loop alone on one CP932 sentence text, against the current stack, while no
+// failure is flagged: it clears nothing. A fault leaves as an exception.
+void EvaluateText(std::string_view cp932Text);
 
 // The four engine messages in UTF-8.
 inline const std::string kStackEmpty = "スタックが空です";

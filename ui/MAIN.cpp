@@ -19,7 +19,6 @@
 #include <string>
 #include <utility>
 
-#include "engine/evaluate.h"
 #include "engine/keywords.h"
 #include "engine/messages.h"
 #include "engine/run.h"

@@ -68,7 +68,7 @@ TCalculation::Outcome TCalculation::Run(const QString& text, const EndHandler& e
       options.sink = [this](std::string_view cp932) { ShowEngineMessage(cp932); };
       options.stop = &stop_;
       outcome.run = RunCalculation(std::string_view(working), options);
-      if (!outcome.run.fault) outcome.stack = StackValues();
+      outcome.stack = ShownValues(outcome.run);
     } catch (...) {
       outcome.exception = std::current_exception();
     }

@@ -6,7 +6,6 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "engine/evaluate.h"
 #include "ui/announce.h"
 #include "ui/memo.h"
 #include "ui/stackpreview.h"

@@ -61,8 +61,7 @@ QString StackAfter(const QString& text, qsizetype end, std::chrono::milliseconds
   {
     const PreservedStack preserved;
     StopSource stop;
-    RunOptions options;
-    options.sink = [](std::string_view) {};  // the outcome keeps the message; no box
+    RunOptions options;  // no sink: the outcome keeps the message, and no box shows it
     options.stop = &stop;
     {
       const StopTimer timer(stop, bound);
