@@ -63,10 +63,30 @@ SCENARIOS = [
     ("Ctrl+A, then End", SENTENCE, ["Right", "ctrl+a", "End"]),
     ("Ctrl+A, Ctrl+V, then Ctrl+Home", SENTENCE, ["ctrl+a", "ctrl+v", "ctrl+Home"]),
     ("Fcitx 5 + Mozc commits with Return", "", ["im t a s u", "Return"]),
+    ("Fcitx 5 + Mozc converts, then commits with Return", "3 ",
+     ["End", "im h e i h o u k o n n space", "Return"]),
 ]
+# The text the input method's scenarios leave in both boxes: a key the input method had not
+# yet taken when the next came would show here first.
+COMMITTED = {
+    "Fcitx 5 + Mozc commits with Return": "たす",
+    "Fcitx 5 + Mozc converts, then commits with Return": "3 平方根",
+}
 # What is on the clipboard for Ctrl+V.
 CLIPBOARD = "2 の 平方根"
 
+# What a user must hear at a step (scenario, step from 1), whatever the stock box says: the
+# word passed over, the caret's character or line after "Text unselected.", the commit.
+MUST_HEAR = {
+    ("Ctrl+Right over spaced words", 3): "4",
+    ("Ctrl+Left over spaced words", 3): "を",
+    ("a selection by words ended by Ctrl+Home", 3): "3 と 4 を たす",
+    ("lines selected, then Up", 3): "を たす",
+    ("Ctrl+A, Ctrl+V, then Ctrl+Home", 2): "Pasted contents from clipboard.",
+    ("Ctrl+A, Ctrl+V, then Ctrl+Home", 3): CLIPBOARD,
+    ("Fcitx 5 + Mozc commits with Return", 2): "たす",
+    ("Fcitx 5 + Mozc converts, then commits with Return", 3): "3 平方根",
+}
 # Differences kept, with their reason: (scenario, step from 1, or 0 for the text put in).
 CHOSEN = {}
 
@@ -325,6 +345,8 @@ class OrcaTwinTest(unittest.TestCase):
                     said.append(self.neutral(self.type_to_input_method(step[3:]), box))
                 else:
                     said.append(self.neutral(self.press(step, acc, f"the {box} box"), box))
+            if name in COMMITTED:
+                self.assertEqual(acc.queryText().getText(0, -1), COMMITTED[name], box)
             heard[box] = said
         return heard
 
@@ -337,6 +359,10 @@ class OrcaTwinTest(unittest.TestCase):
             for step, (ours, stock) in enumerate(zip(heard["ours"], heard["stock"])):
                 label = (["put in"] + steps)[step]
                 table.append(f"{name}, {label}: ours {ours!r}, stock {stock!r}")
+                for box, said in (("ours", ours), ("stock", stock)):
+                    if (name, step) in MUST_HEAR and MUST_HEAR[name, step] not in said:
+                        faults.append(f"{name}, step {step} ({label}): {box} box: "
+                                      f"{MUST_HEAR[name, step]!r} not heard in {said!r}")
                 if ours == stock:
                     continue
                 if (name, step) in CHOSEN:
