@@ -517,7 +517,7 @@ std::string LetterHint(const Tables& t, const Piece& piece) {
 }
 
 std::string AfterWordHint(const Tables& t, OperationCode word, std::string_view kana) {
-  const std::string& keyword = KeywordCp932(word);
+  const std::string_view keyword = KeywordCp932(word);
   for (std::size_t i = 0; i < t.afterWordRows.size(); ++i) {
     const std::string& attempt = t.afterWordAttempts[i];
     if (attempt.starts_with(keyword) && kana.starts_with(attempt.substr(keyword.size()))) {

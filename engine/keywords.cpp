@@ -3,9 +3,11 @@
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/generated/keywords_cp932.h"
 #include "engine/internal/evaluate.h"
 #include "engine/internal/keywords.h"
 
@@ -15,8 +17,6 @@
 #include "engine/powers.h"
 #include "engine/romaji.h"
 #include "engine/trig.h"
-#include "platform/assert.h"
-#include "platform/cp932.h"
 
 namespace zanvel {
 
@@ -136,152 +136,67 @@ struct Row {
   std::string_view answer;
 };
 
-// The vocabulary, one row per operation code in ascending order: the position is the code.
-// Where one keyword begins another (平方 and 平方根, 乗 and 乗算 or 乗根, 自然対数 and
-// 自然対数の底), the longer one has the lower code and so is found first.
+// The vocabulary: row i is operation code i (its rows are in vocabulary.inc, which the build
+// also reads to write the keywords in CP932).
+#define ZANVEL_WORD(keyword, operation, reading, endings, example, answer) \
+  {keyword, operation, reading, endings, example, answer},
 const std::array<Row, kKeywordCount + 1> kVocabulary = {{
     {"", kNothing, "", "", "", ""},  // 0: does nothing
-    {"たす", kAddition, "たす", "", "3 と 4 を たす", "7"},
-    {"たし", kAddition, "たし", "て ます た", "3 と 4 を たして", "7"},
-    {"加え", kAddition, "くわえ", "る て ます た", "3 に 4 を 加える", "7"},
-    {"くわえ", kAddition, "くわえ", "る て ます た", "3 に 4 を くわえる", "7"},
-    {"加算", kAddition, "かさん", "する して します した", "3 と 4 を 加算", "7"},
-    {"ひく", kSubtraction, "ひく", "", "10 から 3 を ひく", "7"},
-    {"ひき", kSubtraction, "ひき", "ます", "10 から 3 を ひきます", "7"},
-    {"ひい", kSubtraction, "ひい", "て た", "10 から 3 を ひいて", "7"},
-    {"引", kSubtraction, "ひ", "く いて いた きます き", "10 から 3 を 引く", "7"},
-    {"減算", kSubtraction, "げんさん", "する して します した", "10 と 3 を 減算", "7"},
-    {"かけ", kMultiplication, "かけ", "る て ます た", "6 に 7 を かける", "42"},
-    {"掛", kMultiplication, "か", "ける けて けます けた け", "6 に 7 を 掛ける", "42"},
-    {"乗算", kMultiplication, "じょうざん", "する して します した", "6 と 7 を 乗算", "42"},
-    {"わる", kDivision, "わる", "", "8 を 2 で わる", "4"},
-    {"わっ", kDivision, "わっ", "て た", "8 を 2 で わって", "4"},
-    {"割", kDivision, "わ", "る って った ります り", "8 を 2 で 割る", "4"},
-    {"除算", kDivision, "じょざん", "する して します した", "8 と 2 を 除算", "4"},
-    {"絶対値", kAbsolute, "ぜったいち", "", "-7 の 絶対値", "7"},
-    {"逆正接", kArcTangent, "ぎゃくせいせつ", "", "1 の 逆正接", "0.785398163397448"},
-    {"余弦", kCosine, "よげん", "", "60 ° の 余弦", "0.5"},
-    {"指数", kExponential, "しすう", "", "1 の 指数", "2.71828182845905"},
-    {"小数部", kFraction, "しょうすうぶ", "", "2.75 の 小数部", "0.75"},
-    {"正数部", kInteger, "せいすうぶ", "", "2.75 の 正数部", "2"},
-    {"自然対数の底", kConstantE, "しぜんたいすうのてい", "", "自然対数の底", "2.71828182845905"},
-    {"円周率", kConstantPi, "えんしゅうりつ", "", "円周率", "3.14159265358979"},
-    {"正弦", kSine, "せいげん", "", "30 ° の 正弦", "0.5"},
-    {"平方根", kSquareRoot, "へいほうこん", "", "2 の 平方根", "1.4142135623731"},
-    // Never reached: "２" starts a number, and 乗 then raises to its power.
-    {"２乗", kSquare, "にじょう", "", "3 の ２乗", "9"},
-    {"自乗", kSquare, "じじょう", "", "3 の 自乗", "9"},
-    {"二乗", kSquare, "にじょう", "", "3 の 二乗", "9"},
-    {"平方", kSquare, "へいほう", "", "3 の 平方", "9"},
-    {"乗根", kRoot, "じょうこん", "", "8 の 3 乗根", "2"},
-    {"乗", kPower, "じょう", "", "2 の 3 乗", "8"},
-    {"正接", kTangent, "せいせつ", "", "45 ° の 正接", "1"},
-    {"正割", kSecant, "せいかつ", "", "60 ° の 正割", "2"},
-    {"余割", kCosecant, "よかつ", "", "30 ° の 余割", "2"},
-    {"余接", kCotangent, "よせつ", "", "45 ° の 余接", "1"},
-    {"逆正弦", kArcSine, "ぎゃくせいげん", "", "0.5 の 逆正弦", "0.523598775598299"},
-    {"逆余弦", kArcCosine, "ぎゃくよげん", "", "0.5 の 逆余弦", "1.0471975511966"},
-    {"逆正割", kArcSecant, "ぎゃくせいかつ", "", "2 の 逆正割", "1.0471975511966"},
-    {"逆余割", kArcCosecant, "ぎゃくよかつ", "", "2 の 逆余割", "0.523598775598299"},
-    {"逆余接", kArcCotangent, "ぎゃくよせつ", "", "1 の 逆余接", "0.785398163397448"},
-    {"双曲線正弦", kSinh, "そうきょくせんせいげん", "", "1 の 双曲線正弦", "1.1752011936438"},
-    {"双曲線余弦", kCosh, "そうきょくせんよげん", "", "1 の 双曲線余弦", "1.54308063481524"},
-    {"双曲線余接", kCoth, "そうきょくせんよせつ", "", "1 の 双曲線余接", "1.31303528549933"},
-    {"双曲線正割", kSech, "そうきょくせんせいかつ", "", "1 の 双曲線正割", "0.648054273663885"},
-    {"双曲線余割", kCsch, "そうきょくせんよかつ", "", "1 の 双曲線余割", "0.850918128239322"},
-    {"逆双曲線正弦", kArsinh, "ぎゃくそうきょくせんせいげん", "", "1 の 逆双曲線正弦",
-     "0.881373587019543"},
-    {"逆双曲線余弦", kArcosh, "ぎゃくそうきょくせんよげん", "", "2 の 逆双曲線余弦",
-     "1.31695789692482"},
-    {"逆双曲線正接", kArtanh, "ぎゃくそうきょくせんせいせつ", "", "0.5 の 逆双曲線正接",
-     "0.549306144334055"},
-    {"逆双曲線正割", kArsech, "ぎゃくそうきょくせんせいかつ", "", "0.5 の 逆双曲線正割",
-     "1.31695789692482"},
-    {"逆双曲線余割", kArcsch, "ぎゃくそうきょくせんよかつ", "", "1 の 逆双曲線余割",
-     "0.881373587019543"},
-    {"逆双曲線余接", kArcoth, "ぎゃくそうきょくせんよせつ", "", "2 の 逆双曲線余接",
-     "0.549306144334055"},
-    {"順列", kPermutations, "じゅんれつ", "", "5 と 3 の 順列", "60"},
-    {"重複順列", kRepeatedPermutations, "ちょうふくじゅんれつ", "", "5 と 3 の 重複順列", "125"},
-    {"組み合わせ", kCombinations, "くみあわせ", "", "5 と 3 の 組み合わせ", "10"},
-    {"組合せ", kCombinations, "くみあわせ", "", "10 と 3 の 組合せ", "120"},
-    {"重複組み合わせ", kRepeatedCombinations, "ちょうふくくみあわせ", "",
-     "3 と 2 の 重複組み合わせ", "6"},
-    {"重複組合せ", kRepeatedCombinations, "ちょうふくくみあわせ", "", "3 と 2 の 重複組合せ", "6"},
-    {"平均", kMean, "へいきん", "", "1 2 3 平均", "2"},
-    {"階乗", kFactorial, "かいじょう", "", "5 の 階乗", "120"},
-    {"逆数", kReciprocal, "ぎゃくすう", "", "4 の 逆数", "0.25"},
-    {"自然対数", kNaturalLog, "しぜんたいすう", "", "10 の 自然対数", "2.30258509299405"},
-    {"余剰", kRemainder, "よじょう", "", "7 と 3 の 余剰", "1"},
-    {"余り", kRemainder, "あまり", "", "7 と 3 の 余り", "1"},
-    {"あまり", kRemainder, "あまり", "", "17 と 5 の あまり", "2"},
-    {"ご破算", kClear, "ごはさん", "", "1 2 ご破算 3", "3"},
-    {"御破算", kClear, "ごはさん", "", "1 2 御破算 3", "3"},
-    {"常用対数", kCommonLog, "じょうようたいすう", "", "100 の 常用対数", "2"},
-    {"対数", kLogarithm, "たいすう", "", "8 と 2 の 対数", "3"},
-    {"双曲線正接", kTanh, "そうきょくせんせいせつ", "", "1 の 双曲線正接", "0.761594155955765"},
-    {"倍", kMultiplication, "ばい", "", "3 の 2 倍", "6"},
-    {"合計", kSum, "ごうけい", "", "1 2 3 合計", "6"},
-    {"符号反転", kNegate, "ふごうはんてん", "", "3 の 符号反転", "-3"},
-    {"複写", kDuplicate, "ふくしゃ", "", "5 複写 かけ", "25"},
-    {"破棄", kDrop, "はき", "", "1 2 破棄", "1"},
-    {"和", kAddition, "わ", "", "2 と 3 の 和", "5"},
-    {"差", kSubtraction, "さ", "", "2 と 3 の 差", "-1"},
-    {"積", kMultiplication, "せき", "", "2 と 3 の 積", "6"},
-    {"商", kDivision, "しょう", "", "6 と 3 の 商", "2"},
-    {"足", kAddition, "た", "す して します した し", "3 と 4 を 足す", "7"},
-    {"°", kDegrees, "ど", "", "180 °", "3.14159265358979"},
+#include "engine/internal/vocabulary.inc"
 }};
+#undef ZANVEL_WORD
+
+// The keywords in CP932, made from the vocabulary when the engine is built.
+constexpr const std::string_view* kKeywords = generated::kKeywordsCp932;
+static_assert(std::size(generated::kKeywordsCp932) == kKeywordCount + 1);
 
 // Every keyword is at least one two-byte character, so its first two bytes pick a bucket: the
 // codes of the entries that begin with those bytes, in ascending order. The first equal entry
 // of a bucket is therefore the first equal entry of the whole table.
-unsigned FirstTwoBytes(std::string_view text) {
-  ZANVEL_ASSERT(text.size() >= 2);
+constexpr unsigned FirstTwoBytes(std::string_view text) {
   return static_cast<unsigned char>(text[0]) * 256u + static_cast<unsigned char>(text[1]);
 }
 
-// The keywords in CP932 and their buckets: zero-initialised, so building them writes only what
-// they hold (a 64 KiB clear would show in a short zanvel-calc run).
-// Entry i is the keyword of code i (entry 0 is unused and empty).
-std::array<std::string, kKeywordCount + 1> keywords;
-// Bucket 0 stays empty; bucketOf gives 0 where no keyword begins with the two bytes.
-std::vector<std::vector<std::uint8_t>> buckets;
-std::array<std::uint8_t, 65536> bucketOf{};
-std::array<bool, 256> firstByteOfSome{};  // whether some keyword begins with this byte
+// The buckets, made when the engine is compiled: constant data, nothing to build at run time.
+struct Buckets {
+  // Bucket b holds codes[start[b]] up to codes[start[b + 1]]; bucket 0 is empty, and
+  // bucketOf gives 0 where no keyword begins with the two bytes.
+  std::array<std::uint8_t, 65536> bucketOf{};
+  std::array<std::uint8_t, kKeywordCount + 2> start{};
+  std::array<std::uint8_t, kKeywordCount> codes{};
+  std::array<bool, 256> firstByteOfSome{};  // whether some keyword begins with this byte
+};
 
-void Build() {
-  buckets.assign(1, {});
-  // All keywords through the converter at once, a line each: the converter's fixed cost per
-  // call, paid once instead of 82 times.
-  std::string lines;
+consteval Buckets MakeBuckets() {
+  Buckets b;
+  // The two-byte keys in the order their buckets are first met, then each bucket's codes.
+  std::array<unsigned, kKeywordCount> keys{};
+  unsigned count = 0;
   for (OperationCode code = 1; code <= kKeywordCount; ++code) {
-    lines += kVocabulary[code].keyword;
-    lines += '\n';
-  }
-  const std::string converted = Utf8ToCp932(lines);
-  std::string_view cp932Lines = converted;
-  for (OperationCode code = 1; code <= kKeywordCount; ++code) {
-    const std::size_t end = cp932Lines.find('\n');
-    keywords[code] = cp932Lines.substr(0, end);
-    cp932Lines.remove_prefix(end + 1);
-    const unsigned key = FirstTwoBytes(keywords[code]);
-    ZANVEL_ASSERT(key >= 0x8000);  // MayStartKeyword answers ASCII without the table
-    firstByteOfSome[key >> 8] = true;
-    if (bucketOf[key] == 0) {
-      bucketOf[key] = static_cast<std::uint8_t>(buckets.size());
-      buckets.emplace_back();
+    // A keyword shorter than two bytes, or one that begins with an ASCII byte (MayStartKeyword
+    // answers those without the table), stops the build here.
+    if (kKeywords[code].size() < 2 || FirstTwoBytes(kKeywords[code]) < 0x8000) throw code;
+    const unsigned key = FirstTwoBytes(kKeywords[code]);
+    b.firstByteOfSome[key >> 8] = true;
+    if (b.bucketOf[key] == 0) {
+      keys[count++] = key;
+      b.bucketOf[key] = static_cast<std::uint8_t>(count);
     }
-    buckets[bucketOf[key]].push_back(static_cast<std::uint8_t>(code));
   }
+  unsigned filled = 0;
+  for (unsigned bucket = 1; bucket <= count; ++bucket) {
+    b.start[bucket] = static_cast<std::uint8_t>(filled);
+    for (OperationCode code = 1; code <= kKeywordCount; ++code) {
+      if (FirstTwoBytes(kKeywords[code]) == keys[bucket - 1])
+        b.codes[filled++] = static_cast<std::uint8_t>(code);
+    }
+  }
+  for (unsigned bucket = count + 1; bucket < b.start.size(); ++bucket)
+    b.start[bucket] = static_cast<std::uint8_t>(filled);
+  return b;
 }
 
-// Built on first use, so that no client has a start-up step to forget; afterwards one guard
-// test per look-up.
-void EnsureBuilt() {
-  static const bool built = (Build(), true);
-  (void)built;
-}
+constexpr Buckets kBuckets = MakeBuckets();
 
 }  // namespace
 
@@ -359,21 +274,20 @@ OperationCode ReadKeyword(OperationCode code) {
 }
 
 void FillKeywordTable() {
-  EnsureBuilt();
+  // The table is constant data, made when the engine is built: there is nothing left to fill.
 }
 
-const std::string& KeywordCp932(OperationCode code) {
-  EnsureBuilt();
-  return keywords.at(code);
+std::string_view KeywordCp932(OperationCode code) {
+  if (code < 0 || code > kKeywordCount) throw std::out_of_range("no keyword has this code");
+  return kKeywords[code];
 }
 
 OperationCode FindKeyword(std::string_view text) {
   if (text.size() < 2) return 0;
-  EnsureBuilt();
-  const std::uint8_t bucket = bucketOf[FirstTwoBytes(text)];
-  if (bucket == 0) return 0;
-  for (const std::uint8_t code : buckets[bucket]) {
-    if (text.starts_with(keywords[code])) return code;
+  const std::uint8_t bucket = kBuckets.bucketOf[FirstTwoBytes(text)];
+  for (unsigned i = kBuckets.start[bucket]; i < kBuckets.start[bucket + 1u]; ++i) {
+    const std::uint8_t code = kBuckets.codes[i];
+    if (text.starts_with(kKeywords[code])) return code;
   }
   return 0;
 }
@@ -382,15 +296,13 @@ bool MayStartKeyword(std::string_view text) {
   // Every keyword begins with a CP932 lead byte, so ASCII text is answered without the table:
   // it is built when the first other byte is met, and a text of ASCII alone never builds it.
   if (text.empty() || static_cast<unsigned char>(text[0]) < 0x80) return false;
-  EnsureBuilt();
-  if (!firstByteOfSome[static_cast<unsigned char>(text[0])]) return false;
-  return text.size() >= 2 && bucketOf[FirstTwoBytes(text)] != 0;
+  if (!kBuckets.firstByteOfSome[static_cast<unsigned char>(text[0])]) return false;
+  return text.size() >= 2 && kBuckets.bucketOf[FirstTwoBytes(text)] != 0;
 }
 
 OperationCode FindKeywordByScan(std::string_view text) {
-  EnsureBuilt();
   for (OperationCode code = 1; code <= kKeywordCount; ++code) {
-    if (text.starts_with(keywords[code])) return code;
+    if (text.starts_with(kKeywords[code])) return code;
   }
   return 0;
 }
@@ -398,7 +310,7 @@ OperationCode FindKeywordByScan(std::string_view text) {
 bool MatchKeyword(std::string_view& text, OperationCode& code) {
   code = FindKeyword(text);
   if (code == 0) return false;
-  text.remove_prefix(keywords[code].size());
+  text.remove_prefix(kKeywords[code].size());
   ExecuteOperation(code);
   return true;
 }

@@ -66,9 +66,8 @@ bool KeywordIsRead(OperationCode code);
 // never read the first keyword of the same reading and operation that is (二乗 for ２乗).
 OperationCode ReadKeyword(OperationCode code);
 
-// Build the keyword lookup now rather than at its first use. The window calls it as it is
-// created; nothing needs it, since the lookup is built when a text first needs it (a text of
-// ASCII alone never does). Doing it again does nothing.
+// The keyword table is constant data, made in CP932 when the engine is built; the window calls
+// this as it is created, and it has nothing left to do.
 void FillKeywordTable();
 
 }  // namespace zanvel

@@ -200,14 +200,14 @@ class KeywordScan {
  public:
   KeywordScan() {
     for (zanvel::OperationCode code = 1; code <= zanvel::kKeywordCount; ++code) {
-      const std::string& keyword = zanvel::KeywordCp932(code);
+      const std::string_view keyword = zanvel::KeywordCp932(code);
       if (!keyword.empty()) byFirstByte_[static_cast<unsigned char>(keyword[0])].push_back(code);
     }
   }
   zanvel::OperationCode Find(std::string_view text) const {
     if (text.empty()) return 0;
     for (const zanvel::OperationCode code : byFirstByte_[static_cast<unsigned char>(text[0])]) {
-      const std::string& keyword = zanvel::KeywordCp932(code);
+      const std::string_view keyword = zanvel::KeywordCp932(code);
       if (keyword.size() > text.size()) continue;
       std::size_t n = 1;
       while (n < keyword.size() && keyword[n] == text[n])

@@ -40,6 +40,14 @@ TEST_F(KeywordTableTest, EveryEntryHasItsByteLength) {
   EXPECT_TRUE(KeywordCp932(0).empty());
 }
 
+// The table is made when the engine is built; it must be what converting the vocabulary's
+// keywords now gives, entry for entry.
+TEST_F(KeywordTableTest, TheBuiltTableIsTheVocabularyConverted) {
+  for (OperationCode code = 0; code <= kKeywordCount; ++code)
+    EXPECT_EQ(KeywordCp932(code), Utf8ToCp932(KeywordUtf8(code)))
+        << code << " " << KeywordUtf8(code);
+}
+
 TEST_F(KeywordTableTest, SpotChecksOfTheBytes) {
   EXPECT_EQ(KeywordCp932(1), "\x82\xBD\x82\xB7");   // たす
   EXPECT_EQ(KeywordCp932(28), "\x82\x51\x8F\xE6");  // ２乗
@@ -60,13 +68,13 @@ TEST_F(KeywordTableTest, DispatchAgreesWithThePlainScan) {
                                           std::string("\0", 1)};
   std::vector<std::string> texts;
   for (OperationCode code = 1; code <= kKeywordCount; ++code) {
-    const std::string& k = KeywordCp932(code);
+    const std::string k(KeywordCp932(code));
     for (std::size_t n = 0; n <= k.size(); ++n)
       texts.push_back(k.substr(0, n));
     for (const std::string& tail : tails)
       texts.push_back(k + tail);
     for (OperationCode other = 1; other <= kKeywordCount; ++other) {
-      texts.push_back(k + KeywordCp932(other));
+      texts.push_back(k + std::string(KeywordCp932(other)));
     }
   }
   for (const std::string& text : texts) {

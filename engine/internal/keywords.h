@@ -1,15 +1,14 @@
 // The keyword lookup's single steps: for the engine's own sources and its tests.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "engine/keywords.h"
 
 namespace zanvel {
 
-// The keyword of code i in CP932 (entry 0 is empty).
-const std::string& KeywordCp932(OperationCode code);
+// The keyword of code i in CP932 (entry 0 is empty), as made when the engine was built.
+std::string_view KeywordCp932(OperationCode code);
 
 // The code of the first entry, 1 to 82 in ascending order, that the text starts with; 0 when
 // none does. Looks only at the entries that begin with the text's first two bytes.
