@@ -743,11 +743,49 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   return args;
 }
 
+// The command lines of most runs, read without the option parser, whose set-up is most of a
+// short run's own work: -e TEXT or --expression TEXT, names of files, and the flags that take
+// no value and exclude none of these. True when the whole command line is of that kind and
+// `options` holds it; false, with `options` untouched, for anything else (an option with its
+// value in the same argument, a value that begins with "-", "--", a flag given twice, -e with
+// files), which the parser then reads and reports as usual.
+bool ReadCommonCommandLine(int argc, char** argv, Options& options) {
+  static constexpr struct {
+    std::string_view name;
+    bool Options::*flag;
+  } kFlags[] = {{"--stack", &Options::stack},   {"--each-line", &Options::eachLine},
+                {"--json", &Options::json},     {"--trace", &Options::trace},
+                {"--strict", &Options::strict}, {"-q", &Options::quiet},
+                {"--quiet", &Options::quiet}};
+  Options read;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.empty()) return false;
+    if (arg[0] != '-') {
+      read.files.emplace_back(arg);
+      continue;
+    }
+    if (arg == "-e" || arg == "--expression") {
+      if (i + 1 == argc || argv[i + 1][0] == '-' || argv[i + 1][0] == '\0') return false;
+      read.expressions.emplace_back(argv[++i]);
+      continue;
+    }
+    const auto* flag = std::find_if(std::begin(kFlags), std::end(kFlags),
+                                    [&](const auto& f) { return f.name == arg; });
+    if (flag == std::end(kFlags) || read.*(flag->flag)) return false;
+    read.*(flag->flag) = true;
+  }
+  if (!read.expressions.empty() && !read.files.empty()) return false;
+  options = std::move(read);
+  return true;
+}
+
 // Fill `options` from the command line; a status when the program ends here instead (--help,
 // --version, --words, a usage error). `locale`: the character set --help and --words are
 // written in.
 std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, Output& out,
                                     const zanvel::Charset& locale) {
+  if (ReadCommonCommandLine(argc, argv, options)) return std::nullopt;
   CLI::App app(kDescription, "zanvel-calc");
   app.footer(kFooter);
   FitHelp(app);

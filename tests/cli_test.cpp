@@ -525,6 +525,47 @@ TEST(ZanvelCalcOptions, ExpressionTakesOneArgument) {
   EXPECT_EQ(Calc("-e 1 -e 2 --stack").out, "12\n12\n");
 }
 
+// The common command lines are read without the option parser; a "--" after the last
+// argument changes nothing of what a complete command line means and leaves it to the parser.
+// Both readings must give the same run.
+TEST(ZanvelCalcOptions, CommonCommandLinesAreReadAsTheParserReadsThem) {
+  const std::string file = TestFile(".txt");
+  std::ofstream(file, std::ios::binary) << "3 と 4 を たす\n5 たす 2\n";
+  const std::string cases[] = {
+      "-e 1",
+      "--expression '3 と 4 を たす'",
+      "-e 1 -e 2 --stack",
+      "-e '5 たす 2'",
+      "-q -e '5 たす 2'",
+      "-e '5 たす 2' --quiet",
+      "--json -e '1 2' -e ' 0 で割る'",
+      "--trace -e '2 の 平方根'",
+      "--each-line --stack -e 1 -e '2 3'",
+      "--strict -e '5 たす 2'",
+      "--strict --json -e '3 と 4 を たす'",
+      "--stack --stack -e 1",
+      "-q --quiet -e 1",
+      file,
+      file + " --each-line --json",
+      file + " -q " + file,
+      "-e 1 " + file,
+      "-e '1 ' 2",
+      "",
+      "--stack",
+      "--json --each-line",
+      "-e 1 --explain",
+      "-e 1 --stack=",
+      "-e '' --stack",
+  };
+  for (const std::string& args : cases) {
+    const Result common = Calc(args, "1 2 たす");
+    const Result parsed = Calc(args + " --", "1 2 たす");
+    EXPECT_EQ(common.out, parsed.out) << args;
+    EXPECT_EQ(common.err, parsed.err) << args;
+    EXPECT_EQ(common.status, parsed.status) << args;
+  }
+}
+
 // A value an option does not take is a usage error on one line naming option and value;
 // "--name=" gives the empty value rather than taking the next argument.
 // As other command-line tools: a usage error points to --help; an option given twice takes
