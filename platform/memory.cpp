@@ -8,12 +8,9 @@
 
 namespace zanvel {
 
-void* AllocateHugePages(std::size_t bytes) {
-  void* data = std::aligned_alloc(kHugePage, bytes);
-  if (data != nullptr) AdviseHugePages(data, bytes);
-  return data;
-}
+namespace {
 
+// Mark the huge pages that lie wholly inside [data, data + bytes) for huge pages.
 void AdviseHugePages(void* data, std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
   const auto begin = reinterpret_cast<std::uintptr_t>(data);
@@ -25,6 +22,14 @@ void AdviseHugePages(void* data, std::size_t bytes) {
   (void)data;
   (void)bytes;
 #endif
+}
+
+}  // namespace
+
+void* AllocateHugePages(std::size_t bytes) {
+  void* data = std::aligned_alloc(kHugePage, bytes);
+  if (data != nullptr) AdviseHugePages(data, bytes);
+  return data;
 }
 
 }  // namespace zanvel

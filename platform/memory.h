@@ -1,6 +1,6 @@
-// Blocks of megabytes that are filled at once (a deep stack's nodes, an input read whole):
-// where the system has them, backed by huge pages (2 MB on x86-64), so that filling hundreds
-// of megabytes takes hundreds of page faults rather than hundreds of thousands.
+// Blocks of megabytes that are filled at once (a deep stack's values): where the system has
+// them, backed by huge pages (2 MB on x86-64), so that filling hundreds of megabytes takes
+// hundreds of page faults rather than hundreds of thousands.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +12,5 @@ inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // `bytes` (a multiple of kHugePage) aligned to a huge page and marked for huge pages; null
 // when there is no memory. Freed with std::free: the C library's allocator counts it as its own.
 void* AllocateHugePages(std::size_t bytes);
-
-// Mark the huge pages that lie wholly inside [data, data + bytes) for huge pages: for a block
-// that realloc placed.
-void AdviseHugePages(void* data, std::size_t bytes);
 
 }  // namespace zanvel
