@@ -186,11 +186,11 @@ bool AtLeast(const Limbs& a, const Limbs& b) {
 // scaled value lies below 10^16: exact.
 std::uint64_t RoundScaled(Extended a, std::uint64_t m, int q, int s) {
   if (s >= 0) {
-    // m * 5^s * 2^(q + s): a shift of the exact product, the bit below it deciding.
+    // m * 5^s * 2^(q + s): a shift of the exact product, the bit below it deciding. s >= 0
+    // only for a below 10^15, where q + s is below -13: a * 10^s is never an integer already.
     const Limbs n = TimesFive(m, s);
-    const int p = q + s;
-    if (p >= 0) return n.w[0] << p;  // an integer already, below 2^54
-    return BitsFrom(n, -p) + (BitsFrom(n, -p - 1) & 1);
+    const int shift = -(q + s);
+    return BitsFrom(n, shift) + (BitsFrom(n, shift - 1) & 1);
   }
   // z = m * 2^q / 10^t: an estimate c from one extended division lies within 2^-4 of z, so
   // the rounded value is c, c - 1 or c + 1; 2z against 2c +- 1 in exact integers (both times
