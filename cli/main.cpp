@@ -657,7 +657,8 @@ constexpr const char* kFooter =
     "error; with --each-line 0 unless a line reached the time limit (4) or an error of status 2 "
     "occurred.\n"
     "SIGINT, SIGTERM and SIGHUP stop it: what is finished is written (with --json a whole "
-    "object with \"stopped\": \"interrupted\"), and the exit status is 128 + the signal.\n"
+    "object with \"stopped\": \"interrupted\"), and it ends by the signal itself (status 128 + the "
+    "signal).\n"
     "At a terminal without -e, files, --each-line, --json, --trace, --encoding, --cp932, "
     "--explain and --strict, zanvel-calc is interactive: each line goes on with the stack the "
     "last one left; --stack, --time-limit and --max-input hold for each line.\n"
@@ -902,9 +903,11 @@ int main(int argc, char** argv) {
     CheckInterrupted();  // one that came after the last calculation's end
     return Finish(out, status);
   } catch (const Interrupted& stop) {
-    // What is finished is written; then the message, after it on a terminal.
+    // What is finished is written; then the message, after it on a terminal; then the end by
+    // the signal itself, unless the output failed.
     const int status = Finish(out, 128 + stop.signal);
     ReportError("zanvel-calc: interrupted\n");
+    if (status == 128 + stop.signal) EndBySignal(stop.signal);
     return status;
   } catch (const WriteError& e) {
     Fail(std::string("cannot write the output: ") + std::strerror(e.error));

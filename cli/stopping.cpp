@@ -2,6 +2,7 @@
 // through the command's stop source.
 #include "cli/stopping.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/time.h>
 
@@ -114,6 +115,16 @@ int StopSignal() {
 
 void CheckInterrupted() {
   if (const int signal = stopSignal) throw Interrupted{signal};
+}
+
+void EndBySignal(int signal) {
+  SetTimer(itimerval{});
+  ::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal);
 }
 
 TimeLimit::TimeLimit(double seconds) : seconds_(seconds) {

@@ -36,6 +36,12 @@ struct Interrupted {
 // Throws Interrupted when a stop signal has come.
 void CheckInterrupted();
 
+// Ends the program by `signal` itself, its default action restored, once what is finished is
+// written: the parent sees a process that the signal ended (a shell loop that runs the program
+// stops at Ctrl-C as it would for any other command), its shell status 128 + signal. Returns
+// only where the signal cannot end it.
+void EndBySignal(int signal);
+
 // While armed, SIGALRM requests a stop at the deadline.
 class TimeLimit {
  public:

@@ -286,8 +286,15 @@ class Running {
   std::string raw_;
 };
 
-bool ExitedWith(int status, int code) {
-  return WIFEXITED(status) && WEXITSTATUS(status) == code;
+// Ended by the signal itself, as a program with its default action is: what a shell loop
+// tells from a normal exit, whose status 128 + the signal alone would let it go on.
+bool KilledBy(int status, int signal) {
+  return WIFSIGNALED(status) && WTERMSIG(status) == signal;
+}
+
+// The status as a shell gives it ($?): 128 + the signal for a process that a signal ended.
+int ShellStatus(int status) {
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 const struct {
@@ -305,7 +312,7 @@ TEST(ZanvelCalcSignals, EachLineKeepsTheFinishedLines) {
       ASSERT_TRUE(calc.Computing(100ms)) << s.name;
       ASSERT_TRUE(calc.ReadUntil("3\n3\n\n7\n7\n\n", 2s)) << s.name << " " << calc.Shown();
       calc.Signal(s.signal);
-      EXPECT_TRUE(ExitedWith(calc.Wait(), 128 + s.signal)) << s.name;
+      EXPECT_TRUE(KilledBy(calc.Wait(), s.signal)) << s.name;
       EXPECT_EQ(calc.Shown(), "3\n3\n\n7\n7\n\n") << s.name << " terminal " << terminal;
       EXPECT_EQ(calc.Err(), "zanvel-calc: interrupted\n") << s.name;
     }
@@ -327,7 +334,7 @@ TEST(ZanvelCalcSignals, StopWhileFindingWarnings) {
       ASSERT_TRUE(calc.Computing(200ms)) << s.name;
       calc.Signal(s.signal);
       ASSERT_TRUE(calc.Ends()) << s.name << " " << option;
-      EXPECT_TRUE(ExitedWith(calc.Wait(), 128 + s.signal)) << s.name << " " << option;
+      EXPECT_TRUE(KilledBy(calc.Wait(), s.signal)) << s.name << " " << option;
       EXPECT_EQ(calc.Shown(), "") << s.name << " " << option;
       EXPECT_EQ(calc.Err(), "zanvel-calc: interrupted\n") << s.name << " " << option;
     }
@@ -340,7 +347,7 @@ struct Stop {
   const char* name;
   std::vector<std::string> wrapper;    // the command the program runs under
   std::function<void(Running&)> send;  // empty: the wrapper sends them
-  int status;                          // the exit status the caller sees
+  int status;                          // the status the caller's shell sees
 };
 
 void SendBackToBack(Running& calc, std::initializer_list<int> signals) {
@@ -444,7 +451,11 @@ TEST(ZanvelCalcSignals, EveryStopKeepsTheFinishedAnswers) {
   for (Run& run : runs) {
     ASSERT_TRUE(run.sent) << run.what << ": never calculated";
     const int status = run.calc->Wait();
-    EXPECT_TRUE(ExitedWith(status, run.stop.status)) << run.what << ": status " << status;
+    EXPECT_EQ(ShellStatus(status), run.stop.status) << run.what << ": status " << status;
+    // Signalled itself, it ends by the signal; under timeout, timeout gives its own status.
+    if (run.stop.wrapper.empty()) {
+      EXPECT_TRUE(WIFSIGNALED(status)) << run.what;
+    }
     EXPECT_EQ(run.calc->Shown(), run.stopped) << run.what;
     EXPECT_EQ(run.calc->Err(), "zanvel-calc: interrupted\n") << run.what;
   }
@@ -455,7 +466,7 @@ TEST(ZanvelCalcSignals, JsonEndsWithACompleteStoppedObject) {
       {.args = {"--json", "--each-line"}, .input = std::string("1 2 たす\n5 ") + kLong + "\n3\n"});
   ASSERT_TRUE(calc.Computing(100ms));
   calc.Signal(SIGINT);
-  EXPECT_TRUE(ExitedWith(calc.Wait(), 130));
+  EXPECT_TRUE(KilledBy(calc.Wait(), SIGINT));
   EXPECT_EQ(calc.Shown(), R"({"answer":"3","bits":["4000 C000000000000000"],"fault":null,"line":1,)"
                           R"("messages":[],"stack":["3"],"warnings":[]})"
                           "\n"
@@ -478,7 +489,7 @@ TEST(ZanvelCalcSignals, TraceSoFarIsWritten) {
     Running calc({.args = {"--trace", "-e", std::string("7 ") + kLong}});
     ASSERT_TRUE(calc.Computing(100ms)) << s.name;
     calc.Signal(s.signal);
-    EXPECT_TRUE(ExitedWith(calc.Wait(), 128 + s.signal)) << s.name;
+    EXPECT_TRUE(KilledBy(calc.Wait(), s.signal)) << s.name;
     EXPECT_EQ(calc.Shown(), steps) << s.name;
     EXPECT_EQ(calc.Err(), "zanvel-calc: interrupted\n") << s.name;
   }
@@ -486,7 +497,7 @@ TEST(ZanvelCalcSignals, TraceSoFarIsWritten) {
   Running json({.args = {"--json", "--trace", "-e", std::string("7 ") + kLong}});
   ASSERT_TRUE(json.Computing(100ms));
   json.Signal(SIGTERM);
-  EXPECT_TRUE(ExitedWith(json.Wait(), 143));
+  EXPECT_TRUE(KilledBy(json.Wait(), SIGTERM));
   const std::string shown = json.Shown();
   EXPECT_TRUE(shown.starts_with(R"({"trace":[{"kind":"number")")) << shown;
   // 組合せ has taken its operands when it is stopped.
@@ -532,7 +543,7 @@ TEST(ZanvelCalcSignals, TraceReadAheadSoFarIsWritten) {
   Running calc({.args = {"--trace"}, .input = input});
   ASSERT_TRUE(calc.ReadWhileComputing(kPastTheTrace));
   calc.Signal(SIGINT);
-  EXPECT_TRUE(ExitedWith(calc.Wait(), 130));
+  EXPECT_TRUE(KilledBy(calc.Wait(), SIGINT));
   EXPECT_EQ(calc.Err(), "zanvel-calc: interrupted\n");
   const std::string shown = calc.Shown();
   EXPECT_EQ(shown.size(), steps.size());
@@ -546,7 +557,7 @@ TEST(ZanvelCalcSignals, TraceReachesATerminalStepByStep) {
   ASSERT_TRUE(calc.ReadUntil("keyword \"複写\" #75 duplicate the top"));
   EXPECT_TRUE(calc.StillRunning(50ms));
   calc.Signal(SIGINT);
-  EXPECT_TRUE(ExitedWith(calc.Wait(), 130));
+  EXPECT_TRUE(KilledBy(calc.Wait(), SIGINT));
 }
 
 // A read that waits for input is interrupted: from a pipe that stays open, joined or line by
@@ -560,7 +571,7 @@ TEST(ZanvelCalcSignals, StopWhileWaitingForInput) {
     }
     ASSERT_TRUE(calc.Sleeping()) << mode;
     calc.Signal(SIGINT);
-    EXPECT_TRUE(ExitedWith(calc.Wait(), 130)) << mode;
+    EXPECT_TRUE(KilledBy(calc.Wait(), SIGINT)) << mode;
     // Nothing was calculated of the joined input; the lines were.
     EXPECT_EQ(calc.Shown(), std::string(mode) == "--each-line" ? "1\n2\n" : "") << mode;
     EXPECT_EQ(calc.Err(), "zanvel-calc: interrupted\n") << mode;
@@ -590,16 +601,59 @@ TEST(ZanvelCalcSignals, OnlyACtrlCTypedAgainEndsAtOnce) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
 }
 
-// The status as a shell gives it ($?): 128 + the signal for a process that a signal ended.
-int ShellStatus(int status) {
-  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+// Waits until a child of `parent` has spent `cpu` of processor time: the program a shell runs
+// is then well inside its calculation.
+bool ChildComputing(pid_t parent, std::chrono::milliseconds cpu) {
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  const std::string children =
+      "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream list(children);
+    for (std::string child; list >> child;) {
+      std::ifstream stat("/proc/" + child + "/stat");
+      std::string field;
+      long ticks = 0;  // utime and stime, fields 14 and 15
+      for (int i = 1; i <= 15 && stat >> field; ++i)
+        if (i >= 14) ticks += std::stol(field);
+      if (ticks * 1000 / sysconf(_SC_CLK_TCK) >= cpu.count()) return true;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+// A shell loop that runs the program stops at Ctrl-C typed on its terminal, as it stops for
+// any program that Ctrl-C ends: the shell gets SIGINT too, and ends once the program it waits
+// for has ended by SIGINT; a program that exits instead, with whatever status, is taken to
+// have handled it, and the loop would go on. The shell leads the terminal's session.
+TEST(ZanvelCalcSignals, CtrlCEndsAShellLoopThatRunsIt) {
+  for (const char* args : {"-e '2147483647 複写 組合せ'", "--each-line --json"}) {
+    const std::string script =
+        std::string("while :; do echo run; \"$0\" ") + args + " < \"$1\"; done; echo after";
+    const std::string input = TestFile("_loop.in");
+    std::ofstream(input) << kLong << "\n";
+    Running shell({.args = {"-c", script, ZANVEL_CALC, input},
+                   .controllingTerminal = true,
+                   .program = "bash"});
+    ASSERT_TRUE(shell.ReadUntil("run\n")) << args;
+    ASSERT_TRUE(ChildComputing(shell.Pid(), 100ms)) << args;
+    shell.Type("\x03");
+    ASSERT_TRUE(shell.Ends()) << args;
+    const int status = shell.Wait();
+    EXPECT_TRUE(KilledBy(status, SIGINT)) << args << ": status " << status;
+    // One round of the loop, and nothing after it; what the program wrote of the stopped run
+    // (with --json its object) follows the round's line.
+    EXPECT_TRUE(shell.Shown().starts_with("run\n")) << args << ": " << shell.Shown();
+    EXPECT_EQ(shell.Shown().find("run\n", 1), std::string::npos) << args << ": " << shell.Shown();
+    EXPECT_EQ(shell.Shown().find("after"), std::string::npos) << args << ": " << shell.Shown();
+  }
 }
 
 // Twin: the same stops on zanvel-calc and on a program with the default disposition of every
 // signal (sleep while zanvel-calc calculates; yes, while it waits to write into a pipe that
-// nobody reads). The caller sees the same status each time. The differences, by design:
-// zanvel-calc ends by exit(128 + the signal) where the default action ends the process by the
-// signal, because it writes what is finished first; a second stop signal from a process finds
+// nobody reads). The caller sees the same status each time, and the same way of ending: by the
+// signal, or by timeout's exit. The differences, by design: zanvel-calc ends by the signal
+// once it has written what is finished, not at once; a second stop signal from a process finds
 // it ending already and changes nothing, where the stock program ended at the first; when it
 // cannot write, the first Ctrl-C leaves it waiting and a second one typed after a pause ends
 // it, where the stock program ends at the first.
@@ -612,20 +666,18 @@ TEST(ZanvelCalcSignals, TwinOfTheDefaultDisposition) {
     std::vector<std::string> wrapper;
     bool blocked;  // the output pipe stays full (yes, and the lines of 1) instead of sleep
     std::function<void(Running&)> drive;
-    bool oursExits;  // zanvel-calc exits with the status where the stock program is signalled
   } scenarios[] = {
-      {"timeout", {"timeout", "0.5"}, false, nullptr, false},
-      {"timeout --preserve-status", {"timeout", "--preserve-status", "0.5"}, false, nullptr, false},
-      {"kill -TERM -PGID", {}, false, [](Running& run) { kill(-run.Pid(), SIGTERM); }, true},
+      {"timeout", {"timeout", "0.5"}, false, nullptr},
+      {"timeout --preserve-status", {"timeout", "--preserve-status", "0.5"}, false, nullptr},
+      {"kill -TERM -PGID", {}, false, [](Running& run) { kill(-run.Pid(), SIGTERM); }},
       {"SIGTERM SIGTERM",
        {},
        false,
        [](Running& run) {
          SendBackToBack(run, {SIGTERM, SIGTERM});
-       },
-       true},
-      {"SIGHUP", {}, false, [](Running& run) { run.Signal(SIGHUP); }, true},
-      {"Ctrl-C", {}, false, [](Running& run) { run.Type("\x03"); }, true},
+       }},
+      {"SIGHUP", {}, false, [](Running& run) { run.Signal(SIGHUP); }},
+      {"Ctrl-C", {}, false, [](Running& run) { run.Type("\x03"); }},
       {"Ctrl-C, a pause, Ctrl-C, blocked",
        {},
        true,
@@ -634,9 +686,8 @@ TEST(ZanvelCalcSignals, TwinOfTheDefaultDisposition) {
          std::this_thread::sleep_for(600ms);
          run.Type("\x03");
          EXPECT_TRUE(run.Ends());
-       },
-       false},
-      {"SIGKILL, blocked", {}, true, [](Running& run) { run.Signal(SIGKILL); }, false},
+       }},
+      {"SIGKILL, blocked", {}, true, [](Running& run) { run.Signal(SIGKILL); }},
   };
   for (const auto& scenario : scenarios) {
     int statuses[2] = {};
@@ -665,11 +716,7 @@ TEST(ZanvelCalcSignals, TwinOfTheDefaultDisposition) {
     }
     const auto [ours, stock] = statuses;
     EXPECT_EQ(ShellStatus(ours), ShellStatus(stock)) << scenario.name;
-    if (scenario.oursExits) {
-      EXPECT_TRUE(WIFEXITED(ours) && WIFSIGNALED(stock)) << scenario.name;
-    } else {
-      EXPECT_EQ(WIFEXITED(ours), WIFEXITED(stock)) << scenario.name;
-    }
+    EXPECT_EQ(WIFSIGNALED(ours), WIFSIGNALED(stock)) << scenario.name;
   }
 }
 
@@ -680,7 +727,7 @@ TEST(ZanvelCalcSignals, IgnoredSignalStaysIgnored) {
   calc.Signal(SIGHUP);
   EXPECT_TRUE(calc.StillRunning(100ms));
   calc.Signal(SIGTERM);
-  EXPECT_TRUE(ExitedWith(calc.Wait(), 143));
+  EXPECT_TRUE(KilledBy(calc.Wait(), SIGTERM));
 }
 
 }  // namespace

@@ -180,7 +180,7 @@ class InteractiveTest(unittest.TestCase):
                 self.assertIn("5\n[5 1]\n", s.line("たす"))  # the session goes on
                 self.assertEqual(s.end(), 0)
             else:
-                self.assertEqual(s.wait(), 143)
+                self.assertEqual(s.wait(), -signal.SIGTERM)  # ended by the signal itself
 
     def test_options_the_session_honours(self):
         """--time-limit and --max-input hold for each line, --stack shows the whole stack a
@@ -379,7 +379,9 @@ class InteractiveTest(unittest.TestCase):
         self.assertEqual(s.end(), 0)
 
     def test_term_and_hangup_end_the_session(self):
-        for signal_number, status in ((signal.SIGTERM, 143), (signal.SIGHUP, 129)):
+        # Each ends the program by the signal itself (a shell's status 128 + its number).
+        for signal_number in (signal.SIGTERM, signal.SIGHUP):
+            status = -signal_number
             s = self.start()
             s.line("6 7 かける")
             s.type("1 2")  # typed, not entered
