@@ -41,6 +41,8 @@ SPEECH_SERVER = "/usr/bin/speech-dispatcher"
 ORCA_TEST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "orca_test.py")
 # Every wait ends on what it waits for, or after this bound: far above what it takes.
 WAIT = 30
+# A step's events have ended once none has come for this long.
+QUIET = 0.3
 # Ends each utterance in the file the speech server writes; a character no utterance holds.
 END = "\036"
 # Languages Orca may give the speech server: each needs a character set of its own in the
@@ -281,23 +283,42 @@ class OrcaTwinTest(unittest.TestCase):
                         if re.fullmatch(r"mark \d+", u)), default=-1)
         return spoken(cls.heard_file)[previous + 1:utterances.index(mark)]
 
-    def events_since(self, start, acc):
-        return [e for e in self.events[start:] if e.source == acc or e.source in acc]
+    def events_since(self, start, sources):
+        """The events since `start` of the accessible objects `sources`."""
+        return [e for e in self.events[start:] if any(e.source == s for s in sources)]
 
-    def press(self, key, acc, what):
+    def press(self, key, acc, what, settle=False):
         """A real key, held until Orca has said what it makes it say: the box's or list's first
-        event after it shows that the window has handled it, then the mark. A chord's modifiers
-        are released only then, since Orca takes the modifiers of the last key it has heard of
-        for those of the key that moved the caret."""
+        event after it shows that the window has handled it (all it tells of a key it tells
+        then), then the mark. With `settle`, the mark waits until the box's events have ended,
+        for an input method that answers the key in more than one message. A chord's modifiers
+        are released only after the mark, since Orca takes the modifiers of the last key it has
+        heard of for those of the key that moved the caret."""
         *modifiers, name = key.split("+")
+        sources = [acc] + [acc.getChildAtIndex(i) for i in range(acc.childCount)]  # a list's rows
         start = len(self.events)
         subprocess.run(["xdotool", "keydown", key], check=True)
         subprocess.run(["xdotool", "keyup", name], check=True)
-        self.wait(f"an event of {what} after {key}", lambda: self.events_since(start, acc))
+        self.wait(f"an event of {what} after {key}", lambda: self.events_since(start, sources))
+        if settle:
+            self.settle(f"{what} after {key}", lambda: len(self.events_since(start, sources)))
         heard = self.heard()
         if modifiers:
             subprocess.run(["xdotool", "keyup"] + modifiers, check=True)
         return heard
+
+    def settle(self, what, count):
+        """Until the box has told all it tells of a step: no new event (`count()`) for QUIET
+        seconds. An input method's commit and its clearing of the composition come as two
+        messages, and what the second makes the box tell must reach Orca before the mark."""
+        last = [count(), time.monotonic()]
+
+        def quiet():
+            if count() != last[0]:
+                last[:] = [count(), time.monotonic()]
+            return time.monotonic() - last[1] > QUIET
+
+        self.wait(f"the events of {what} to end", quiet)
 
     def type_to_input_method(self, keys):
         """Keys to the input method one at a time, then until the preedit settles: the box
@@ -337,14 +358,16 @@ class OrcaTwinTest(unittest.TestCase):
             if text:
                 self.press("End", acc, f"the {box} box")
                 self.press("Home", acc, f"the {box} box")
-            if any(step.startswith("im ") for step in steps):
+            composing = any(step.startswith("im ") for step in steps)
+            if composing:
                 self.input_method_on()
             said = [self.neutral(self.heard(), box)]
             for step in steps:
                 if step.startswith("im "):
                     said.append(self.neutral(self.type_to_input_method(step[3:]), box))
                 else:
-                    said.append(self.neutral(self.press(step, acc, f"the {box} box"), box))
+                    said.append(self.neutral(self.press(step, acc, f"the {box} box", composing),
+                                             box))
             if name in COMMITTED:
                 self.assertEqual(acc.queryText().getText(0, -1), COMMITTED[name], box)
             heard[box] = said
