@@ -293,6 +293,7 @@ qsizetype TMemo::Apply(qsizetype from, qsizetype to, const QString& text) {
 
 void TMemo::Changed(bool hadSelection) {
   wantedX_ = -1;
+  wantedY_ = -1;
   UpdateScrollBars();
   ensureCursorVisible();
   RestartBlink();
@@ -452,6 +453,7 @@ void TMemo::Select(qsizetype anchor, qsizetype position, bool keepColumn) {
   cursor_ = position;
   anchor_ = anchor;
   if (!keepColumn) wantedX_ = -1;
+  wantedY_ = -1;
   if (cursor_ == oldCursor && anchor_ == oldAnchor) return;
   ensureCursorVisible();
   RestartBlink();
@@ -806,13 +808,29 @@ bool TMemo::HandleMoveKey(QKeyEvent* event) {
   if (!down && !up) return false;
   const bool select = event->matches(QKeySequence::SelectNextPage) ||
                       event->matches(QKeySequence::SelectPreviousPage);
-  // As many lines as are shown whole: the first line not shown whole comes to the top.
-  const qsizetype page = ShownLines();
+  ensureCursorVisible();
   const qsizetype line = text_.LineOf(cursor_);
-  const qsizetype next = std::clamp<qsizetype>(line + (down ? page : -page), 0, text_.Lines() - 1);
+  const qsizetype last = text_.Lines() - 1;
   if (wantedX_ < 0) wantedX_ = ColumnX(line, cursor_ - text_.LineStart(line));
-  verticalScrollBar()->setValue(verticalScrollBar()->value() + ClampInt(next - line));
+  // The caret keeps the height on the screen where the first of a run of page keys found it,
+  // the top margin scrolled away or not.
+  const qreal wantedY = wantedY_ < 0 ? LineY(line) : wantedY_;
+  // As many lines as are shown whole: the first line not shown whole comes to the top. Where
+  // the rest of the text is shown whole, PageDown goes to the last line.
+  const int page = WholeLinesShown();
+  QScrollBar* vertical = verticalScrollBar();
+  qsizetype next;
+  if (down && FirstShownLine() + page > last) {
+    next = last;
+  } else {
+    vertical->setValue(vertical->value() + (down ? page : -page));
+    const qreal row = (wantedY - LinesTop()) / lineHeight_;
+    next = FirstShownLine() + static_cast<qsizetype>(down ? std::ceil(row) : std::floor(row));
+    next = down ? std::clamp<qsizetype>(next, std::min(line + 1, last), last)
+                : std::clamp<qsizetype>(next, 0, std::max<qsizetype>(line - 1, 0));
+  }
   MoveTo(text_.LineStart(next) + ColumnAt(next, wantedX_), select, true);
+  wantedY_ = wantedY;
   if (select) SetClipboardSelection();
   return true;
 }
@@ -968,8 +986,8 @@ qreal TMemo::PreeditWidth() const {
 
 qsizetype TMemo::positionAt(QPoint point) const {
   const qsizetype line = std::clamp<qsizetype>(
-      FirstShownLine() + static_cast<qsizetype>(std::floor((point.y() - kMargin) / lineHeight_)), 0,
-      text_.Lines() - 1);
+      FirstShownLine() + static_cast<qsizetype>(std::floor((point.y() - LinesTop()) / lineHeight_)),
+      0, text_.Lines() - 1);
   const qreal x = point.x() - kMargin + horizontalScrollBar()->value();
   return text_.LineStart(line) + ColumnAt(line, x);
 }
@@ -1264,6 +1282,18 @@ int TMemo::ShownLines() const {
   return std::max(1, static_cast<int>((viewport()->height() - kMargin) / lineHeight_));
 }
 
+qreal TMemo::LinesTop() const {
+  return FirstShownLine() == 0 ? kMargin : 0;
+}
+
+qreal TMemo::LineY(qsizetype line) const {
+  return LinesTop() + static_cast<qreal>(line - FirstShownLine()) * lineHeight_;
+}
+
+int TMemo::WholeLinesShown() const {
+  return std::max(1, static_cast<int>((viewport()->height() - LinesTop()) / lineHeight_));
+}
+
 void TMemo::UpdateScrollBars() {
   const int shown = ShownLines();
   QScrollBar* vertical = verticalScrollBar();
@@ -1540,7 +1570,7 @@ QRect TMemo::characterRect(qsizetype position) const {
   const qreal end = position < text_.LineEnd(line)
                         ? kMargin - horizontalScrollBar()->value() + ColumnX(line, column + 1)
                         : x + kCaretWidth;
-  const qreal y = kMargin + (line - FirstShownLine()) * lineHeight_;
+  const qreal y = LineY(line);
   return QRectF(QPointF(x, y), QPointF(std::max(end, x + kCaretWidth), y + lineHeight_))
       .toAlignedRect();
 }
@@ -1550,7 +1580,7 @@ QRect TMemo::cursorRect() const {
   qreal x =
       kMargin - horizontalScrollBar()->value() + ColumnX(line, cursor_ - text_.LineStart(line));
   if (preeditLayout_) x += preeditLayout_->lineAt(0).cursorToX(preeditCursor_);
-  const qreal y = kMargin + (line - FirstShownLine()) * lineHeight_;
+  const qreal y = LineY(line);
   return QRect(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), kCaretWidth,
                static_cast<int>(std::ceil(lineHeight_)));
 }
@@ -1561,8 +1591,13 @@ void TMemo::ensureCursorVisible() {
   if (rangeStale_ || line > vertical->maximum()) UpdateScrollBars();
   if (line < vertical->value()) {
     vertical->setValue(ClampInt(line));
-  } else if (line >= vertical->value() + ShownLines()) {
+  } else if (line >= vertical->value() + WholeLinesShown()) {
+    // The caret's line comes to the bottom; once the first line is scrolled away, so is the top
+    // margin, and one line more is shown whole.
     vertical->setValue(ClampInt(line - ShownLines() + 1));
+    if (line >= vertical->value() + WholeLinesShown()) {
+      vertical->setValue(ClampInt(line - WholeLinesShown() + 1));
+    }
   }
   qreal x = kMargin + ColumnX(line, cursor_ - text_.LineStart(line));
   if (preeditLayout_) x += preeditLayout_->lineAt(0).cursorToX(preeditCursor_);
@@ -1661,9 +1696,10 @@ void TMemo::paintEvent(QPaintEvent* event) {
   const QRect clip = event->rect();
   const qsizetype first = FirstShownLine();
   const qsizetype from =
-      first + std::max<qsizetype>(0, static_cast<qsizetype>((clip.top() - kMargin) / lineHeight_));
+      first +
+      std::max<qsizetype>(0, static_cast<qsizetype>((clip.top() - LinesTop()) / lineHeight_));
   for (qsizetype line = from; line < text_.Lines(); ++line) {
-    const qreal y = kMargin + (line - first) * lineHeight_;
+    const qreal y = LineY(line);
     if (y > clip.bottom()) break;
     if (y + lineHeight_ < clip.top()) continue;
     DrawLine(painter, line, y, clip);

@@ -200,6 +200,12 @@ class TMemo : public QAbstractScrollArea {
   void TrimLayouts() const;
   qsizetype FirstShownLine() const;
   int ShownLines() const;
+  // Where the first line shown is drawn: below the top margin, which scrolls away with the
+  // text's first line, as in the stock box.
+  qreal LinesTop() const;
+  qreal LineY(qsizetype line) const;
+  // The lines shown whole where the view is scrolled now.
+  int WholeLinesShown() const;
   void UpdateScrollBars();
   void FontChanged();
   void RestartBlink();
@@ -222,6 +228,7 @@ class TMemo : public QAbstractScrollArea {
   qsizetype cursor_ = 0;
   qsizetype anchor_ = 0;
   qreal wantedX_ = -1;  // the column kept by up and down
+  qreal wantedY_ = -1;  // the height on the screen kept by a run of page keys
   mutable std::unordered_map<qsizetype, LineLayout> layouts_;
   mutable quint64 paints_ = 0;
   mutable std::size_t shaped_ = 0;  // pieces holding a layout

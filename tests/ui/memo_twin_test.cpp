@@ -69,11 +69,8 @@ struct Fault {
   const char* row;
   const char* what;
 };
-const Fault kFaults[] = {
-    {"PageDown and PageUp",
-     "PageDown scrolls as far, but the caret goes one line less: the stock box lets its top margin "
-     "scroll away with the first line, ours keeps it"},
-};
+// None now: a fault found by a new row goes here until it is mended.
+const std::vector<Fault> kFaults = {};
 
 // One of the two boxes, seen the same way.
 class Box {
@@ -720,6 +717,9 @@ class MemoTwinTest : public QObject {
         << QStringLiteral("1 と\n2 を") << QStringList{"key Right", "key Shift+Up", "key Up"};
     QTest::newRow("PageDown and PageUp")
         << tall << QStringList{"key PgDown", "key PgDown", "key Shift+PgUp", "key PgUp"};
+    QTest::newRow("page keys from the fourth line, to the end and back")
+        << tall << QStringList{"key Down*3", "key PgDown",     "key PgDown*5", "key PgUp*2",
+                               "key Up",     "key Shift+PgUp", "key PgUp*3"};
     QTest::newRow("keys that keep the caret still bring it into view")
         << many
         << QStringList{"wheel 3", "key Home", "wheel 3", "key Ctrl+Home", "wheel 3", "key Up"};
