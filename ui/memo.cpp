@@ -48,15 +48,9 @@ constexpr int kNoticeAfterMs = 500;
 // How far around a position word and character boundaries are looked for: a line of megabytes
 // is never handed whole to the boundary finder.
 constexpr qsizetype kBoundaryWindow = 1024;
-// How many pieces keep their layout between paints, at the least.
-constexpr std::size_t kShapedKept = 1024;
 
 int ClampInt(qsizetype value) {
   return static_cast<int>(std::clamp<qsizetype>(value, INT_MIN, INT_MAX));
-}
-
-bool IsMark(char16_t c) {
-  return QChar(c).isMark();
 }
 
 // The punctuation that ends a word as white space does, for the word keys and a double click.
@@ -160,7 +154,8 @@ constexpr QKeySequence::StandardKey kEditKeys[] = {QKeySequence::Undo,
 
 }  // namespace
 
-TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent) {
+TMemo::TMemo(QWidget* parent)
+    : QAbstractScrollArea(parent), layout_(std::make_unique<TMemoLayout>(text_, viewport())) {
   InstallMemoAccessible();
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
@@ -169,6 +164,7 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent) {
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
+  layout_->SetBackground(palette().color(QPalette::Base));
   FontChanged();
 }
 
@@ -276,14 +272,13 @@ qsizetype TMemo::Apply(qsizetype from, qsizetype to, const QString& text) {
     });
     before.clear();
     text_ = std::move(taken);
-    layouts_.clear();
-    shaped_ = 0;
+    layout_->Forget();
   } else {
     const QString normalised = TMemoText::Normalised(text);
     const qsizetype lastLine = text_.LineOf(to);
     const qsizetype column = from - text_.LineStart(firstLine);
-    text_.Replace(from, to, normalised, advances_);
-    Invalidate(firstLine, lastLine, column, firstLine != lastLine || normalised.contains(u'\n'));
+    text_.Replace(from, to, normalised, layout_->Advances());
+    layout_->Changed(firstLine, column, firstLine != lastLine || normalised.contains(u'\n'));
   }
   const qsizetype inserted = text_.Size() - kept;
   Announce(from, removed, inserted);
@@ -824,7 +819,7 @@ bool TMemo::HandleMoveKey(QKeyEvent* event) {
     next = last;
   } else {
     vertical->setValue(vertical->value() + (down ? page : -page));
-    const qreal row = (wantedY - LinesTop()) / lineHeight_;
+    const qreal row = (wantedY - LinesTop()) / layout_->LineHeight();
     next = FirstShownLine() + static_cast<qsizetype>(down ? std::ceil(row) : std::floor(row));
     next = down ? std::clamp<qsizetype>(next, std::min(line + 1, last), last)
                 : std::clamp<qsizetype>(next, 0, std::max<qsizetype>(line - 1, 0));
@@ -886,14 +881,14 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event) {
   const qsizetype lineStart = text_.LineStart(text_.LineOf(cursor_));
   const bool composed = !preedit_.isEmpty();
   preedit_ = event->preeditString();
-  preeditFormats_.clear();
+  QList<QTextLayout::FormatRange> preeditFormats;
   preeditCursor_ = ClampInt(preedit_.size());
   preeditCursorShown_ = true;
   for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
     switch (attribute.type) {
       case QInputMethodEvent::TextFormat: {
         const QTextCharFormat format = attribute.value.value<QTextFormat>().toCharFormat();
-        if (format.isValid()) preeditFormats_.append({attribute.start, attribute.length, format});
+        if (format.isValid()) preeditFormats.append({attribute.start, attribute.length, format});
         break;
       }
       case QInputMethodEvent::Cursor:
@@ -907,22 +902,7 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event) {
         break;
     }
   }
-  preeditLayout_.reset();
-  if (!preedit_.isEmpty()) {
-    if (preeditFormats_.isEmpty()) {
-      QTextCharFormat underline;
-      underline.setFontUnderline(true);
-      preeditFormats_.append({0, ClampInt(preedit_.size()), underline});
-    }
-    preeditLayout_ = std::make_unique<QTextLayout>(preedit_, font(), viewport());
-    preeditLayout_->setFormats(preeditFormats_);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    preeditLayout_->setTextOption(option);
-    preeditLayout_->beginLayout();
-    preeditLayout_->createLine().setPosition(QPointF(0, 0));
-    preeditLayout_->endLayout();
-  }
+  layout_->SetPreedit(preedit_, std::move(preeditFormats));
   // The preedit widens the line: the scroll range takes it in, so that its end can be shown.
   UpdateScrollBars();
   ensureCursorVisible();
@@ -978,15 +958,12 @@ QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
   }
 }
 
-qreal TMemo::PreeditWidth() const {
-  return preeditLayout_ ? preeditLayout_->lineAt(0).naturalTextWidth() : 0;
-}
-
 // ---- The mouse and drops ----
 
 qsizetype TMemo::positionAt(QPoint point) const {
   const qsizetype line = std::clamp<qsizetype>(
-      FirstShownLine() + static_cast<qsizetype>(std::floor((point.y() - LinesTop()) / lineHeight_)),
+      FirstShownLine() +
+          static_cast<qsizetype>(std::floor((point.y() - LinesTop()) / layout_->LineHeight())),
       0, text_.Lines() - 1);
   const qreal x = point.x() - kMargin + horizontalScrollBar()->value();
   return text_.LineStart(line) + ColumnAt(line, x);
@@ -1250,24 +1227,14 @@ void TMemo::timerEvent(QTimerEvent* event) {
 void TMemo::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) FontChanged();
   if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+    layout_->SetBackground(palette().color(QPalette::Base));
     viewport()->update();
   }
   QAbstractScrollArea::changeEvent(event);
 }
 
 void TMemo::FontChanged() {
-  advances_ = TAdvances(font());
-  // One line's height, with the Japanese fallback fonts' ascent and descent in it.
-  QTextLayout probe(QStringLiteral("Ag0あ漢"), font(), viewport());
-  probe.beginLayout();
-  const QTextLine line = probe.createLine();
-  probe.endLayout();
-  lineHeight_ = std::max<qreal>(1, std::ceil(line.height()));
-  ascent_ = line.ascent();
-  text_.Remeasure(advances_);
-  layouts_.clear();
-  shaped_ = 0;
-  preeditLayout_.reset();
+  layout_->SetFont(font());
   UpdateScrollBars();
   viewport()->update();
 }
@@ -1279,7 +1246,7 @@ qsizetype TMemo::FirstShownLine() const {
 }
 
 int TMemo::ShownLines() const {
-  return std::max(1, static_cast<int>((viewport()->height() - kMargin) / lineHeight_));
+  return std::max(1, static_cast<int>((viewport()->height() - kMargin) / layout_->LineHeight()));
 }
 
 qreal TMemo::LinesTop() const {
@@ -1287,11 +1254,11 @@ qreal TMemo::LinesTop() const {
 }
 
 qreal TMemo::LineY(qsizetype line) const {
-  return LinesTop() + static_cast<qreal>(line - FirstShownLine()) * lineHeight_;
+  return LinesTop() + static_cast<qreal>(line - FirstShownLine()) * layout_->LineHeight();
 }
 
 int TMemo::WholeLinesShown() const {
-  return std::max(1, static_cast<int>((viewport()->height() - LinesTop()) / lineHeight_));
+  return std::max(1, static_cast<int>((viewport()->height() - LinesTop()) / layout_->LineHeight()));
 }
 
 void TMemo::UpdateScrollBars() {
@@ -1301,14 +1268,15 @@ void TMemo::UpdateScrollBars() {
   vertical->setPageStep(shown);
   vertical->setSingleStep(1);
   QScrollBar* horizontal = horizontalScrollBar();
-  qreal content = text_.MaxWidth() + PreeditWidth() + 2 * kMargin + kCaretWidth;
-  if (preeditLayout_) {
+  const QTextLayout* preedit = layout_->Preedit();
+  qreal content = text_.MaxWidth() + layout_->PreeditWidth() + 2 * kMargin + kCaretWidth;
+  if (preedit != nullptr) {
     // The caret's line as drawn, with the preedit and the input method's cursor in it.
     const qsizetype line = text_.LineOf(cursor_);
     const qsizetype column = cursor_ - text_.LineStart(line);
-    const qreal preedit =
-        std::max(PreeditWidth(), preeditLayout_->lineAt(0).cursorToX(ClampInt(preedit_.size())));
-    const qreal end = std::max(ColumnX(line, column) + preedit,
+    const qreal preeditEnd =
+        std::max(layout_->PreeditWidth(), preedit->lineAt(0).cursorToX(ClampInt(preedit_.size())));
+    const qreal end = std::max(ColumnX(line, column) + preeditEnd,
                                ColumnX(line, text_.LineEnd(line) - text_.LineStart(line)));
     content = std::max(content, end + 2 * kMargin + kCaretWidth);
   }
@@ -1316,250 +1284,43 @@ void TMemo::UpdateScrollBars() {
       0, std::max(0, ClampInt(static_cast<qsizetype>(std::ceil(content))) - viewport()->width()));
   horizontal->setPageStep(viewport()->width());
   horizontal->setSingleStep(20);
-  rangeStale_ = false;
-}
-
-TMemo::LineLayout& TMemo::Layout(qsizetype line) const {
-  LineLayout& layout = layouts_[line];
-  if (layout.complete) return layout;
-  const QStringView text = text_.Line(line);
-  const qsizetype n = text.size();
-  qsizetype column = layout.pieces.empty() ? 0 : layout.pieces.back().end;
-  qreal x = layout.pieces.empty() ? 0 : layout.width;
-  if (n == 0) layout.pieces.push_back({});
-  while (column < n) {
-    Piece piece;
-    piece.start = column;
-    piece.x = x;
-    if (text[column] == u'\t') {
-      piece.tab = true;
-      piece.end = column + 1;
-      x = TAdvances::AfterTab(x);
-    } else {
-      qsizetype end = std::min(n, column + kPiece);
-      const qsizetype tab = text.mid(column, end - column).indexOf(u'\t');
-      if (tab > 0) end = column + tab;
-      // A piece never ends between a surrogate pair or before a combining mark.
-      for (qsizetype more = 0;
-           end < n && more < kPiece &&
-           (QChar::isLowSurrogate(text[end].unicode()) || IsMark(text[end].unicode()));
-           ++more) {
-        ++end;
-      }
-      piece.end = end;
-      x = advances_.Advance(x, text.mid(column, end - column));
-    }
-    column = piece.end;
-    layout.pieces.push_back(std::move(piece));
-  }
-  layout.width = x;
-  layout.complete = true;
-  if (std::abs(text_.Width(line) - x) > 0.5) {
-    text_.SetWidth(line, x);
-    rangeStale_ = true;
-  }
-  return layout;
-}
-
-QTextLayout& TMemo::PieceLayout(qsizetype line, Piece& piece) const {
-  piece.used = paints_;
-  if (piece.layout) return *piece.layout;
-  const qsizetype lineStart = text_.LineStart(line);
-  piece.layout = std::make_unique<QTextLayout>(
-      QStringView(text_.Text()).mid(lineStart + piece.start, piece.end - piece.start).toString(),
-      font(), viewport());
-  QTextLayout& layout = *piece.layout;
-  QTextOption option;
-  option.setWrapMode(QTextOption::NoWrap);
-  layout.setTextOption(option);
-  if (colouring_) {
-    QList<QTextLayout::FormatRange> formats;
-    const qsizetype from = lineStart + piece.start;
-    const qsizetype to = lineStart + piece.end;
-    // A format never splits a character made of several code points (a letter and its
-    // combining marks, an emoji sequence): split, its parts would be shaped apart.
-    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, layout.text());
-    const auto whole = [&](qsizetype position) {
-      if (position <= from || position >= to) return position;
-      clusters.setPosition(position - from);
-      return clusters.isAtBoundary() ? position : from + clusters.toNextBoundary();
-    };
-    for (QTextLayout::FormatRange range : colouring_(from, to)) {
-      const qsizetype start = whole(std::max<qsizetype>(range.start, from));
-      const qsizetype end = whole(std::min<qsizetype>(range.start + range.length, to));
-      if (start >= end) continue;
-      range.start = ClampInt(start - from);
-      range.length = ClampInt(end - start);
-      // Coloured text stays readable on its background, whatever colours the palette gives.
-      if (range.format.hasProperty(QTextFormat::ForegroundBrush)) {
-        const QColor background = range.format.hasProperty(QTextFormat::BackgroundBrush)
-                                      ? range.format.background().color()
-                                      : palette().color(QPalette::Base);
-        range.format.setForeground(Readable(range.format.foreground().color(), background));
-      }
-      formats.append(range);
-    }
-    layout.setFormats(formats);
-  }
-  layout.setCacheEnabled(true);
-  layout.beginLayout();
-  layout.createLine().setPosition(QPointF(0, 0));
-  layout.endLayout();
-  ++shaped_;
-  return layout;
-}
-
-std::size_t TMemo::PieceAt(const LineLayout& layout, qsizetype column) const {
-  const auto after = std::upper_bound(layout.pieces.begin(), layout.pieces.end(), column,
-                                      [](qsizetype c, const Piece& p) { return c < p.start; });
-  return after == layout.pieces.begin()
-             ? 0
-             : static_cast<std::size_t>(after - layout.pieces.begin()) - 1;
-}
-
-std::size_t TMemo::PieceAtX(const LineLayout& layout, qreal x) const {
-  const auto after = std::upper_bound(layout.pieces.begin(), layout.pieces.end(), x,
-                                      [](qreal at, const Piece& p) { return at < p.x; });
-  return after == layout.pieces.begin()
-             ? 0
-             : static_cast<std::size_t>(after - layout.pieces.begin()) - 1;
+  layout_->TakeWidthChanged();
 }
 
 qreal TMemo::ColumnX(qsizetype line, qsizetype column) const {
-  LineLayout& layout = Layout(line);
-  const std::size_t index = PieceAt(layout, column);
-  Piece& piece = layout.pieces[index];
-  qreal x;
-  if (piece.tab) {
-    x = column == piece.start
-            ? piece.x
-            : (index + 1 < layout.pieces.size() ? layout.pieces[index + 1].x : layout.width);
-  } else {
-    x = piece.x + PieceLayout(line, piece).lineAt(0).cursorToX(ClampInt(column - piece.start));
-  }
+  qreal x = layout_->ColumnX(line, column);
   // Past the caret the input method's preedit text takes room.
-  if (preeditLayout_ && text_.LineOf(cursor_) == line && column > cursor_ - text_.LineStart(line)) {
-    x += PreeditWidth();
+  if (layout_->HasPreedit() && text_.LineOf(cursor_) == line &&
+      column > cursor_ - text_.LineStart(line)) {
+    x += layout_->PreeditWidth();
   }
   return x;
 }
 
 qsizetype TMemo::ColumnAt(qsizetype line, qreal x) const {
-  LineLayout& layout = Layout(line);
-  const std::size_t index = PieceAtX(layout, x);
-  Piece& piece = layout.pieces[index];
-  if (piece.tab) {
-    const qreal end = index + 1 < layout.pieces.size() ? layout.pieces[index + 1].x : layout.width;
-    return x - piece.x < (end - piece.x) / 2 ? piece.start : piece.end;
-  }
-  const int at = PieceLayout(line, piece).lineAt(0).xToCursor(x - piece.x);
-  return std::clamp<qsizetype>(piece.start + at, piece.start, piece.end);
-}
-
-void TMemo::Invalidate(qsizetype firstLine, qsizetype lastLine, qsizetype column,
-                       bool linesChanged) {
-  // The pieces before the change stay as they are; one more is laid out again, since the
-  // change may join a mark to the piece before it.
-  if (auto it = layouts_.find(firstLine); it != layouts_.end()) {
-    LineLayout& layout = it->second;
-    const std::size_t index = layout.pieces.empty() ? 0 : PieceAt(layout, column);
-    const std::size_t keep = index > 0 ? index - 1 : 0;
-    if (keep < layout.pieces.size()) {
-      layout.width = layout.pieces[keep].x;
-      for (std::size_t i = keep; i < layout.pieces.size(); ++i) {
-        if (layout.pieces[i].layout) --shaped_;
-      }
-      layout.pieces.resize(keep);
-    }
-    layout.complete = false;
-  }
-  if (!linesChanged) return;
-  (void)lastLine;
-  // Lines after the change have moved: their layouts go.
-  for (auto it = layouts_.begin(); it != layouts_.end();) {
-    if (it->first > firstLine) {
-      for (const Piece& piece : it->second.pieces) {
-        if (piece.layout) --shaped_;
-      }
-      it = layouts_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
-void TMemo::TrimLayouts() const {
-  if (shaped_ > kShapedKept) {
-    shaped_ = 0;
-    for (auto& [line, layout] : layouts_) {
-      for (Piece& piece : layout.pieces) {
-        if (piece.used != paints_) piece.layout.reset();
-        if (piece.layout) ++shaped_;
-      }
-    }
-  }
-  if (layouts_.size() > 4 * kShapedKept) {
-    const qsizetype first = FirstShownLine();
-    const qsizetype last = first + ShownLines();
-    for (auto it = layouts_.begin(); it != layouts_.end();) {
-      const bool near = it->first >= first - 64 && it->first <= last + 64;
-      if (!near) {
-        for (const Piece& piece : it->second.pieces) {
-          if (piece.layout) --shaped_;
-        }
-        it = layouts_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
+  return layout_->ColumnAt(line, x);
 }
 
 void TMemo::recolour() {
-  for (auto& [line, layout] : layouts_) {
-    for (Piece& piece : layout.pieces) {
-      piece.layout.reset();
-    }
-  }
-  shaped_ = 0;
+  layout_->Recolour();
   viewport()->update();
 }
 
 QList<QTextLayout::FormatRange> TMemo::drawnFormats(qsizetype line) const {
-  QList<QTextLayout::FormatRange> formats;
-  const auto it = layouts_.find(line);
-  if (it == layouts_.end()) return formats;
-  const qsizetype lineStart = text_.LineStart(line);
-  for (const Piece& piece : it->second.pieces) {
-    if (!piece.layout) continue;
-    for (QTextLayout::FormatRange range : piece.layout->formats()) {
-      range.start += ClampInt(lineStart + piece.start);
-      formats.append(range);
-    }
-  }
-  return formats;
+  return layout_->DrawnFormats(line);
 }
 
 void TMemo::recolour(qsizetype from, qsizetype to) {
   from = std::clamp<qsizetype>(from, 0, text_.Size());
   to = std::clamp<qsizetype>(to, from, text_.Size());
-  const qsizetype firstLine = text_.LineOf(from);
-  const qsizetype lastLine = text_.LineOf(to);
-  for (auto& [line, layout] : layouts_) {
-    if (line < firstLine || line > lastLine) continue;
-    const qsizetype start = text_.LineStart(line);
-    for (Piece& piece : layout.pieces) {
-      if (start + piece.end < from || start + piece.start > to || !piece.layout) continue;
-      piece.layout.reset();
-      --shaped_;
-    }
-  }
+  layout_->Recolour(from, to);
   viewport()->update();
 }
 
 void TMemo::setColouring(Colouring colouring) {
-  colouring_ = std::move(colouring);
-  recolour();
+  layout_->SetBackground(palette().color(QPalette::Base));
+  layout_->SetColouring(std::move(colouring));
+  viewport()->update();
 }
 
 QRect TMemo::characterRect(qsizetype position) const {
@@ -1571,7 +1332,7 @@ QRect TMemo::characterRect(qsizetype position) const {
                         ? kMargin - horizontalScrollBar()->value() + ColumnX(line, column + 1)
                         : x + kCaretWidth;
   const qreal y = LineY(line);
-  return QRectF(QPointF(x, y), QPointF(std::max(end, x + kCaretWidth), y + lineHeight_))
+  return QRectF(QPointF(x, y), QPointF(std::max(end, x + kCaretWidth), y + layout_->LineHeight()))
       .toAlignedRect();
 }
 
@@ -1579,16 +1340,18 @@ QRect TMemo::cursorRect() const {
   const qsizetype line = text_.LineOf(cursor_);
   qreal x =
       kMargin - horizontalScrollBar()->value() + ColumnX(line, cursor_ - text_.LineStart(line));
-  if (preeditLayout_) x += preeditLayout_->lineAt(0).cursorToX(preeditCursor_);
+  if (const QTextLayout* preedit = layout_->Preedit()) {
+    x += preedit->lineAt(0).cursorToX(preeditCursor_);
+  }
   const qreal y = LineY(line);
   return QRect(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), kCaretWidth,
-               static_cast<int>(std::ceil(lineHeight_)));
+               static_cast<int>(std::ceil(layout_->LineHeight())));
 }
 
 void TMemo::ensureCursorVisible() {
   const qsizetype line = text_.LineOf(cursor_);
   QScrollBar* vertical = verticalScrollBar();
-  if (rangeStale_ || line > vertical->maximum()) UpdateScrollBars();
+  if (layout_->WidthChanged() || line > vertical->maximum()) UpdateScrollBars();
   if (line < vertical->value()) {
     vertical->setValue(ClampInt(line));
   } else if (line >= vertical->value() + WholeLinesShown()) {
@@ -1600,8 +1363,10 @@ void TMemo::ensureCursorVisible() {
     }
   }
   qreal x = kMargin + ColumnX(line, cursor_ - text_.LineStart(line));
-  if (preeditLayout_) x += preeditLayout_->lineAt(0).cursorToX(preeditCursor_);
-  if (rangeStale_) UpdateScrollBars();
+  if (const QTextLayout* preedit = layout_->Preedit()) {
+    x += preedit->lineAt(0).cursorToX(preeditCursor_);
+  }
+  if (layout_->WidthChanged()) UpdateScrollBars();
   QScrollBar* horizontal = horizontalScrollBar();
   const int width = viewport()->width();
   if (x < horizontal->value() || x + kCaretWidth > horizontal->value() + width) {
@@ -1623,13 +1388,16 @@ void TMemo::scrollContentsBy(int, int) {
 }
 
 void TMemo::DrawLine(QPainter& painter, qsizetype line, qreal y, const QRect& clip) const {
-  LineLayout& layout = Layout(line);
+  TMemoLayout::Line& layout = layout_->LineAt(line);
+  const qreal height = layout_->LineHeight();
+  const qreal ascent = layout_->Ascent();
   const qreal x0 = kMargin - horizontalScrollBar()->value();
   const qsizetype lineStart = text_.LineStart(line);
   const qsizetype lineEnd = text_.LineEnd(line);
-  const bool preeditHere = preeditLayout_ && text_.LineOf(cursor_) == line;
+  const QTextLayout* preedit = layout_->Preedit();
+  const bool preeditHere = preedit != nullptr && text_.LineOf(cursor_) == line;
   const qsizetype caretColumn = cursor_ - lineStart;
-  const qreal shift = preeditHere ? PreeditWidth() : 0;
+  const qreal shift = preeditHere ? layout_->PreeditWidth() : 0;
   const qsizetype selectionFrom = std::min(cursor_, anchor_) - lineStart;
   const qsizetype selectionTo = std::max(cursor_, anchor_) - lineStart;
   const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
@@ -1639,8 +1407,9 @@ void TMemo::DrawLine(QPainter& painter, qsizetype line, qreal y, const QRect& cl
 
   const qreal left = clip.left() - x0;
   const qreal right = clip.right() + 1 - x0;
-  for (std::size_t index = PieceAtX(layout, left - shift); index < layout.pieces.size(); ++index) {
-    Piece& piece = layout.pieces[index];
+  for (std::size_t index = TMemoLayout::PieceAtX(layout, left - shift);
+       index < layout.pieces.size(); ++index) {
+    TMemoLayout::Piece& piece = layout.pieces[index];
     const bool afterCaret = preeditHere && piece.start >= caretColumn;
     const qreal px = piece.x + (afterCaret ? shift : 0);
     if (px > right) break;
@@ -1648,12 +1417,12 @@ void TMemo::DrawLine(QPainter& painter, qsizetype line, qreal y, const QRect& cl
     if (end + shift < left) continue;
     if (piece.tab) {
       if (piece.start >= selectionFrom && piece.start < selectionTo) {
-        painter.fillRect(QRectF(x0 + px, y, end - piece.x, lineHeight_), selected.background());
+        painter.fillRect(QRectF(x0 + px, y, end - piece.x, height), selected.background());
       }
       continue;
     }
-    QTextLayout& shaped = PieceLayout(line, piece);
-    const qreal baseline = ascent_ - shaped.lineAt(0).ascent();
+    QTextLayout& shaped = layout_->Shaped(line, piece);
+    const qreal baseline = ascent - shaped.lineAt(0).ascent();
     QList<QTextLayout::FormatRange> selections;
     const qsizetype from = std::max(selectionFrom, piece.start);
     const qsizetype to = std::min(selectionTo, piece.end);
@@ -1662,11 +1431,11 @@ void TMemo::DrawLine(QPainter& painter, qsizetype line, qreal y, const QRect& cl
       // The preedit text splits this piece: the part after the caret moves right.
       const qreal split = shaped.lineAt(0).cursorToX(ClampInt(caretColumn - piece.start));
       painter.save();
-      painter.setClipRect(QRectF(x0 + px, y, split, lineHeight_), Qt::IntersectClip);
+      painter.setClipRect(QRectF(x0 + px, y, split, height), Qt::IntersectClip);
       shaped.draw(&painter, QPointF(x0 + px, y + baseline), selections);
       painter.restore();
       painter.save();
-      painter.setClipRect(QRectF(x0 + px + split + shift, y, end - piece.x, lineHeight_),
+      painter.setClipRect(QRectF(x0 + px + split + shift, y, end - piece.x, height),
                           Qt::IntersectClip);
       shaped.draw(&painter, QPointF(x0 + px + shift, y + baseline), selections);
       painter.restore();
@@ -1677,18 +1446,18 @@ void TMemo::DrawLine(QPainter& painter, qsizetype line, qreal y, const QRect& cl
   // A selected line break shows as a space's width of selection.
   if (selectionFrom <= lineEnd - lineStart && selectionTo > lineEnd - lineStart &&
       line + 1 < text_.Lines()) {
-    painter.fillRect(QRectF(x0 + layout.width + shift, y,
-                            painter.fontMetrics().horizontalAdvance(u' '), lineHeight_),
-                     selected.background());
+    painter.fillRect(
+        QRectF(x0 + layout.width + shift, y, painter.fontMetrics().horizontalAdvance(u' '), height),
+        selected.background());
   }
   if (preeditHere) {
     const qreal at = x0 + ColumnX(line, caretColumn);
-    preeditLayout_->draw(&painter, QPointF(at, y + ascent_ - preeditLayout_->lineAt(0).ascent()));
+    preedit->draw(&painter, QPointF(at, y + ascent - preedit->lineAt(0).ascent()));
   }
 }
 
 void TMemo::paintEvent(QPaintEvent* event) {
-  ++paints_;
+  layout_->StartPaint();
   QPainter painter(viewport());
   painter.setFont(font());
   painter.setPen(
@@ -1696,12 +1465,12 @@ void TMemo::paintEvent(QPaintEvent* event) {
   const QRect clip = event->rect();
   const qsizetype first = FirstShownLine();
   const qsizetype from =
-      first +
-      std::max<qsizetype>(0, static_cast<qsizetype>((clip.top() - LinesTop()) / lineHeight_));
+      first + std::max<qsizetype>(
+                  0, static_cast<qsizetype>((clip.top() - LinesTop()) / layout_->LineHeight()));
   for (qsizetype line = from; line < text_.Lines(); ++line) {
     const qreal y = LineY(line);
     if (y > clip.bottom()) break;
-    if (y + lineHeight_ < clip.top()) continue;
+    if (y + layout_->LineHeight() < clip.top()) continue;
     DrawLine(painter, line, y, clip);
   }
   if (caretShown_ && hasFocus() && !takingAside_ && (preedit_.isEmpty() || preeditCursorShown_)) {
@@ -1716,10 +1485,10 @@ void TMemo::paintEvent(QPaintEvent* event) {
     painter.setPen(palette().color(QPalette::PlaceholderText));
     painter.drawText(viewport()->rect(), Qt::AlignCenter, QStringLiteral("貼り付け中…"));
   }
-  TrimLayouts();
-  if (rangeStale_) {
+  layout_->Trim(first, first + ShownLines());
+  if (layout_->WidthChanged()) {
     QTimer::singleShot(0, this, [this] {
-      if (rangeStale_) UpdateScrollBars();
+      if (layout_->WidthChanged()) UpdateScrollBars();
     });
   }
 }

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/memolayout.h"
 #include "ui/memotext.h"
 
 class QMimeData;
@@ -68,7 +69,7 @@ class TMemo : public QAbstractScrollArea {
 
   // Colours of a range of the text, asked for only as the range comes into view: the formats'
   // positions are positions in toPlainText(). recolour() asks again for what is shown.
-  using Colouring = std::function<QList<QTextLayout::FormatRange>(qsizetype from, qsizetype to)>;
+  using Colouring = TMemoLayout::Colouring;
   void setColouring(Colouring colouring);
   void recolour();
   // Ask again only for the colours of what is shown of [from, to).
@@ -126,21 +127,6 @@ class TMemo : public QAbstractScrollArea {
   friend class TMemoAccessible;
   friend struct MemoTestHooks;  // tests/ui/memo_hooks.h
 
-  // A piece of a line, drawn by a layout of its own: at most kPiece characters, or one tab.
-  struct Piece {
-    qsizetype start = 0, end = 0;  // columns in the line
-    qreal x = 0;                   // where it starts, from the line's start
-    bool tab = false;
-    std::unique_ptr<QTextLayout> layout;
-    quint64 used = 0;  // the paint that last drew it
-  };
-  struct LineLayout {
-    std::vector<Piece> pieces;  // at least one, also for an empty line, once complete
-    qreal width = 0;            // where the last piece ends (while incomplete: the kept ones)
-    bool complete = false;
-  };
-  static constexpr qsizetype kPiece = 256;
-
   // One undoable change: what [at, at + removed.size()) held before it became the inserted
   // text; the inserted text itself is kept only once the step is undone.
   struct Step {
@@ -189,15 +175,10 @@ class TMemo : public QAbstractScrollArea {
   bool HandleMoveKey(QKeyEvent* event);
   static bool IsEditingKey(QKeyEvent* event);
 
-  // Layout of what is shown.
-  LineLayout& Layout(qsizetype line) const;
-  QTextLayout& PieceLayout(qsizetype line, Piece& piece) const;
-  std::size_t PieceAt(const LineLayout& layout, qsizetype column) const;
-  std::size_t PieceAtX(const LineLayout& layout, qreal x) const;
+  // Where a column is drawn from the line's start, the preedit text at the caret included, and
+  // the column nearest to an x.
   qreal ColumnX(qsizetype line, qsizetype column) const;
   qsizetype ColumnAt(qsizetype line, qreal x) const;
-  void Invalidate(qsizetype firstLine, qsizetype lastLine, qsizetype column, bool linesChanged);
-  void TrimLayouts() const;
   qsizetype FirstShownLine() const;
   int ShownLines() const;
   // Where the first line shown is drawn: below the top margin, which scrolls away with the
@@ -213,31 +194,23 @@ class TMemo : public QAbstractScrollArea {
 
   // Preedit text of the input method, drawn at the caret.
   QString preedit_;
-  QList<QTextLayout::FormatRange> preeditFormats_;
   int preeditCursor_ = 0;
   bool preeditCursorShown_ = true;
-  qreal PreeditWidth() const;
 
   void Announce(qsizetype from, const QString& removed, qsizetype insertedLength);
   void AnnounceCursor(bool caretMoved, bool selectionChanged);
-  std::unique_ptr<QTextLayout> preeditLayout_;
 
-  mutable TMemoText text_;  // its widths follow what the layouts measure
-  mutable TAdvances advances_;
-  mutable bool rangeStale_ = false;  // a shown line's width moved the scroll range
+  TMemoText text_;
+  // What is shown of the text, laid out; apart from the view, so that asking where a position
+  // is drawn may shape what it needs.
+  std::unique_ptr<TMemoLayout> layout_;
   qsizetype cursor_ = 0;
   qsizetype anchor_ = 0;
   qreal wantedX_ = -1;  // the column kept by up and down
   qreal wantedY_ = -1;  // the height on the screen kept by a run of page keys
-  mutable std::unordered_map<qsizetype, LineLayout> layouts_;
-  mutable quint64 paints_ = 0;
-  mutable std::size_t shaped_ = 0;  // pieces holding a layout
-  qreal lineHeight_ = 12;
-  qreal ascent_ = 10;
   bool tabChangesFocus_ = false;
   std::deque<Step> undo_;
   std::vector<Step> redo_;
-  Colouring colouring_;
 
   // The caret's blink, and whether it is drawn now.
   QBasicTimer blink_;
