@@ -53,46 +53,6 @@ int ClampInt(qsizetype value) {
   return static_cast<int>(std::clamp<qsizetype>(value, INT_MIN, INT_MAX));
 }
 
-// The punctuation that ends a word as white space does, for the word keys and a double click.
-bool IsWordSeparator(QChar c) {
-  switch (c.unicode()) {
-    case '.':
-    case ',':
-    case '?':
-    case '!':
-    case '@':
-    case '#':
-    case '$':
-    case ':':
-    case ';':
-    case '-':
-    case '<':
-    case '>':
-    case '[':
-    case ']':
-    case '(':
-    case ')':
-    case '{':
-    case '}':
-    case '=':
-    case '/':
-    case '+':
-    case '%':
-    case '&':
-    case '^':
-    case '*':
-    case '\'':
-    case '"':
-    case '`':
-    case '~':
-    case '|':
-    case '\\':
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The font of a text taken aside, with no cache shared with the window's thread.
 QFont DetachedFont(QFont font) {
   if (font.pixelSize() > 0) {
@@ -189,6 +149,10 @@ void TMemo::clear() {
 
 void TMemo::insertPlainText(const QString& text) {
   Edit(std::min(cursor_, anchor_), std::max(cursor_, anchor_), text, Record::Yes);
+}
+
+void TMemo::replaceText(qsizetype from, qsizetype to, const QString& text) {
+  Edit(from, to, text, Record::Yes);
 }
 
 QString TMemo::selectedText() const {
@@ -463,99 +427,6 @@ void TMemo::Select(qsizetype anchor, qsizetype position, bool keepColumn) {
   updateMicroFocus();  // the input method's window follows the caret
 }
 
-qsizetype TMemo::PreviousCharacter(qsizetype position) const {
-  if (position <= 0) return 0;
-  const qsizetype line = text_.LineOf(position);
-  const qsizetype lineStart = text_.LineStart(line);
-  if (position == lineStart) return position - 1;  // over the line break
-  const qsizetype from = std::max(lineStart, position - 64);
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme,
-                             QStringView(text_.Text()).mid(from, position - from).toString());
-  finder.toEnd();
-  const qsizetype previous = finder.toPreviousBoundary();
-  return previous < 0 ? position - 1 : from + previous;
-}
-
-qsizetype TMemo::NextCharacter(qsizetype position) const {
-  if (position >= text_.Size()) return text_.Size();
-  const qsizetype line = text_.LineOf(position);
-  const qsizetype lineEnd = text_.LineEnd(line);
-  if (position == lineEnd) return position + 1;  // over the line break
-  const qsizetype to = std::min(lineEnd, position + 64);
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme,
-                             QStringView(text_.Text()).mid(position, to - position).toString());
-  const qsizetype next = finder.toNextBoundary();
-  return next <= 0 ? position + 1 : position + next;
-}
-
-qsizetype TMemo::WordBoundary(qsizetype position, bool forward) const {
-  const qsizetype line = text_.LineOf(position);
-  const qsizetype lineStart = text_.LineStart(line);
-  const qsizetype lineEnd = text_.LineEnd(line);
-  if (forward && position == lineEnd) return std::min(position + 1, text_.Size());
-  if (!forward && position == lineStart) return std::max<qsizetype>(position - 1, 0);
-  const QChar* c = text_.Text().constData();
-  qsizetype p = position;
-  if (forward) {
-    // Over a run of punctuation or of a word, then over the white space after it.
-    if (IsWordSeparator(c[p])) {
-      while (p < lineEnd && IsWordSeparator(c[p]))
-        ++p;
-    } else {
-      while (p < lineEnd && !c[p].isSpace() && !IsWordSeparator(c[p]))
-        ++p;
-    }
-    while (p < lineEnd && c[p].isSpace())
-      ++p;
-    return p;
-  }
-  // Back over white space, then over a run of punctuation or of a word.
-  while (p > lineStart && c[p - 1].isSpace())
-    --p;
-  if (p > lineStart && IsWordSeparator(c[p - 1])) {
-    while (p > lineStart && IsWordSeparator(c[p - 1]))
-      --p;
-  } else {
-    while (p > lineStart && !c[p - 1].isSpace() && !IsWordSeparator(c[p - 1]))
-      --p;
-  }
-  return p;
-}
-
-bool TMemo::SeparatesWords(QChar c) {
-  return IsWordSeparator(c);
-}
-
-qsizetype TMemo::WordEnd(qsizetype position) const {
-  const qsizetype lineEnd = text_.LineEnd(text_.LineOf(position));
-  const QChar* c = text_.Text().constData();
-  qsizetype p = position;
-  if (p < lineEnd && IsWordSeparator(c[p])) {
-    while (p < lineEnd && IsWordSeparator(c[p]))
-      ++p;
-  } else {
-    while (p < lineEnd && !c[p].isSpace() && !IsWordSeparator(c[p]))
-      ++p;
-  }
-  return p;
-}
-
-std::pair<qsizetype, qsizetype> TMemo::WordAt(qsizetype position) const {
-  const qsizetype line = text_.LineOf(position);
-  const qsizetype lineStart = text_.LineStart(line);
-  const qsizetype lineEnd = text_.LineEnd(line);
-  const QChar* c = text_.Text().constData();
-  // The word that the position is in or at the end of: at the line's end after white space
-  // or punctuation, none.
-  qsizetype start = position;
-  if (position > lineStart) {
-    const bool afterGap =
-        position == lineEnd && (c[position - 1].isSpace() || IsWordSeparator(c[position - 1]));
-    if (!afterGap) start = WordBoundary(std::min(position + 1, lineEnd), false);
-  }
-  return {start, WordEnd(start)};
-}
-
 void TMemo::SelectWordAt(qsizetype position) {
   const qsizetype line = text_.LineOf(position);
   const qsizetype lineStart = text_.LineStart(line);
@@ -564,7 +435,7 @@ void TMemo::SelectWordAt(qsizetype position) {
     MoveTo(position, false);
     return;
   }
-  auto [start, end] = WordAt(position);
+  auto [start, end] = text_.WordAt(position);
   // A number is one word whole, with its decimal point and exponent (123.45e6).
   const qsizetype from = std::max(lineStart, position - kBoundaryWindow);
   const qsizetype to = std::min(lineEnd, position + kBoundaryWindow);
@@ -622,21 +493,22 @@ bool TMemo::moveCursor(QTextCursor::MoveOperation operation, QTextCursor::MoveMo
     case QTextCursor::PreviousCharacter:
     case QTextCursor::Left:
       // A selection collapses to its start first.
-      target = !keep && hasSelection() ? std::min(cursor_, anchor_) : PreviousCharacter(cursor_);
+      target =
+          !keep && hasSelection() ? std::min(cursor_, anchor_) : text_.PreviousCharacter(cursor_);
       break;
     case QTextCursor::NextCharacter:
     case QTextCursor::Right:
-      target = !keep && hasSelection() ? std::max(cursor_, anchor_) : NextCharacter(cursor_);
+      target = !keep && hasSelection() ? std::max(cursor_, anchor_) : text_.NextCharacter(cursor_);
       break;
     case QTextCursor::PreviousWord:
     case QTextCursor::WordLeft:
     case QTextCursor::StartOfWord:
-      target = WordBoundary(cursor_, false);
+      target = text_.WordBoundary(cursor_, false);
       break;
     case QTextCursor::NextWord:
     case QTextCursor::WordRight:
     case QTextCursor::EndOfWord:
-      target = WordBoundary(cursor_, true);
+      target = text_.WordBoundary(cursor_, true);
       break;
     case QTextCursor::Up:
     case QTextCursor::Down: {
@@ -680,13 +552,13 @@ void TMemo::DeleteSelectionOr(QTextCursor::MoveOperation operation) {
       }
       break;
     case QTextCursor::NextCharacter:
-      to = NextCharacter(cursor_);
+      to = text_.NextCharacter(cursor_);
       break;
     case QTextCursor::PreviousWord:
-      from = WordBoundary(cursor_, false);
+      from = text_.WordBoundary(cursor_, false);
       break;
     case QTextCursor::NextWord:
-      to = WordBoundary(cursor_, true);
+      to = text_.WordBoundary(cursor_, true);
       break;
     case QTextCursor::EndOfLine:
       to = text_.LineEnd(text_.LineOf(cursor_));
@@ -1035,7 +907,7 @@ void TMemo::DragTo(QPoint point) {
     }
     const qsizetype line = text_.LineOf(position);
     const qsizetype lineStart = text_.LineStart(line);
-    const auto [wordStart, wordEnd] = WordAt(position);
+    const auto [wordStart, wordEnd] = text_.WordAt(position);
     if (wordEnd == wordStart) return;
     const qreal x = point.x() - kMargin + horizontalScrollBar()->value();
     const qreal startX = ColumnX(line, wordStart - lineStart);

@@ -40,6 +40,10 @@ class TMemo : public QAbstractScrollArea {
   void setPlainText(const QString& text);
   // Insert at the caret, in place of the selection.
   void insertPlainText(const QString& text);
+  // Replace [from, to) of the text, as the user would: undoable, the caret after the new text.
+  void replaceText(qsizetype from, qsizetype to, const QString& text);
+  // The text with its lines, and where its characters and words begin and end.
+  const TMemoText& document() const { return text_; }
   bool isEmpty() const { return text_.Size() == 0; }
   qsizetype textLength() const { return text_.Size(); }
   int blockCount() const;  // lines
@@ -65,6 +69,8 @@ class TMemo : public QAbstractScrollArea {
   bool tabChangesFocus() const { return tabChangesFocus_; }
   void setTabChangesFocus(bool changes) { tabChangesFocus_ = changes; }
   bool isUndoAvailable() const { return !undo_.empty(); }
+  // How many steps can be undone (a run of typing is one).
+  int availableUndoSteps() const { return static_cast<int>(undo_.size()); }
   bool isRedoAvailable() const { return !redo_.empty(); }
 
   // Colours of a range of the text, asked for only as the range comes into view: the formats'
@@ -82,6 +88,11 @@ class TMemo : public QAbstractScrollArea {
   // A text at least this long is taken aside, on a thread of its own, while the window says
   // that it is busy.
   static constexpr qsizetype kTakenAside = 1 << 20;
+  // While such a text is taken: the box takes no input, and after a while it says so.
+  bool isTakingAside() const { return takingAside_; }
+  bool isBusyNoticeShown() const { return noticeShown_; }
+  // Run on the thread of a text taken aside, before the text is taken: tests hold it there.
+  static void setTakenAsideHook(std::function<void()> hook) { asideHook_ = std::move(hook); }
 
  public slots:
   void clear();
@@ -124,9 +135,6 @@ class TMemo : public QAbstractScrollArea {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  friend class TMemoAccessible;
-  friend struct MemoTestHooks;  // tests/ui/memo_hooks.h
-
   // One undoable change: what [at, at + removed.size()) held before it became the inserted
   // text; the inserted text itself is kept only once the step is undone.
   struct Step {
@@ -151,15 +159,6 @@ class TMemo : public QAbstractScrollArea {
   void MoveTo(qsizetype position, bool keepAnchor, bool keepColumn = false);
   // The selection from `anchor` to the caret at `position` (no selection when they meet).
   void Select(qsizetype anchor, qsizetype position, bool keepColumn = false);
-  qsizetype PreviousCharacter(qsizetype position) const;
-  qsizetype NextCharacter(qsizetype position) const;
-  // Where a word key moves to: words end at white space and at ASCII punctuation.
-  qsizetype WordBoundary(qsizetype position, bool forward) const;
-  qsizetype WordEnd(qsizetype position) const;
-  // Whether a character is punctuation that ends a word as white space does.
-  static bool SeparatesWords(QChar c);
-  // The word at a position, as a double click takes it.
-  std::pair<qsizetype, qsizetype> WordAt(qsizetype position) const;
   void SelectWordAt(qsizetype position);
   // The pointer dragged to a point with the button down: the selection follows it.
   void DragTo(QPoint point);
@@ -231,7 +230,6 @@ class TMemo : public QAbstractScrollArea {
   bool takingAside_ = false;
   bool noticeShown_ = false;
   TMemoText TakeAside(std::function<TMemoText()> work);
-  // Run on the thread of a text taken aside before it is taken (tests hold it there).
   static inline std::function<void()> asideHook_;
 };
 

@@ -46,7 +46,7 @@ class TMemoAccessible : public QAccessibleWidget,
       QAccessibleWidget::setText(kind, text);
       return;
     }
-    Memo()->Edit(0, Memo()->textLength(), text, TMemo::Record::Yes);
+    Memo()->replaceText(0, Memo()->textLength(), text);
   }
 
   // The text interface.
@@ -118,20 +118,18 @@ class TMemoAccessible : public QAccessibleWidget,
   }
 
   // The editable text interface: changes as the user's own, undoable.
-  void deleteText(int start, int end) override {
-    Memo()->Edit(start, end, QString(), TMemo::Record::Yes);
-  }
+  void deleteText(int start, int end) override { Memo()->replaceText(start, end, QString()); }
   void insertText(int offset, const QString& text) override {
-    Memo()->Edit(offset, offset, text, TMemo::Record::Yes);
+    Memo()->replaceText(offset, offset, text);
   }
   void replaceText(int start, int end, const QString& text) override {
-    Memo()->Edit(start, end, text, TMemo::Record::Yes);
+    Memo()->replaceText(start, end, text);
   }
 
   // The caret's line, or at most kUpdateReach characters each side of the caret in a longer one.
   static void CompositionEnded(TMemo* memo) {
     if (!QAccessible::isActive()) return;
-    const TMemoText& text = memo->text_;
+    const TMemoText& text = memo->document();
     const qsizetype caret = memo->cursorPosition();
     const qsizetype line = text.LineOf(caret);
     const qsizetype from = std::max(text.LineStart(line), caret - kUpdateReach);
@@ -153,7 +151,7 @@ class TMemoAccessible : public QAccessibleWidget,
   QString Answer(qsizetype from, qsizetype to, int* start, int* end) const {
     *start = Clamp(from);
     *end = Clamp(to);
-    return Memo()->text_.Text().mid(from, to - from);
+    return Memo()->document().Text().mid(from, to - from);
   }
 
   // The piece of the text around an offset. An offset outside the text stands for the caret.
@@ -162,11 +160,11 @@ class TMemoAccessible : public QAccessibleWidget,
   // found within its line.
   std::pair<qsizetype, qsizetype> Around(qsizetype offset,
                                          QAccessible::TextBoundaryType type) const {
-    const TMemoText& text = Memo()->text_;
+    const TMemoText& text = Memo()->document();
     const qsizetype size = text.Size();
     if (offset < 0 || offset > size) offset = Memo()->cursorPosition();
     if (type == QAccessible::NoBoundary) return {0, size};
-    if (type == QAccessible::CharBoundary) return {offset, Memo()->NextCharacter(offset)};
+    if (type == QAccessible::CharBoundary) return {offset, text.NextCharacter(offset)};
     const qsizetype line = text.LineOf(offset);
     const qsizetype lineStart = text.LineStart(line);
     const qsizetype lineEnd = text.LineEnd(line);
@@ -175,12 +173,12 @@ class TMemoAccessible : public QAccessibleWidget,
       if (offset > lineStart) {
         const QChar before = text.Text().at(offset - 1);
         if (offset < lineEnd) {
-          from = Memo()->WordBoundary(offset + 1, false);
-        } else if (!before.isSpace() && !TMemo::SeparatesWords(before)) {
-          from = Memo()->WordBoundary(offset, false);
+          from = text.WordBoundary(offset + 1, false);
+        } else if (!before.isSpace() && !TMemoText::SeparatesWords(before)) {
+          from = text.WordBoundary(offset, false);
         }
       }
-      return {from, from < lineEnd ? Memo()->WordEnd(from) : from};
+      return {from, from < lineEnd ? text.WordEnd(from) : from};
     }
     if (type == QAccessible::SentenceBoundary) {
       const QString lineText = text.Text().mid(lineStart, lineEnd - lineStart);

@@ -1,11 +1,56 @@
 // The input box's text, its lines and their widths.
 #include "ui/memotext.h"
 
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace zanvel::ui {
+
+namespace {
+
+// The punctuation that ends a word as white space does, for the word keys and a double click.
+bool IsWordSeparator(QChar c) {
+  switch (c.unicode()) {
+    case '.':
+    case ',':
+    case '?':
+    case '!':
+    case '@':
+    case '#':
+    case '$':
+    case ':':
+    case ';':
+    case '-':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '(':
+    case ')':
+    case '{':
+    case '}':
+    case '=':
+    case '/':
+    case '+':
+    case '%':
+    case '&':
+    case '^':
+    case '*':
+    case '\'':
+    case '"':
+    case '`':
+    case '~':
+    case '|':
+    case '\\':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
 
 TAdvances::TAdvances(const QFont& font) : metrics_(font), bmp_(0x10000, -1.0F) {}
 
@@ -170,6 +215,101 @@ void TMemoText::Remeasure(TAdvances& advances) {
     widths_[static_cast<std::size_t>(line)] = static_cast<float>(advances.Advance(0, Line(line)));
   }
   maxKnown_ = false;
+}
+
+// ---- Characters and words ----
+
+qsizetype TMemoText::PreviousCharacter(qsizetype position) const {
+  if (position <= 0) return 0;
+  const qsizetype line = LineOf(position);
+  const qsizetype lineStart = LineStart(line);
+  if (position == lineStart) return position - 1;  // over the line break
+  const qsizetype from = std::max(lineStart, position - 64);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme,
+                             QStringView(text_).mid(from, position - from).toString());
+  finder.toEnd();
+  const qsizetype previous = finder.toPreviousBoundary();
+  return previous < 0 ? position - 1 : from + previous;
+}
+
+qsizetype TMemoText::NextCharacter(qsizetype position) const {
+  if (position >= Size()) return Size();
+  const qsizetype line = LineOf(position);
+  const qsizetype lineEnd = LineEnd(line);
+  if (position == lineEnd) return position + 1;  // over the line break
+  const qsizetype to = std::min(lineEnd, position + 64);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme,
+                             QStringView(text_).mid(position, to - position).toString());
+  const qsizetype next = finder.toNextBoundary();
+  return next <= 0 ? position + 1 : position + next;
+}
+
+qsizetype TMemoText::WordBoundary(qsizetype position, bool forward) const {
+  const qsizetype line = LineOf(position);
+  const qsizetype lineStart = LineStart(line);
+  const qsizetype lineEnd = LineEnd(line);
+  if (forward && position == lineEnd) return std::min(position + 1, Size());
+  if (!forward && position == lineStart) return std::max<qsizetype>(position - 1, 0);
+  const QChar* c = text_.constData();
+  qsizetype p = position;
+  if (forward) {
+    // Over a run of punctuation or of a word, then over the white space after it.
+    if (IsWordSeparator(c[p])) {
+      while (p < lineEnd && IsWordSeparator(c[p]))
+        ++p;
+    } else {
+      while (p < lineEnd && !c[p].isSpace() && !IsWordSeparator(c[p]))
+        ++p;
+    }
+    while (p < lineEnd && c[p].isSpace())
+      ++p;
+    return p;
+  }
+  // Back over white space, then over a run of punctuation or of a word.
+  while (p > lineStart && c[p - 1].isSpace())
+    --p;
+  if (p > lineStart && IsWordSeparator(c[p - 1])) {
+    while (p > lineStart && IsWordSeparator(c[p - 1]))
+      --p;
+  } else {
+    while (p > lineStart && !c[p - 1].isSpace() && !IsWordSeparator(c[p - 1]))
+      --p;
+  }
+  return p;
+}
+
+bool TMemoText::SeparatesWords(QChar c) {
+  return IsWordSeparator(c);
+}
+
+qsizetype TMemoText::WordEnd(qsizetype position) const {
+  const qsizetype lineEnd = LineEnd(LineOf(position));
+  const QChar* c = text_.constData();
+  qsizetype p = position;
+  if (p < lineEnd && IsWordSeparator(c[p])) {
+    while (p < lineEnd && IsWordSeparator(c[p]))
+      ++p;
+  } else {
+    while (p < lineEnd && !c[p].isSpace() && !IsWordSeparator(c[p]))
+      ++p;
+  }
+  return p;
+}
+
+std::pair<qsizetype, qsizetype> TMemoText::WordAt(qsizetype position) const {
+  const qsizetype line = LineOf(position);
+  const qsizetype lineStart = LineStart(line);
+  const qsizetype lineEnd = LineEnd(line);
+  const QChar* c = text_.constData();
+  // The word that the position is in or at the end of: at the line's end after white space
+  // or punctuation, none.
+  qsizetype start = position;
+  if (position > lineStart) {
+    const bool afterGap =
+        position == lineEnd && (c[position - 1].isSpace() || IsWordSeparator(c[position - 1]));
+    if (!afterGap) start = WordBoundary(std::min(position + 1, lineEnd), false);
+  }
+  return {start, WordEnd(start)};
 }
 
 }  // namespace zanvel::ui

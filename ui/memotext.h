@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace zanvel::ui {
@@ -56,6 +57,18 @@ class TMemoText {
   }
   // The line that holds a position (0 to Size()).
   qsizetype LineOf(qsizetype position) const;
+
+  // The characters next to a position: a letter with its combining marks, an emoji sequence
+  // and a line break are each one.
+  qsizetype PreviousCharacter(qsizetype position) const;
+  qsizetype NextCharacter(qsizetype position) const;
+  // Where a word key moves to: words end at white space and at ASCII punctuation.
+  qsizetype WordBoundary(qsizetype position, bool forward) const;
+  qsizetype WordEnd(qsizetype position) const;
+  // Whether a character is punctuation that ends a word as white space does.
+  static bool SeparatesWords(QChar c);
+  // The word at a position, as a double click takes it.
+  std::pair<qsizetype, qsizetype> WordAt(qsizetype position) const;
 
   // Replace [from, to) by a normalised text; the changed lines are measured again.
   void Replace(qsizetype from, qsizetype to, const QString& normalised, TAdvances& advances);

@@ -18,12 +18,10 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/ui/memo_hooks.h"
 #include "tests/ui/uitest.h"
 #include "ui/memo.h"
 #include "ui/memotext.h"
 
-using zanvel::ui::MemoTestHooks;
 using zanvel::ui::TAdvances;
 using zanvel::ui::TMemo;
 using zanvel::ui::TMemoText;
@@ -89,7 +87,7 @@ class MemoTest : public QObject {
     ZANVEL_WAIT("the focus in the input box", memo_->hasFocus());
   }
   void cleanup() {
-    MemoTestHooks::SetAsideHook(nullptr);
+    TMemo::setTakenAsideHook(nullptr);
     memo_.reset();
   }
 
@@ -280,7 +278,7 @@ class MemoTest : public QObject {
       memo_->setCursorPosition(memo_->textLength());
       memo_->insertPlainText(QStringLiteral("x"));
     }
-    QCOMPARE(MemoTestHooks::UndoSteps(*memo_), 100);
+    QCOMPARE(memo_->availableUndoSteps(), 100);
     while (memo_->isUndoAvailable())
       memo_->undo();
     QCOMPARE(memo_->toPlainText(), QString(50, u'x'));
@@ -519,8 +517,7 @@ class MemoTest : public QObject {
 
   void longPasteIsTakenAsideWhileTheWindowSaysItIsBusy() {
     // The thread that takes the text is held long enough for the window's notices.
-    MemoTestHooks::SetAsideHook(
-        [] { std::this_thread::sleep_for(std::chrono::milliseconds(900)); });
+    TMemo::setTakenAsideHook([] { std::this_thread::sleep_for(std::chrono::milliseconds(900)); });
     const QString text = Repeated(QStringLiteral("1 と\r\n"), TMemo::kTakenAside / 4);
     QGuiApplication::clipboard()->setText(text);
     bool busyPointer = false, busyNotice = false, earlyNotice = true;
@@ -528,19 +525,19 @@ class MemoTest : public QObject {
     QTimer::singleShot(250, [&] {
       busyPointer = QApplication::overrideCursor() != nullptr &&
                     QApplication::overrideCursor()->shape() == Qt::BusyCursor &&
-                    MemoTestHooks::TakingAside(*memo_);
-      earlyNotice = MemoTestHooks::NoticeShown(*memo_);
+                    memo_->isTakingAside();
+      earlyNotice = memo_->isBusyNoticeShown();
       QTest::keyClick(memo_.get(), 'x');  // taken only once the text is in
       typedMeanwhile = memo_->toPlainText();
     });
-    QTimer::singleShot(700, [&] { busyNotice = MemoTestHooks::NoticeShown(*memo_); });
+    QTimer::singleShot(700, [&] { busyNotice = memo_->isBusyNoticeShown(); });
     memo_->paste();
     QVERIFY(busyPointer);
     QVERIFY(!earlyNotice);
     QVERIFY(busyNotice);
     QVERIFY(typedMeanwhile.isEmpty());
     QVERIFY(QApplication::overrideCursor() == nullptr);
-    QVERIFY(!MemoTestHooks::NoticeShown(*memo_));
+    QVERIFY(!memo_->isBusyNoticeShown());
     QCOMPARE(memo_->toPlainText(),
              QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     QCOMPARE(memo_->blockCount(), TMemo::kTakenAside / 4 + 1);
