@@ -59,9 +59,9 @@ class Source {
   // The name that messages give: "standard input" for "-".
   static std::string DisplayName(const std::string& name);
 
-  // Append everything left on fd to the block; with `join`, the line breaks (CR, LF) are
-  // left out as the bytes arrive. Throws ReadError, InputTooLong, std::bad_alloc.
-  void ReadAll(int fd, const std::string& name, Block& block, bool join);
+  // Append everything left on fd to the block. Throws ReadError, InputTooLong,
+  // std::bad_alloc.
+  void ReadAll(int fd, const std::string& name, Block& block);
   // One read(2) of what is available into the block's room (at least one byte of room);
   // returns the bytes read, 0 at the end. Throws as ReadAll.
   std::size_t ReadSome(int fd, const std::string& name, Block& block);
@@ -72,10 +72,6 @@ class Source {
   std::size_t limit_;
   std::size_t total_ = 0;
 };
-
-// Drop CR and LF bytes: the lines of a text joined with nothing between them. Neither byte
-// can be part of a CP932 or UTF-8 character. Returns the new length.
-std::size_t DropLineBreaks(char* text, std::size_t size);
 
 // Splits text into lines: a line ends at LF, CR LF or a lone CR. Text may arrive in pieces
 // (a CR at the end of one piece and an LF at the start of the next are one line break).

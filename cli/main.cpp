@@ -112,7 +112,13 @@ class Calculator {
   // One calculation run over CP932 text without line breaks; returns its exit status. Throws
   // Interrupted when a stop signal came before or during the run, once what is finished of
   // it is written.
-  int Run(std::string_view text) {
+  int Run(std::string_view text) { return Run(text, nullptr); }
+  // The same over CP932 lines with their CR and LF bytes, in a buffer of the run's own: the
+  // engine drops the breaks as it reads.
+  int RunLines(char* lines, std::size_t size) { return Run({lines, size}, lines); }
+
+ private:
+  int Run(std::string_view text, char* lines) {
     // Armed before the warnings are found: the limit and the stop signals hold for both.
     std::optional<TimeLimit::Armed> armed(std::in_place, limit_);
     if (find_) {
@@ -151,7 +157,8 @@ class Calculator {
       // The trace is written as it happens, so the object begins with it; without it, nothing
       // of the object is written before the whole of it is known.
       if (options_.json && options_.trace) out_.Write("{\"trace\":[");
-      outcome = zanvel::RunCalculation(text, run);
+      outcome = lines != nullptr ? zanvel::RunCalculationInPlace(lines, text.size(), run)
+                                 : zanvel::RunCalculation(text, run);
       armed.reset();
     }
     if (options_.trace) trace.Finish();
@@ -187,7 +194,6 @@ class Calculator {
     return outcome.failed || !outcome.messages.empty() ? kExitMessage : 0;
   }
 
- private:
   // A line on standard error, after what standard output holds so far, so that a terminal
   // shows both in the order they happened.
   void Report(const std::string& utf8) {
@@ -263,20 +269,15 @@ Mode ChooseMode(const Options& options) {
   return options.eachLine || (fromStdin && isatty(STDIN_FILENO)) ? Mode::EachLine : Mode::Joined;
 }
 
-// The -e texts as one input: joined, or one line each. They count against --max-input.
-void AppendExpressions(const Options& options, Source& source, Block& block, bool join) {
+// The -e texts as one input, one line each. They count against --max-input.
+void AppendExpressions(const Options& options, Source& source, Block& block) {
   for (const std::string& e : options.expressions) {
     source.Count(e.size());
     block.Reserve(e.size() + 1);
     std::memcpy(block.End(), e.data(), e.size());
-    const std::size_t start = block.Size();
     block.Grow(e.size());
-    if (join) {
-      block.Shrink(start + DropLineBreaks(block.End() - e.size(), e.size()));
-    } else {
-      *block.End() = '\n';
-      block.Grow(1);
-    }
+    *block.End() = '\n';
+    block.Grow(1);
   }
 }
 
@@ -291,12 +292,11 @@ std::string ByteOrderMark(const zanvel::Charset& charset) {
 
 // Read one named input (a file or "-") completely into the block, without a byte order mark
 // (`mark`) at its start.
-void ReadInput(Source& source, const std::string& name, Block& block, bool join,
-               std::string_view mark) {
+void ReadInput(Source& source, const std::string& name, Block& block, std::string_view mark) {
   const int fd = Source::Open(name);
   const std::size_t start = block.Size();
   try {
-    source.ReadAll(fd, Source::DisplayName(name), block, join);
+    source.ReadAll(fd, Source::DisplayName(name), block);
   } catch (...) {
     if (fd != STDIN_FILENO) ::close(fd);
     throw;
@@ -317,12 +317,12 @@ WrittenText ReadWritten(const Options& options, const zanvel::Charset& charset, 
   const std::string mark = ByteOrderMark(charset);
   const auto add = [&](const std::string& name, const std::string& shown) {
     Block block;
-    ReadInput(source, name, block, false, mark);
+    ReadInput(source, name, block, mark);
     text.AddInput(shown, charset.ToCp932(block.View()));
   };
   if (!options.expressions.empty()) {
     Block block;
-    AppendExpressions(options, source, block, false);
+    AppendExpressions(options, source, block);
     text.AddInput("", charset.ToCp932(block.View()));
   } else if (options.files.empty()) {
     add("-", "");
@@ -339,12 +339,11 @@ constexpr std::size_t kWarnedInput = 16 << 20;
 int RunJoined(const Options& options, const zanvel::Charset& charset, Calculator& calculator,
               Source& source) {
   Block block;
-  // The line breaks are dropped from the bytes as they arrive where no character holds a CR or
-  // LF byte, and from the CP932 text otherwise (a UTF-16 character may). With warnings they
-  // are kept until the size is known, so that the warnings can be placed by line.
+  // The line breaks are kept as the bytes arrive and dropped from the CP932 text, by the engine
+  // as it reads it (in the input's own bytes a UTF-16 character may hold a CR or LF byte); the
+  // warnings are placed by line.
   const bool warned = calculator.WantsWarnings();
-  const bool dropAsRead = (charset.IsUtf8() || charset.IsCp932()) && !warned;
-  AppendExpressions(options, source, block, dropAsRead);
+  AppendExpressions(options, source, block);
   const std::string mark = ByteOrderMark(charset);
   struct Extent {
     std::string name;  // as warnings name it
@@ -353,11 +352,11 @@ int RunJoined(const Options& options, const zanvel::Charset& charset, Calculator
   std::vector<Extent> inputs;
   if (!options.expressions.empty()) inputs.push_back({"", block.Size()});
   if (options.expressions.empty() && options.files.empty()) {
-    ReadInput(source, "-", block, dropAsRead, mark);
+    ReadInput(source, "-", block, mark);
     inputs.push_back({"", block.Size()});
   }
   for (const std::string& name : options.files) {
-    ReadInput(source, name, block, dropAsRead, mark);
+    ReadInput(source, name, block, mark);
     inputs.push_back({name, block.Size()});
   }
   if (warned && block.Size() <= kWarnedInput) {
@@ -372,19 +371,15 @@ int RunJoined(const Options& options, const zanvel::Charset& charset, Calculator
         [&](const zanvel::StopSource* stop) { return TextWarnings(text, false, stop); });
     return calculator.Run(text.Joined());
   }
-  if (warned && (charset.IsUtf8() || charset.IsCp932())) {
-    block.Shrink(DropLineBreaks(block.Data(), block.Size()));
-  }
-  if (charset.IsCp932()) return calculator.Run(block.View());
+  if (charset.IsCp932()) return calculator.RunLines(block.Data(), block.Size());
   if (charset.IsUtf8()) {
     // Converted where it stands: the CP932 text is never longer, and no second copy is made.
     block.Shrink(zanvel::Utf8ToCp932InPlace(block.Data(), block.Size()));
-    return calculator.Run(block.View());
+    return calculator.RunLines(block.Data(), block.Size());
   }
   std::string text = charset.ToCp932(block.View());
   block.Release();
-  text.resize(DropLineBreaks(text.data(), text.size()));
-  return calculator.Run(text);
+  return calculator.RunLines(text.data(), text.size());
 }
 
 // Splits CP932 text, fed piece by piece, into lines and hands each to `line` with its number
@@ -494,7 +489,7 @@ int RunEachLine(const Options& options, const zanvel::Charset& charset, Calculat
   LineRunner runner(calculator);
   if (!options.expressions.empty()) {
     Block block;
-    AppendExpressions(options, source, block, false);
+    AppendExpressions(options, source, block);
     runner.Run(charset.ToCp932(block.View()), true);
     return runner.Status();
   }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -150,6 +152,8 @@ struct KeptToken {
 
 struct Piece {
   std::size_t begin = 0, end = 0;  // in the text
+  std::size_t joined = 0;          // its bytes once its line breaks are dropped
+  bool dropped = false;            // a reader has dropped its line breaks in place
   // The numbers' tokens, by column: values, and where each begins and ends in the piece.
   std::vector<Extended> values;
   std::vector<PieceOffset> begins, ends;
@@ -164,29 +168,45 @@ namespace {
 
 constexpr std::size_t kNoRestart = std::numeric_limits<std::size_t>::max();
 
+bool IsLineBreak(char c) {
+  return c == '\r' || c == '\n';
+}
+
 // The first place after `from` and up to `most` right behind a character that a reading
 // restarts after; kNoRestart when there is none. A byte that is no lead byte ends a character
 // (it is one, or the second byte of one), so the characters are decoded from behind the first
-// such byte, without a look at the text before `from`.
-std::size_t NextRestart(std::string_view text, std::size_t from, std::size_t most) {
+// such byte, without a look at the text before `from`. In `lines` the CR and LF bytes are not
+// there: a lead byte and the byte behind its line break are one character.
+std::size_t NextRestart(std::string_view text, std::size_t from, std::size_t most, bool lines) {
+  const auto absent = [&](char c) { return lines && IsLineBreak(c); };
   std::size_t at = from - 1;
-  while (at < most && IsLeadByte(text[at]))
+  while (at < most && (IsLeadByte(text[at]) || absent(text[at])))
     ++at;
   for (++at; at < most;) {
-    const std::size_t n = CharLength(text.substr(at));
-    at += n;
-    if (RestartsAfter(text.substr(at - n, n))) return at;
+    if (absent(text[at])) {
+      ++at;
+      continue;
+    }
+    char character[2] = {text[at++], 0};
+    std::size_t n = 1;
+    if (IsLeadByte(character[0])) {
+      while (at < text.size() && absent(text[at]))
+        ++at;
+      if (at < text.size()) character[n++] = text[at++];
+    }
+    if (RestartsAfter(std::string_view(character, n))) return at;
   }
   return kNoRestart;
 }
 
 }  // namespace
 
-PieceCuts CutPieces(std::string_view text) {
+PieceCuts CutPieces(std::string_view text, bool lines) {
   PieceCuts cuts;
   cuts.bounds.push_back(0);
   for (std::size_t at = kPieceBytes; at < text.size(); at += kPieceBytes) {
-    const std::size_t cut = NextRestart(text, at, std::min(text.size(), at + kRestartSearch));
+    const std::size_t cut =
+        NextRestart(text, at, std::min(text.size(), at + kRestartSearch), lines);
     if (cut == kNoRestart) {
       cuts.restAlone = true;
       break;
@@ -203,10 +223,9 @@ PieceCuts CutPieces(std::string_view text) {
 
 namespace {
 
-// The tokens of text[piece.begin, piece.end), read as if the text ended there: only a comment
-// can be cut short by that, and then it ends at the piece's end.
-void ReadPiece(std::string_view text, Piece& piece) {
-  const std::string_view whole = text.substr(piece.begin, piece.end - piece.begin);
+// The tokens of a piece's text, read as if the text ended there: only a comment can be cut
+// short by that, and then it ends at the piece's end.
+void ReadPiece(std::string_view whole, Piece& piece) {
   std::size_t at = 0;
   for (std::uint32_t n = 0; at < whole.size(); ++n) {
     if ((n & 0xFFF) == 0 && CurrentRun().Stop().Requested())
@@ -237,17 +256,39 @@ void ReadPiece(std::string_view text, Piece& piece) {
   }
 }
 
-// The loop over a text read ahead: `text` follows the loop as the passes would move it.
-void EvaluateReadAhead(std::string_view& text) {
-  const std::string_view all = text;
-  const detail::PieceCuts cuts = detail::CutPieces(all);
+// A text to read ahead: joined already, or (`lines`) lines with their CR and LF bytes, which
+// the readers drop from their pieces in place. Only such lines are written to.
+struct WorkingText {
+  char* data;
+  std::size_t size;
+  bool lines;
+};
+
+// How far the loop got, in bytes of the joined text, when it leaves, also by an exception:
+// those before the text it is in (a piece's, or the rest joined for the passes), and those of
+// that text up to `text`.
+struct Progress {
+  std::string_view text;
+  const char* base;
+  std::size_t before = 0;
+  std::size_t& consumed;
+  ~Progress() { consumed = before + static_cast<std::size_t>(text.data() - base); }
+};
+
+bool ReadsAhead(std::size_t size) {
+  EvaluationObserver* const observer = CurrentRun().Observer();
+  return (observer == nullptr || observer->TakesNumberRuns()) && !ErrorFlag &&
+         size >= kReadAheadFrom;
+}
+
+// The loop over a text read ahead. Each piece's tokens are performed on its own text, the
+// pieces' texts joined being the whole: a reader may have dropped line breaks from it.
+void EvaluateReadAhead(const WorkingText input, std::size_t& consumed) {
+  const std::string_view all(input.data, input.size);
+  const detail::PieceCuts cuts = detail::CutPieces(all, input.lines);
   const std::vector<std::size_t>& bounds = cuts.bounds;
   // The pieces read ahead: all but a last one that the loop reads alone.
   const std::size_t count = bounds.size() - 1 - (cuts.restAlone ? 1 : 0);
-  if (count == 0) {
-    RunPasses(text);
-    return;
-  }
   const unsigned readers =
       std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMostReaders);
   // A window of pieces read but not yet done, so that memory stays bounded. A slot's buffers
@@ -259,40 +300,75 @@ void EvaluateReadAhead(std::string_view& text) {
   // the readers waited for. A piece that no reader has begun when the loop comes to it is read
   // on the loop's thread rather than waited for: on a machine whose processors are all busy,
   // the readers may get none.
-  OrderedWork<Piece> readAhead(readers, [&](Piece& piece, std::size_t) {
-    piece.values.clear();
-    piece.begins.clear();
-    piece.ends.clear();
-    piece.kept.clear();
-    ReadPiece(all, piece);
-  });
+  std::optional<OrderedWork<Piece>> readAhead;
+  if (count > 0) {
+    readAhead.emplace(readers, [&](Piece& piece, std::size_t) {
+      piece.values.clear();
+      piece.begins.clear();
+      piece.ends.clear();
+      piece.kept.clear();
+      char* const start = input.data + piece.begin;
+      if (input.lines) {
+        piece.joined = DropLineBreaks(start, piece.end - piece.begin);
+        piece.dropped = true;
+      }
+      ReadPiece(std::string_view(start, piece.joined), piece);
+    });
+  }
+  Progress progress{std::string_view(input.data, 0), input.data, 0, consumed};
+  std::string_view& text = progress.text;
+  std::size_t submitted = 0;
+  // The passes alone from `from` on, in piece `first` or right before it, to the text's end:
+  // once the readers are done, the pieces from `first` on are moved up behind `write`, each
+  // without its line breaks.
+  const auto passesFrom = [&](const char* from, char* write, std::size_t first) {
+    readAhead.reset();
+    for (std::size_t j = first; j + 1 < bounds.size(); ++j) {
+      char* const start = input.data + bounds[j];
+      std::size_t n = bounds[j + 1] - bounds[j];
+      const Piece& slot = slots[j % window];
+      if (j < submitted && slot.dropped) {
+        n = slot.joined;
+      } else if (input.lines) {
+        n = DropLineBreaks(start, n);
+      }
+      if (write != start) std::memmove(write, start, n);
+      write += n;
+    }
+    text = std::string_view(from, static_cast<std::size_t>(write - from));
+    RunPasses(text);
+  };
   // Reading ahead is only a way to go faster: without threads (a process limit, little address
   // space) the passes do it all.
-  if (readAhead.Helpers() == 0) {
-    RunPasses(text);
+  if (count == 0 || readAhead->Helpers() == 0) {
+    passesFrom(input.data, input.data, 0);
     return;
   }
-  std::size_t submitted = 0;
   for (std::size_t index = 0; index < count; ++index) {
-    for (; submitted < count && readAhead.Pending() < window; ++submitted) {
+    for (; submitted < count && readAhead->Pending() < window; ++submitted) {
       Piece& slot = slots[submitted % window];
       slot.begin = bounds[submitted];
       slot.end = bounds[submitted + 1];
-      readAhead.Submit(slot);
+      slot.joined = slot.end - slot.begin;
+      slot.dropped = false;
+      readAhead->Submit(slot);
     }
+    char* const start = input.data + bounds[index];
+    progress.before += static_cast<std::size_t>(text.data() - progress.base);
+    progress.base = start;
+    text = std::string_view(start, 0);
     Piece* taken;
     try {
-      taken = &readAhead.Take();
+      taken = &readAhead->Take();
     } catch (const std::bad_alloc&) {
       // A reader that ran out of memory for its piece: the passes go on from the piece's
       // start, with what memory there is.
-      text = all.substr(bounds[index]);
-      RunPasses(text);
+      passesFrom(start, start, index);
       return;
     }
     const Piece& piece = *taken;
-    const std::string_view whole = all.substr(piece.begin, piece.end - piece.begin);
-    const auto at = [&](PieceOffset offset) { return all.substr(piece.begin + offset); };
+    const std::string_view whole(start, piece.joined);
+    text = whole;
     std::size_t number = 0;
     // The observer is told what the loop did from `before` to `text`: the numbers from `from`
     // on and the characters dropped around them.
@@ -313,24 +389,25 @@ void EvaluateReadAhead(std::string_view& text) {
         const std::string_view was = text;
         const std::size_t from = number;
         number += n;
-        text = at(piece.ends[number - 1]);
+        text = whole.substr(piece.ends[number - 1]);
         tell(was, from);
       }
     };
     // The characters up to `offset` dropped, as the passes would drop them one by one.
     const auto dropUpTo = [&](PieceOffset offset) {
       const std::string_view was = text;
-      text = at(offset);
+      text = whole.substr(offset);
       tell(was, number);
     };
     for (const KeptToken& kept : piece.kept) {
       pushUpTo(kept.numbersBefore);
       CheckStop();
       dropUpTo(kept.begin);
-      if (kept.kind == TokenKind::Comment && kept.end == whole.size() && piece.end < all.size()) {
+      if (kept.kind == TokenKind::Comment && kept.end == whole.size() &&
+          index + 2 < bounds.size()) {
         // A comment that may go on past the piece, into pieces that were read as if they began
         // outside it: the passes alone go on from its brace to the text's end.
-        RunPasses(text);
+        passesFrom(text.data(), start + whole.size(), index + 1);
         return;
       }
       Token token;
@@ -346,20 +423,33 @@ void EvaluateReadAhead(std::string_view& text) {
     CheckStop();
     dropUpTo(static_cast<PieceOffset>(whole.size()));
   }
-  if (cuts.restAlone) RunPasses(text);
+  if (cuts.restAlone && !ErrorFlag) {
+    char* const start = input.data + bounds[count];
+    progress.before += static_cast<std::size_t>(text.data() - progress.base);
+    progress.base = start;
+    text = std::string_view(start, 0);
+    passesFrom(start, start, count);
+  }
 }
 
 }  // namespace
 
 void EvaluateWorkingText(std::string_view text, std::size_t& consumed) {
-  const ConsumedRecorder recorder(text, consumed);
-  EvaluationObserver* const observer = CurrentRun().Observer();
-  if ((observer == nullptr || observer->TakesNumberRuns()) && !ErrorFlag &&
-      text.size() >= kReadAheadFrom) {
-    EvaluateReadAhead(text);
-  } else {
-    RunPasses(text);
+  if (ReadsAhead(text.size())) {
+    // A joined text is never written to.
+    EvaluateReadAhead({const_cast<char*>(text.data()), text.size(), false}, consumed);
+    return;
   }
+  const ConsumedRecorder recorder(text, consumed);
+  RunPasses(text);
+}
+
+void EvaluateWorkingLines(char* text, std::size_t size, std::size_t& consumed) {
+  if (ReadsAhead(size)) {
+    EvaluateReadAhead({text, size, true}, consumed);
+    return;
+  }
+  EvaluateWorkingText(std::string_view(text, DropLineBreaks(text, size)), consumed);
 }
 
 }  // namespace zanvel

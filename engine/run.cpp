@@ -30,33 +30,9 @@ ActiveRun::~ActiveRun() {
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  std::size_t size = 0;
-  for (const std::string& line : lines)
-    size += line.size();
-  text.reserve(size);
-  for (const std::string& line : lines) {
-    // A line holds no line break, but a caller may hand one over with its CR or LF.
-    if (line.find('\r') == std::string::npos && line.find('\n') == std::string::npos) {
-      text += line;
-    } else {
-      for (char c : line) {
-        if (c != '\r' && c != '\n') text += c;
-      }
-    }
-  }
-  return text;
-}
-
-}  // namespace
-
-RunOutcome RunCalculation(const std::vector<std::string>& lines, const RunOptions& options) {
-  const std::string text = Joined(lines);  // the run's own copy
-  return RunCalculation(std::string_view(text), options);
-}
-
-RunOutcome RunCalculation(std::string_view joined, const RunOptions& options) {
+// The calculation run around `evaluate(consumed)`, which performs the text.
+template <class Evaluate>
+RunOutcome Run(const RunOptions& options, Evaluate&& evaluate) {
   RunOutcome outcome;
   RunContext context(options.stop != nullptr ? *options.stop : never, options.observer,
                      outcome.messages, options.sink);
@@ -64,7 +40,7 @@ RunOutcome RunCalculation(std::string_view joined, const RunOptions& options) {
   if (options.start == RunStart::EmptyStack) ClearStack();
   ClearErrorFlag();
   try {
-    EvaluateWorkingText(joined, outcome.consumed);
+    evaluate(outcome.consumed);
   } catch (const FloatingPointFault& fault) {
     outcome.fault = fault.Kind();
     outcome.stackShown = false;
@@ -75,6 +51,28 @@ RunOutcome RunCalculation(std::string_view joined, const RunOptions& options) {
   outcome.failed = ErrorFlag;
   if (!outcome.failed && !outcome.fault && !outcome.stopped) outcome.answer = TopValueText();
   return outcome;
+}
+
+}  // namespace
+
+RunOutcome RunCalculation(const std::vector<std::string>& lines, const RunOptions& options) {
+  // The run's own copy; a line's CR and LF are dropped as it is read.
+  std::string text;
+  std::size_t size = 0;
+  for (const std::string& line : lines)
+    size += line.size();
+  text.reserve(size);
+  for (const std::string& line : lines)
+    text += line;
+  return RunCalculationInPlace(text.data(), text.size(), options);
+}
+
+RunOutcome RunCalculation(std::string_view joined, const RunOptions& options) {
+  return Run(options, [&](std::size_t& consumed) { EvaluateWorkingText(joined, consumed); });
+}
+
+RunOutcome RunCalculationInPlace(char* lines, std::size_t size, const RunOptions& options) {
+  return Run(options, [&](std::size_t& consumed) { EvaluateWorkingLines(lines, size, consumed); });
 }
 
 std::vector<Extended> ShownValues(const RunOutcome& outcome) {

@@ -81,4 +81,10 @@ RunOutcome RunCalculation(const std::vector<std::string>& lines, const RunOption
 // consumed from the front without a copy, so it must stay unchanged until the run returns.
 RunOutcome RunCalculation(std::string_view joined, const RunOptions& options = {});
 
+// Run lines held in one buffer with their CR and LF bytes, joined as above: the breaks are
+// dropped as the text is read (by the threads that read a large text ahead), in the buffer
+// itself, which is the run's to write until it returns and holds no text of use afterwards.
+// `consumed` counts bytes of the joined text.
+RunOutcome RunCalculationInPlace(char* lines, std::size_t size, const RunOptions& options = {});
+
 }  // namespace zanvel

@@ -1,4 +1,4 @@
-// CP932 character routines shared by the engine's scanners and the trace.
+// CP932 character routines shared by the engine's scanners, the trace and the input.
 #pragma once
 
 #include <cstddef>
@@ -20,5 +20,9 @@ inline bool IsLeadByte(char b) {
 inline std::size_t CharLength(std::string_view text) {
   return IsLeadByte(text[0]) && text.size() >= 2 ? 2 : 1;
 }
+
+// Drop CR and LF bytes, in place: the lines of a text joined with nothing between them.
+// Neither byte can be part of a CP932 or UTF-8 character. Returns the new length.
+std::size_t DropLineBreaks(char* text, std::size_t size);
 
 }  // namespace zanvel

@@ -25,6 +25,7 @@
 #include "engine/stop.h"
 #include "platform/cp932.h"
 #include "platform/extended.h"
+#include "stru2/stru2.h"
 
 namespace zanvel {
 namespace {
@@ -197,9 +198,72 @@ std::string Repeated(std::string_view unit, std::size_t size) {
   return text;
 }
 
-// The pieces tile the text; each is cut right behind a character that the reading from the
-// text's start takes as a dropped token of its own and restarts after, and none is longer than
-// the places inside it can count. Where a restart is too far off, the rest is read alone.
+// The text as lines: CR, LF and CR LF put in at random places, between the two bytes of a
+// character and inside numbers, words and comments too.
+std::string WithLineBreaks(const std::string& text, unsigned seed) {
+  std::mt19937 random(seed);
+  const char* const breaks[] = {"\n", "\r\n", "\r", "\n\n"};
+  std::string lines;
+  lines.reserve(text.size() + text.size() / 8);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t n = std::min<std::size_t>(1 + random() % 40, text.size() - at);
+    lines.append(text, at, n);
+    lines += breaks[random() % 4];
+    at += n;
+  }
+  return lines;
+}
+
+bool IsBreak(char b) {
+  return b == '\r' || b == '\n';
+}
+
+// The pieces of `raw` tile it; each is cut right behind a character that the reading from the
+// start of the joined text takes as a dropped token of its own and restarts after, and none is
+// longer than the places inside it can count. Where a restart is too far off, the rest is read
+// alone. A text with line breaks is cut as lines, never right behind a break.
+void ExpectCut(const std::string& name, const std::string& raw, bool restAlone) {
+  const bool lines = raw.find_first_of("\r\n") != std::string::npos;
+  std::string joined;
+  std::vector<std::size_t> joinedAt(raw.size() + 1);  // a place in `raw`, in `joined`
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    joinedAt[i] = joined.size();
+    if (!IsBreak(raw[i])) joined += raw[i];
+  }
+  joinedAt[raw.size()] = joined.size();
+  const detail::PieceCuts cuts = detail::CutPieces(raw, lines);
+  EXPECT_EQ(cuts.restAlone, restAlone) << name;
+  const std::vector<std::size_t>& bounds = cuts.bounds;
+  ASSERT_GE(bounds.size(), 2u) << name;
+  EXPECT_EQ(bounds.front(), 0u) << name;
+  EXPECT_EQ(bounds.back(), raw.size()) << name;
+  const std::size_t readAhead = bounds.size() - 1 - (cuts.restAlone ? 1 : 0);
+  // Read by all threads: cut about a piece apart.
+  if (!restAlone) {
+    EXPECT_GE(readAhead, raw.size() / detail::kLongestPiece) << name;
+  }
+  for (std::size_t i = 0; i < readAhead; ++i)
+    ASSERT_LE(bounds[i + 1] - bounds[i], detail::kLongestPiece) << name << ", piece " << i;
+  // Where the reading from the start begins a token, and whether the one before restarts.
+  std::vector<char> starts(joined.size() + 1, 0);
+  std::vector<char> restartsBefore(joined.size() + 1, 0);
+  std::string_view rest = joined;
+  while (!rest.empty()) {
+    const Token token = NextToken(rest);
+    const std::size_t begin = joined.size() - rest.size();
+    starts[begin] = 1;
+    restartsBefore[begin + token.size] =
+        token.kind == TokenKind::Dropped && RestartsAfter(rest.substr(0, token.size));
+    rest.remove_prefix(token.size);
+  }
+  for (std::size_t i = 1; i + 1 < bounds.size(); ++i) {
+    ASSERT_LT(bounds[i - 1], bounds[i]) << name;
+    ASSERT_FALSE(IsBreak(raw[bounds[i] - 1])) << name << ", bound " << i;
+    const std::size_t at = joinedAt[bounds[i]];
+    ASSERT_TRUE(starts[at] && restartsBefore[at]) << name << ", bound " << i;
+  }
+}
+
 TEST(ReadAhead, PiecesAreCutWhereAReadingRestarts) {
   const struct {
     const char* name;
@@ -222,36 +286,15 @@ TEST(ReadAhead, PiecesAreCutWhereAReadingRestarts) {
        Repeated("1 ", 1 << 20) + std::string(1 << 20, '7') + Repeated("1 ", 1 << 20), true},
   };
   for (const auto& c : cases) {
-    const detail::PieceCuts cuts = detail::CutPieces(c.text);
-    EXPECT_EQ(cuts.restAlone, c.restAlone) << c.name;
-    const std::vector<std::size_t>& bounds = cuts.bounds;
-    ASSERT_GE(bounds.size(), 2u) << c.name;
-    EXPECT_EQ(bounds.front(), 0u) << c.name;
-    EXPECT_EQ(bounds.back(), c.text.size()) << c.name;
-    const std::size_t readAhead = bounds.size() - 1 - (cuts.restAlone ? 1 : 0);
-    // Read by all threads: cut about a piece apart.
-    if (!c.restAlone) {
-      EXPECT_GE(readAhead, c.text.size() / detail::kLongestPiece) << c.name;
-    }
-    for (std::size_t i = 0; i < readAhead; ++i)
-      ASSERT_LE(bounds[i + 1] - bounds[i], detail::kLongestPiece) << c.name << ", piece " << i;
-    // Where the reading from the start begins a token, and whether the one before restarts.
-    std::vector<char> starts(c.text.size() + 1, 0);
-    std::vector<char> restartsBefore(c.text.size() + 1, 0);
-    std::string_view rest = c.text;
-    while (!rest.empty()) {
-      const Token token = NextToken(rest);
-      const std::size_t begin = c.text.size() - rest.size();
-      starts[begin] = 1;
-      restartsBefore[begin + token.size] =
-          token.kind == TokenKind::Dropped && RestartsAfter(rest.substr(0, token.size));
-      rest.remove_prefix(token.size);
-    }
-    for (std::size_t i = 1; i + 1 < bounds.size(); ++i) {
-      ASSERT_LT(bounds[i - 1], bounds[i]) << c.name;
-      ASSERT_TRUE(starts[bounds[i]] && restartsBefore[bounds[i]]) << c.name << ", bound " << i;
-    }
+    ExpectCut(c.name, c.text, c.restAlone);
+    ExpectCut(std::string(c.name) + ", as lines", WithLineBreaks(c.text, 9), c.restAlone);
   }
+  // A lead byte whose second byte is behind a line break.
+  ExpectCut("a character across a line break",
+            Repeated("\x82\n\xA0"
+                     "1\x81\r\n ",
+                     3 << 20),
+            false);
 }
 
 TEST(ReadAhead, TextsCutOftenOrSeldomGiveWhatThePassesGive) {
@@ -260,6 +303,63 @@ TEST(ReadAhead, TextsCutOftenOrSeldomGiveWhatThePassesGive) {
   ExpectSame(Repeated("1 ", 1 << 20) + std::string(1 << 20, '7') + Repeated("2 ", 1 << 20) +
                  Utf8ToCp932("合計"),
              "a long number in the middle");
+}
+
+TEST(DropLineBreaks, DropsWhatAByteByByteCopyDrops) {
+  // Eight bytes at a time with a tail: every length up to a few words, breaks at every place
+  // of a word, runs of them, and bytes that are near a break's value or have the high bit.
+  std::mt19937 random(3);
+  const char bytes[] = {'\r', '\n', 'a', '\x81', '\0', '\xFF', '\x0B', '\x8A', '\x8D'};
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(random() % 70, ' ');
+    for (char& b : text)
+      b = bytes[random() % sizeof bytes];
+    std::string expected = text;
+    expected.erase(std::remove_if(expected.begin(), expected.end(), IsBreak), expected.end());
+    std::string dropped = text;
+    dropped.resize(DropLineBreaks(dropped.data(), dropped.size()));
+    ASSERT_EQ(dropped, expected) << "round " << round;
+  }
+}
+
+// The lines, their breaks dropped by the readers as they read, against the joined text
+// through the passes alone.
+TEST(ReadAhead, LinesGiveWhatTheJoinedTextGives) {
+  std::mt19937 random(41);
+  const std::string body = RandomText(random, 3 << 20, 0);
+  std::string numbers;
+  while (numbers.size() < (3u << 19))
+    numbers += "1 2 ";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"random text", RandomText(random, 3 << 20, 0)},
+      {"Japanese text", RandomText(random, 3 << 20, 0, true)},
+      {"risky words", RandomText(random, 3 << 20, 20)},
+      {"malformed number late", body + " 1.2.3 4"},
+      {"comment longer than a piece",
+       body.substr(0, body.size() / 2) + "{" + numbers + "} " + body.substr(body.size() / 2)},
+      {"a long number in the middle",
+       Repeated("1 ", 1 << 20) + std::string(1 << 20, '7') + Repeated("2 ", 1 << 20)},
+      {"lead bytes before the breaks", Repeated("\x81"
+                                                "1 \x82\xA0",
+                                                3 << 20)},
+  };
+  for (const auto& c : cases) {
+    const std::string lines = WithLineBreaks(c.text, 5);
+    const struct Run ahead = RunText(lines, false);
+    const struct Run passes = RunText(c.text, true);
+    EXPECT_EQ(ahead.outcome.messages, passes.outcome.messages) << c.name;
+    EXPECT_EQ(ahead.outcome.fault, passes.outcome.fault) << c.name;
+    EXPECT_EQ(ahead.outcome.answer, passes.outcome.answer) << c.name;
+    EXPECT_EQ(ahead.outcome.consumed, passes.outcome.consumed) << c.name;
+    ASSERT_EQ(ahead.stack.size(), passes.stack.size()) << c.name;
+    for (std::size_t i = 0; i < ahead.stack.size(); ++i) {
+      ASSERT_EQ(ExtendedBits(ahead.stack[i]), ExtendedBits(passes.stack[i]))
+          << c.name << ", value " << i;
+    }
+  }
 }
 
 // Every step the loop tells, as offsets in the text; a pushed number with its value's bits.

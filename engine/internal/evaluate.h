@@ -11,6 +11,9 @@ namespace zanvel {
 // ErrorFlag is clear, one pass. `consumed` gets how many bytes it took, also when a fault or
 // a stop ends it.
 void EvaluateWorkingText(std::string_view text, std::size_t& consumed);
+// The same over lines with their CR and LF bytes, which are dropped as the text is read, in
+// place: the bytes are the loop's own to write, and `consumed` counts those of the joined text.
+void EvaluateWorkingLines(char* text, std::size_t size, std::size_t& consumed);
 
 // The steps the scanner's tokens are made of; each takes whole characters from the front of
 // the working text.

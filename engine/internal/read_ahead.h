@@ -30,6 +30,8 @@ struct PieceCuts {
   bool restAlone = false;
 };
 
-PieceCuts CutPieces(std::string_view text);
+// The pieces of a joined text, or (`lines`) of lines with their CR and LF bytes, which are
+// then not there for the cutting: the pieces' texts without them, joined, are the whole.
+PieceCuts CutPieces(std::string_view text, bool lines = false);
 
 }  // namespace zanvel::detail
