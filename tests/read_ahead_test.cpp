@@ -51,9 +51,7 @@ Run RunText(const std::string& text, bool passesAlone) {
   return run;
 }
 
-void ExpectSame(const std::string& text, const std::string& what) {
-  const Run ahead = RunText(text, false);
-  const Run passes = RunText(text, true);
+void ExpectSameRuns(const Run& ahead, const Run& passes, const std::string& what) {
   EXPECT_EQ(ahead.outcome.messages, passes.outcome.messages) << what;
   EXPECT_EQ(ahead.outcome.fault, passes.outcome.fault) << what;
   EXPECT_EQ(ahead.outcome.failed, passes.outcome.failed) << what;
@@ -64,6 +62,10 @@ void ExpectSame(const std::string& text, const std::string& what) {
     ASSERT_EQ(ExtendedBits(ahead.stack[i]), ExtendedBits(passes.stack[i]))
         << what << ", value " << i;
   }
+}
+
+void ExpectSame(const std::string& text, const std::string& what) {
+  ExpectSameRuns(RunText(text, false), RunText(text, true), what);
 }
 
 // Random text of about `size` bytes in CP932: mostly numbers in all their forms, with
@@ -347,18 +349,7 @@ TEST(ReadAhead, LinesGiveWhatTheJoinedTextGives) {
                                                 3 << 20)},
   };
   for (const auto& c : cases) {
-    const std::string lines = WithLineBreaks(c.text, 5);
-    const struct Run ahead = RunText(lines, false);
-    const struct Run passes = RunText(c.text, true);
-    EXPECT_EQ(ahead.outcome.messages, passes.outcome.messages) << c.name;
-    EXPECT_EQ(ahead.outcome.fault, passes.outcome.fault) << c.name;
-    EXPECT_EQ(ahead.outcome.answer, passes.outcome.answer) << c.name;
-    EXPECT_EQ(ahead.outcome.consumed, passes.outcome.consumed) << c.name;
-    ASSERT_EQ(ahead.stack.size(), passes.stack.size()) << c.name;
-    for (std::size_t i = 0; i < ahead.stack.size(); ++i) {
-      ASSERT_EQ(ExtendedBits(ahead.stack[i]), ExtendedBits(passes.stack[i]))
-          << c.name << ", value " << i;
-    }
+    ExpectSameRuns(RunText(WithLineBreaks(c.text, 5), false), RunText(c.text, true), c.name);
   }
 }
 
