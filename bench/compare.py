@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """zanvel-calc side by side with its baselines, in interleaved rounds (bench/measuring.py).
 
-    bench/compare.sh [--baseline REV|DIR] [--sizes N...] [--reps N] [--pin both|off|only]
-                     [--cpu N] [--churn PEERS] [--callgrind-sizes N...] [--calc-option OPT]...
-                     [--variant OPTIONS]... [SECTION...]
+    bench/compare.sh [--quick] [--runs N] [--baseline REV|DIR] [--sizes N...] [--reps N]
+                     [--pin both|off|only] [--cpu N] [--churn PEERS] [--callgrind-sizes N...]
+                     [--calc-option OPT]... [--variant OPTIONS]... [--window-reps N]
+                     [--window-mb MB] [--window-key-mb MB] [--window-keys N] [SECTION...]
 
-SECTION is any of columns, each-line, trace, start-up (default: all):
+SECTION is any of columns, each-line, trace, start-up, window (default: all):
 
   columns    the sum of a column of N random decimals (bench/compare/gen) and of N integers
              (`seq`), against the floor (bench/compare/floor: the file read in one block, every
@@ -17,26 +18,57 @@ SECTION is any of columns, each-line, trace, start-up (default: all):
              expressions
   trace      --trace on 10 MB of 「1 」 and on 10 MB of random decimals against the same runs
              without it; callgrind's instructions a value, traced and not, on smaller inputs
-  start-up   zanvel-calc -e 1 against dc -e 1p and bc
+  start-up   zanvel-calc -e 1 and -e 「3 と 4 を たす」 against dc -e 1p and bc reading 「1」;
+             callgrind's instructions of each
+  window     Zanvel's window (a build with the window, build-bench-window/) beside SpeedCrunch
+             and galculator, each driven from outside the same way (bench/compare_window.py):
+             mapped, a long line pasted until idle, the memory it grew by, keys at the end
 
 Every section runs unpinned and pinned to one processor (--pin both), each program once a
 round in a balanced order; the input file is read into the page cache before each run. For
 each program: the median, the paired ratio (or for the start-up the difference) to the first
 program with its interquartile range and range, the slowest round against the median, the
 processor time and the peak resident memory.
+
+The whole is done --runs times (2 by default), one run after the other; at the end one table
+gives every figure, each run's unpinned and pinned figure side by side. --quick sets small
+sizes and few rounds (about ten minutes in all, where the full sizes take about an hour).
 """
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import measuring  # noqa: E402
+import compare_window  # noqa: E402
 
 ROOT = measuring.ROOT
 BUILD_OPTIONS = ["-DZANVEL_BUILD_UI=OFF", "-DZANVEL_BUILD_BENCH=OFF", "-DBUILD_TESTING=OFF"]
 OUT = os.path.join(ROOT, "build-bench", "compare")
 PYTHON = "/usr/bin/python3"  # Debian's own interpreter, whatever a PATH puts first
+
+# Every figure of this invocation: {figure: {(run, pinned): text}}, in the order first met.
+TABLE = {}
+RUN = [1]
+
+
+def record(figure, cpu, value):
+    TABLE.setdefault(figure, {})[(RUN[0], cpu is not None)] = value
+
+
+def print_table(runs):
+    heads = [f"unpinned run {r}" for r in range(1, runs + 1)] + [
+        f"pinned run {r}" for r in range(1, runs + 1)]
+    print("\n== every figure: median [interquartile range] of the paired ratios (or "
+          "differences) to the first program of its table; window figures as their own medians")
+    print("| Figure | " + " | ".join(heads) + " |")
+    print("|---|" + "---|" * len(heads))
+    for figure, values in TABLE.items():
+        cells = [values.get((r, pinned), "") for pinned in (False, True)
+                 for r in range(1, runs + 1)]
+        print(f"| {figure} | " + " | ".join(cells) + " |")
 
 
 def label(n):
@@ -102,12 +134,23 @@ def side_by_side(title, programs, rounds, cpu, ratio=True, size=None, warm_file=
         lo, hi = measuring.quartiles(pairs)
         spread = (f"{measuring.median(pairs):8.3f} [{lo:.3f}–{hi:.3f}] "
                   f"({min(pairs):.3f}–{max(pairs):.3f})")
+        if name != next(iter(results)):
+            record(f"{title}: {name} {'÷' if ratio else '− (ms)'} {next(iter(results))}", cpu,
+                   f"{measuring.median(pairs):.3f} [{lo:.3f}–{hi:.3f}]")
         line = (f"{name:14} {measuring.median(seconds) * 1e3:10.3f} {spread:>44} "
                 f"{measuring.slowest_ratio(seconds):14.2f} "
                 f"{measuring.median([r.processor for r in runs]) * 1e3:12.1f} "
                 f"{measuring.median([r.peak_kib for r in runs]) / 1024:9.1f}")
         if size:
             line += f" {size / 1e6 / measuring.median(seconds):6.0f}"
+        if "calc" in name:  # Zanvel's own figures beside the ratio
+            record(f"{title}: {name}, slowest round ÷ median", cpu,
+                   f"{measuring.slowest_ratio(seconds):.2f}")
+            record(f"{title}: {name}, peak MiB", cpu,
+                   f"{measuring.median([r.peak_kib for r in runs]) / 1024:.1f}")
+            if size:
+                record(f"{title}: {name}, MB/s", cpu,
+                       f"{size / 1e6 / measuring.median(seconds):.0f}")
         print(line, flush=True)
     return results
 
@@ -168,6 +211,8 @@ def counts(args, tools, calc, base_calc):
             for program, argv in programs.items():
                 count = measuring.instructions(argv)
                 print(f"{program:14} {count:16,d} {count / floor:8.3f} of the floor", flush=True)
+                record(f"instructions (callgrind), {label(n)} {kind}: {program} ÷ floor", None,
+                       f"{count / floor:.3f} ({count / 1e6:,.1f} M)")
 
 
 def each_line(args, calc, base_calc, cpu):
@@ -227,28 +272,53 @@ def trace_counts(args, tools, calc, base_calc):
                   f"trace ÷ plain {traced / plain:6.3f}", flush=True)
 
 
-def start_up(args, calc, base_calc, cpu):
+def start_up_programs(calc, base_calc):
     one = os.path.join(OUT, "one")
     with open(one, "w") as f:
         f.write("1\n")
-    programs = {"dc": ["dc", "-e", "1p"], "bc": ["bc"], "zanvel-calc": [*calc, "-e", "1"]}
+    # By their paths: a search along PATH is no part of a program's start.
+    programs = {"dc": [shutil.which("dc"), "-e", "1p"], "bc": [shutil.which("bc")],
+                "zanvel-calc": [*calc, "-e", "1"],
+                "calc Japanese": [*calc, "-e", "3 と 4 を たす"]}
     if base_calc:
         programs["baseline calc"] = [*base_calc, "-e", "1"]
-    side_by_side("start-up: zanvel-calc -e 1 against dc -e 1p and bc reading 「1」", programs,
-                 args.reps * 20 + 1, cpu, ratio=False, stdin=one)
+        programs["baseline Japanese"] = [*base_calc, "-e", "3 と 4 を たす"]
+    return programs, one
+
+
+def start_up(args, calc, base_calc, cpu):
+    programs, one = start_up_programs(calc, base_calc)
+    side_by_side("start-up: zanvel-calc -e 1 (and -e 「3 と 4 を たす」) against dc -e 1p and bc "
+                 "reading 「1」", programs, args.reps * 20 + 1, cpu, stdin=one)
+
+
+def start_up_counts(calc, base_calc):
+    programs, one = start_up_programs(calc, base_calc)
+    print("\n== instructions (callgrind, all threads) at start-up")
+    dc = measuring.instructions(programs["dc"], stdin=one)
+    for name, argv in programs.items():
+        count = measuring.instructions(argv, stdin=one)
+        print(f"{name:18} {count:12,d} {count / dc:8.3f} of dc", flush=True)
+        record(f"start-up instructions (callgrind): {name}", None, f"{count:,d}")
 
 
 def main():
     parser = argparse.ArgumentParser()
     measuring.add_baseline_argument(parser, "zanvel-calc")
-    parser.add_argument("--sizes", type=int, nargs="+", default=[100000, 1000000, 10000000])
-    parser.add_argument("--reps", type=int, default=11)
+    parser.add_argument("--quick", action="store_true",
+                        help="small sizes and few rounds: --sizes 100000 1000000 --reps 5 "
+                             "--callgrind-sizes 100000 --trace-callgrind-values 20000 "
+                             "--window-reps 3 --window-mb 1 --window-key-mb 0.1 (what is given "
+                             "besides holds)")
+    parser.add_argument("--runs", type=int, default=2, help="the whole, this many times")
+    parser.add_argument("--sizes", type=int, nargs="+")
+    parser.add_argument("--reps", type=int)
     parser.add_argument("--large-reps", type=int,
                         help="rounds at 10M and more (default: half of --reps, rounded up)")
-    parser.add_argument("--callgrind-sizes", type=int, nargs="*", default=[100000, 1000000])
-    parser.add_argument("--trace-callgrind-values", type=int, default=100000,
+    parser.add_argument("--callgrind-sizes", type=int, nargs="*")
+    parser.add_argument("--trace-callgrind-values", type=int,
                         help="values in the inputs the trace's instructions are counted on "
-                             "(0: none)")
+                             "(0: none; 100000 by default)")
     parser.add_argument("--pin", choices=["both", "off", "only"], default="both")
     parser.add_argument("--cpu", type=int, default=measuring.default_cpu())
     parser.add_argument("--churn", type=int, default=2, help="memory-churning peers (0: none)")
@@ -256,10 +326,27 @@ def main():
     measuring.add_calc_option_argument(parser)
     parser.add_argument("--variant", action="append", default=[], metavar="OPTIONS",
                         help="a row more in the columns: zanvel-calc with these options")
+    parser.add_argument("--window-reps", type=int, help="rounds of the window (default 5)")
+    parser.add_argument("--window-mb", type=float, help="the line pasted (default 10 MB)")
+    parser.add_argument("--window-key-mb", type=float,
+                        help="the line typed at the end of (default 1 MB)")
+    parser.add_argument("--window-keys", type=int, default=10, help="keys a round")
+    parser.add_argument("--window-seconds", type=int, default=30,
+                        help="a paste not done by then is given as over this")
     parser.add_argument("sections", nargs="*", metavar="SECTION")
     args = parser.parse_args()
+    defaults = {"sizes": [100000, 1000000, 10000000], "reps": 11,
+                "callgrind_sizes": [100000, 1000000], "trace_callgrind_values": 100000,
+                "window_reps": 5, "window_mb": 10, "window_key_mb": 1}
+    if args.quick:
+        defaults.update(sizes=[100000, 1000000], reps=5, callgrind_sizes=[100000],
+                        trace_callgrind_values=20000, window_reps=3, window_mb=1,
+                        window_key_mb=0.1)
+    for name, value in defaults.items():
+        if getattr(args, name) is None:
+            setattr(args, name, value)
     args.large_reps = args.large_reps or (args.reps + 1) // 2
-    every = ["columns", "each-line", "trace", "start-up"]
+    every = ["columns", "each-line", "trace", "start-up", "window"]
     sections = args.sections or every
     for section in sections:
         if section not in every:
@@ -271,29 +358,52 @@ def main():
     if args.baseline:
         base_calc = [os.path.join(measuring.baseline(args.baseline, BUILD_OPTIONS, "calc"), "cli",
                                   "zanvel-calc"), *args.calc_option]
+    windows = {}
+    if "window" in sections:
+        window_options = ["-DZANVEL_BUILD_BENCH=OFF", "-DBUILD_TESTING=OFF"]
+        windows["zanvel"] = [os.path.join(measuring.build(
+            ROOT, os.path.join(ROOT, "build-bench-window"), window_options), "ui", "zanvel")]
+        if args.baseline:
+            windows["baseline zanvel"] = [os.path.join(measuring.baseline(
+                args.baseline, window_options, "window"), "ui", "zanvel")]
     os.makedirs(OUT, exist_ok=True)
     tools = {}
-    for tool in ("gen", "floor", "touch", "churn"):
+    for tool, libraries in (("gen", []), ("floor", []), ("touch", []), ("churn", []),
+                            ("peer_window", ["-lxcb", "-lxcb-xtest"])):
+        if tool == "peer_window" and "window" not in sections:
+            continue
         tools[tool] = os.path.join(OUT, tool)
         subprocess.run(["gcc", "-O2", "-Wall", "-Wextra", "-o", tools[tool],
-                        os.path.join(ROOT, "bench", "compare", f"{tool}.c")], check=True)
+                        os.path.join(ROOT, "bench", "compare", f"{tool}.c"), *libraries],
+                       check=True)
 
     print(f"Machine: {os.cpu_count()} processors, load {measuring.load()}; {args.reps} rounds "
-          f"({args.large_reps} at 10M and more); zanvel-calc is {' '.join(calc)}", flush=True)
+          f"({args.large_reps} at 10M and more); zanvel-calc is {' '.join(calc)}; "
+          f"commit {measuring.commit()}", flush=True)
     cpus = {"both": [None, args.cpu], "off": [None], "only": [args.cpu]}[args.pin]
-    for cpu in cpus:
-        if "columns" in sections:
-            columns(args, tools, calc, base_calc, cpu)
-        if "each-line" in sections:
-            each_line(args, calc, base_calc, cpu)
-        if "trace" in sections:
-            trace(args, tools, calc, base_calc, cpu)
-        if "start-up" in sections:
-            start_up(args, calc, base_calc, cpu)
-    if "columns" in sections:
-        counts(args, tools, calc, base_calc)
-    if "trace" in sections and args.trace_callgrind_values:
-        trace_counts(args, tools, calc, base_calc)
+    for run in range(1, args.runs + 1):
+        RUN[0] = run
+        print(f"\n######## run {run} of {args.runs}", flush=True)
+        for cpu in cpus:
+            if "columns" in sections:
+                columns(args, tools, calc, base_calc, cpu)
+            if "each-line" in sections:
+                each_line(args, calc, base_calc, cpu)
+            if "trace" in sections:
+                trace(args, tools, calc, base_calc, cpu)
+            if "start-up" in sections:
+                start_up(args, calc, base_calc, cpu)
+            if "window" in sections:
+                compare_window.run(args, OUT, tools["peer_window"], windows, cpu,
+                                   lambda figure, value, cpu=cpu: record(figure, cpu, value))
+        if run == 1 and "columns" in sections:
+            counts(args, tools, calc, base_calc)
+        if run == 1 and "trace" in sections and args.trace_callgrind_values:
+            trace_counts(args, tools, calc, base_calc)
+        if run == 1 and "start-up" in sections:
+            start_up_counts(calc, base_calc)
+    print_table(args.runs)
+    print(f"load at the end {measuring.load()}")
 
 
 if __name__ == "__main__":

@@ -187,6 +187,13 @@ def default_cpu():
     return max(os.sched_getaffinity(0))
 
 
+def commit():
+    """The checked-out commit of this tree, and whether it has changes."""
+    done = subprocess.run(["git", "-C", ROOT, "describe", "--always", "--dirty"],
+                          capture_output=True, text=True)
+    return done.stdout.strip() or "unknown"
+
+
 def load():
     with open("/proc/loadavg") as f:
         return " ".join(f.read().split()[:3])

@@ -56,10 +56,11 @@ else
   PACKAGES=("${BUILD_DEPENDS[@]}" "${CHECK_DEPENDS[@]}" "${DEVELOPER_PACKAGES[@]}")
 fi
 # Only for the benchmarks (scripts/deps.sh bench): for bench/compare.sh the programs it
-# compares with and the instruction counter; for bench/window.sh key presses through the X
-# server's XTEST extension and a clipboard held by another program.
+# compares with (the window's peers SpeedCrunch and galculator among them) and the instruction
+# counter; for bench/window.sh and compare.sh's window key presses through the X server's
+# XTEST extension and a clipboard held by another program.
 if [ "${1:-}" = bench ]; then
-  PACKAGES+=(mawk bc dc python3 valgrind libxcb-xtest0-dev xclip)
+  PACKAGES+=(mawk bc dc python3 valgrind libxcb-xtest0-dev xclip speedcrunch galculator)
 fi
 # Only for scripts/package.sh (scripts/deps.sh package): the throwaway Debian root and the
 # runner of the installed-package tests.
