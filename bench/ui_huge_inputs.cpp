@@ -54,6 +54,9 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const double pasted = timer.restart() / 1000.0;
     window.BCalc->click();
+    // The run goes on aside: its end comes through the event loop.
+    while (window.Calculating())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QApplication::processEvents();
     const double calculated = timer.restart() / 1000.0;
     window.LBStack->scrollToBottom();

@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
     Key(memo, Qt::Key_A, Qt::ControlModifier);
     Type(memo, QString::fromUtf8(kSentences[i % std::size(kSentences)]));
     window.BCalc->click();
+    // The run goes on aside: its end comes through the event loop.
+    while (window.Calculating())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QApplication::processEvents();
     if (i == 100 || i % 1000 == 0 || i == count) {
       zanvel::bench::ReachScreen();

@@ -85,6 +85,9 @@ int main(int argc, char** argv) {
     zanvel::bench::FreezeMeter meter;
     timer.start();
     window.BCalc->click();
+    // The run goes on aside: its end comes through the event loop.
+    while (window.Calculating())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     ReachScreen();
     const double calculated = Since(timer);
     const QString answer = window.EAnswer->text();

@@ -17,11 +17,13 @@ scripts/build.sh build-asan -DZANVEL_WERROR=ON -DZANVEL_SANITIZE=ON -DZANVEL_BUI
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -L engine
 
-# The engine, zanvel-calc and their tests under ThreadSanitizer: the read-ahead readers, the
-# trace's line makers, stops by signal and by time limit. Each report goes to a file of its own,
-# also one from a zanvel-calc that a test started and whose standard error it may not read, and
-# any report fails the stage.
-scripts/build.sh build-tsan -DZANVEL_WERROR=ON -DZANVEL_SANITIZE_THREAD=ON -DZANVEL_BUILD_UI=OFF -DZANVEL_BUILD_BENCH=OFF
+# The engine, zanvel-calc, the window and their tests under ThreadSanitizer: the read-ahead
+# readers, the trace's line makers, stops by signal and by time limit, and the window's
+# calculation run aside with its messages and its end handed to the window's thread (the
+# window tests offscreen; Qt's own libraries are not instrumented, tests/ui/tsan_qt.supp). Each
+# report goes to a file of its own, also one from a zanvel-calc that a test started and whose
+# standard error it may not read, and any report fails the stage.
+scripts/build.sh build-tsan -DZANVEL_WERROR=ON -DZANVEL_SANITIZE_THREAD=ON -DZANVEL_BUILD_BENCH=OFF
 reports=$PWD/build-tsan/reports
 rm -rf "$reports" && mkdir -p "$reports"
 # GCC 12's ThreadSanitizer knows the address layout of Debian 12's kernel; where the kernel
@@ -32,8 +34,12 @@ if ! build-tsan/tests/engine_tests --gtest_list_tests >/dev/null 2>&1; then
   tsan_run=(setarch "$(uname -m)" -R)
 fi
 status=0
-TSAN_OPTIONS="log_path=$reports/report halt_on_error=1 second_deadlock_stack=1" "${tsan_run[@]}" \
-  ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" -L 'engine|cli' || status=$?
+export TSAN_OPTIONS="log_path=$reports/report halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/ui/tsan_qt.supp"
+"${tsan_run[@]}" ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" -L 'engine|cli' ||
+  status=$?
+"${tsan_run[@]}" ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" \
+  -R '^(main_window_test|stack_at_word_test)$' || status=$?
+unset TSAN_OPTIONS
 if compgen -G "$reports/report.*" >/dev/null; then
   cat "$reports"/report.*
   status=1

@@ -309,14 +309,14 @@ void TFMain::BCalcClick() {
   StackRows->Clear();
   finishedAnswer_ = answer_;
   ShowAnswer(QString());
-  // The run serves the window's events until it ends; the engine is the run's meanwhile. Its
-  // end is shown as soon as it comes, also while a box or the About box opened meanwhile is
-  // still open.
+  // The run goes on aside while the window serves its events; the engine is the run's
+  // meanwhile. Its end is shown as soon as it comes, also while a box or the About box opened
+  // meanwhile is still open.
   stopKind_ = StopKind::None;
   busyTimer_->start();
   reading_->RunStarted();
-  calculation_->Run(MCalcText->toPlainText(),
-                    [this](TCalculation::Outcome& outcome) { CalculationEnded(outcome); });
+  calculation_->Start(MCalcText->toPlainText(),
+                      [this](TCalculation::Outcome& outcome) { CalculationEnded(outcome); });
 }
 
 void TFMain::CalculationEnded(TCalculation::Outcome& outcome) {

@@ -1,28 +1,28 @@
-// The calculation's thread and the hand-off of its messages.
+// The calculation's thread, the hand-off of its messages and of its end.
 #include "ui/calculation.h"
 
-#include <QEventLoop>
-#include <QPointer>
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QString>
-#include <QThread>
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "engine/stack.h"
-#include "engine/stop.h"
 #include "platform/cp932.h"
 #include "ui/boxes.h"
 
 namespace zanvel::ui {
 
-TCalculation::TCalculation(QObject* parent) : QObject(parent) {}
+TCalculation::TCalculation(QObject* parent) : QObject(parent) {
+  // The program ends during a run (its event loop has ended): stop the run, show nothing.
+  connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+    if (running_) Abandon();
+  });
+}
 
 TCalculation::~TCalculation() {
-  // Destroyed from inside Run's loop: stop the run before the state it uses goes away.
   if (running_) Abandon();
 }
 
@@ -37,27 +37,20 @@ void TCalculation::Abandon() {
   }
   handoffDone_.notify_all();
   stop_.Request();
-  while (!finished_.load())
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (thread_.joinable()) thread_.join();
+  running_ = false;
+  ended_ = nullptr;
 }
 
-TCalculation::Outcome TCalculation::Run(const QString& text, const EndHandler& ended) {
-  Outcome outcome;
+void TCalculation::Start(const QString& text, EndHandler ended) {
   running_ = true;
   stop_.Reset();
   finished_ = false;
   abandoned_ = false;
   messageWaiting_ = false;
-  // The outcome goes to `ended` once, unless the run was abandoned or this object destroyed
-  // (with its window) in the meantime.
-  const QPointer<TCalculation> self(this);
-  bool delivered = false;
-  const auto deliver = [&] {
-    if (self == nullptr || abandoned_ || std::exchange(delivered, true) || !ended) return;
-    ended(outcome);
-  };
-  QEventLoop loop;
-  std::thread thread([&outcome, &text, &loop, &deliver, this] {
+  outcome_ = Outcome();
+  ended_ = std::move(ended);
+  thread_ = std::thread([this, text] {
     try {
       // Qt writes an unpaired surrogate as one "?", as Utf8ToCp932 writes what CP932 cannot
       // hold.
@@ -67,48 +60,42 @@ TCalculation::Outcome TCalculation::Run(const QString& text, const EndHandler& e
       RunOptions options;
       options.sink = [this](std::string_view cp932) { ShowEngineMessage(cp932); };
       options.stop = &stop_;
-      outcome.run = RunCalculation(std::string_view(working), options);
-      outcome.stack = ShownValues(outcome.run);
+      outcome_.run = RunCalculation(std::string_view(working), options);
+      outcome_.stack = ShownValues(outcome_.run);
     } catch (...) {
-      outcome.exception = std::current_exception();
+      outcome_.exception = std::current_exception();
     }
     {
       const std::lock_guard lock(handoffMutex_);
       finished_ = true;
     }
     handoffDone_.notify_all();
-    // Served by whichever loop runs then, the run's own or a modal one opened during the run;
-    // dropped with the loop when Run has already returned.
-    QMetaObject::invokeMethod(
-        &loop,
-        [&loop, &deliver] {
-          deliver();
-          loop.quit();
-        },
-        Qt::QueuedConnection);
+    // Served by whichever loop runs then, the window's own or a modal one opened during the
+    // run; dropped with this object when it is destroyed first.
+    QMetaObject::invokeMethod(this, &TCalculation::Finish, Qt::QueuedConnection);
   });
-  // A short run is waited for without serving events: no repaint and no handler comes in
-  // between. A longer run, or one that hands over a message, is served by the loop.
+  // A short run is waited for without serving events. A longer run, or one that hands over a
+  // message, ends through the event loop.
+  bool quick = false;
   {
     std::unique_lock lock(handoffMutex_);
-    handoffDone_.wait_for(lock, kQuietWait, [this] { return finished_.load() || messageWaiting_; });
+    handoffDone_.wait_for(lock, kQuietWait, [this] { return finished_ || messageWaiting_; });
+    quick = finished_;
   }
-  if (!finished_.load()) loop.exec();
-  if (self == nullptr) {
-    // Destroyed during the run; the destructor has stopped it.
-    thread.join();
-    outcome.abandoned = true;
-    return outcome;
+  if (quick) Finish();
+}
+
+void TCalculation::Finish() {
+  // Once per run: the queued call of a run finished here already, or abandoned, finds none.
+  if (!running_ || !thread_.joinable()) return;
+  {
+    const std::lock_guard lock(handoffMutex_);
+    if (!finished_) return;
   }
-  // The loop also ends when the program ends its event loops: stop the run then.
-  if (!finished_.load()) {
-    outcome.abandoned = true;
-    Abandon();
-  }
-  thread.join();
+  thread_.join();
   running_ = false;
-  if (!outcome.abandoned) deliver();
-  return outcome;
+  EndHandler ended = std::exchange(ended_, nullptr);
+  if (ended) ended(outcome_);
 }
 
 void TCalculation::ShowEngineMessage(std::string_view cp932Text) {

@@ -1,11 +1,10 @@
 // A calculation run on a thread of its own, so that the window repaints and can be stopped
 // while the engine works. The engine's state has one owner at a time: the run's thread from
-// Run's start to its end, the window's thread before and after.
+// the run's start to its end, the window's thread before and after.
 #pragma once
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/run.h"
@@ -28,34 +28,33 @@ class TCalculation : public QObject {
  public:
   struct Outcome {
     RunOutcome run;                // what the engine's run gave (engine/run.h)
-    bool abandoned = false;        // the program ended during the run
     std::exception_ptr exception;  // an exception other than the run's own outcomes
-    // The stack's values, top first, as the run left them (none after a fault or an
+    // The stack's values, top first, as the run shows them (none after a fault or an
     // exception): copied on the run's thread, so that a deep stack's copy does not hold up
     // the window.
     std::vector<Extended> stack;
   };
 
   explicit TCalculation(QObject* parent = nullptr);
-  // Stops a run still going and waits for its thread.
+  // Stops a run still going and waits for its thread; its end is not handled.
   ~TCalculation() override;
 
-  // What the window does with the outcome of a run that was neither abandoned nor destroyed.
+  // What the window does with the outcome of a run, on the window's thread.
   using EndHandler = std::function<void(Outcome&)>;
 
-  // Run the input box's text and return the outcome, serving the window's events in the
-  // meantime. The text's lines are joined with nothing between them and converted to CP932 on
-  // the run's thread, so that a text of many megabytes does not hold up the window. `ended`
-  // gets the outcome on the window's thread as soon as the run ends, also while a modal loop
-  // opened during the run (a box, the About box) still keeps Run from returning. When the
-  // program ends during the run (its event loops are told to exit), the run is stopped and
-  // waited for, the outcome says so, and `ended` is not called.
-  Outcome Run(const QString& text, const EndHandler& ended = {});
+  // Start a run of the input box's text and return to the caller's event loop; `ended` gets
+  // the outcome there once the run has ended, also while a modal loop opened meanwhile (a box,
+  // the About box) still runs. A short run is waited for without serving events, and its end
+  // is handled before Start returns: no repaint and no handler comes in between. The text's
+  // lines are joined with nothing between them and converted to CP932 on the run's thread,
+  // so that a text of many megabytes does not hold up the window.
+  void Start(const QString& text, EndHandler ended);
   bool Running() const { return running_; }
   // Ask the run to stop; a request made before the run has started still counts.
   void Stop();
 
-  // Stop a run still going and wait for its thread, giving up on a message it hands over.
+  // Stop a run still going and wait for its thread; its end is not handled, and a message it
+  // hands over is given up on.
   void Abandon();
 
  signals:
@@ -67,14 +66,19 @@ class TCalculation : public QObject {
   // The run's message sink: the message is handed to the window's thread, shown there in the
   // modal box, and the run waits for the user to close it.
   void ShowEngineMessage(std::string_view cp932Text);
+  // On the window's thread once the run's thread has ended: join it and hand on the outcome.
+  void Finish();
 
   bool running_ = false;
-  std::atomic<bool> finished_{false};
+  std::thread thread_;
+  Outcome outcome_;
+  EndHandler ended_;
   StopSource stop_;  // the running calculation's, reset as each run starts
-  // A message handed to the window's thread: the run waits until it has been shown, or until
-  // the window gives up on the run.
+  // The run's end and a message it hands over, told to the window's thread; the run waits for
+  // the message until it has been shown, or until the window gives up on the run.
   std::mutex handoffMutex_;
   std::condition_variable handoffDone_;
+  bool finished_ = false;
   bool abandoned_ = false;
   bool messageWaiting_ = false;  // the run has handed over a message
   // How long a run is waited for before the window's events are served again: a run this

@@ -41,7 +41,7 @@ class AboutBoxTest : public QObject {
       // Calculations and the clear button between openings leave the cycle alone.
       if (opening % 10 == 5) {
         FMain->MCalcText->setPlainText(QStringLiteral("1 2 たす"));
-        QTest::mouseClick(FMain->BCalc, Qt::LeftButton);
+        zanvel::test::Calculate();
         QTest::mouseClick(FMain->BClear, Qt::LeftButton);
       }
       OpenAbout([&, opening] {

@@ -44,7 +44,7 @@ void Calculate(const QString& sentence) {
   FMain->MCalcText->setFocus();
   FMain->MCalcText->selectAll();
   Type(FMain->MCalcText, sentence);
-  QTest::mouseClick(FMain->BCalc, Qt::LeftButton);
+  zanvel::test::Calculate();
 }
 
 // The rows of the stack list as the accessibility interface gives them: name, description.

@@ -192,7 +192,7 @@ class HelpTest : public QObject {
     QVERIFY(!Application()->HelpViewer().isVisible());
     // The program carries on.
     FMain->MCalcText->setPlainText(QStringLiteral("2 と 3 を かける"));
-    QTest::mouseClick(FMain->BCalc, Qt::LeftButton);
+    zanvel::test::Calculate();
     QCOMPARE(FMain->EAnswer->text(), QStringLiteral("6"));
   }
 

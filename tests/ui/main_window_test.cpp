@@ -2,6 +2,7 @@
 // and the clipboard, the message and error boxes, resizing, and ending the program.
 #include <QAction>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
@@ -39,7 +41,12 @@ using zanvel::ui::FMain;
 
 namespace {
 
+// A press of 計算 while no run goes waits for its end, which the test then looks at.
 void ClickButton(QPushButton* button) {
+  if (button == FMain->BCalc && !FMain->Calculating()) {
+    zanvel::test::Calculate();
+    return;
+  }
   QTest::mouseClick(button, Qt::LeftButton);
 }
 
@@ -311,12 +318,12 @@ class MainWindowTest : public QObject {
     FMain->MCalcText->selectAll();
     Type(FMain->MCalcText, "平均");
     FMain->BCalc->setFocus();
-    QTest::keyClick(FMain->BCalc, Qt::Key_Space);
+    zanvel::test::Calculate([] { QTest::keyClick(FMain->BCalc, Qt::Key_Space); });
     QCOMPARE(recorder.Texts(BoxKind::Error).size(), 2);
     FMain->MCalcText->selectAll();
     Type(FMain->MCalcText, "8 2 割る");
     FMain->BCalc->setFocus();
-    QTest::keyClick(FMain->BCalc, Qt::Key_Return);
+    zanvel::test::Calculate([] { QTest::keyClick(FMain->BCalc, Qt::Key_Return); });
     QCOMPARE(FMain->EAnswer->text(), QStringLiteral("4"));
   }
 
@@ -381,7 +388,7 @@ class MainWindowTest : public QObject {
     Type(FMain->MCalcText, "6 7 かける");
     QTest::keyClick(FMain->MCalcText, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), FMain->BCalc);
-    QTest::keyClick(FMain->BCalc, Qt::Key_Return);
+    zanvel::test::Calculate([] { QTest::keyClick(FMain->BCalc, Qt::Key_Return); });
     QCOMPARE(FMain->EAnswer->text(), QStringLiteral("42"));
     QTest::keyClick(FMain->MCalcText, Qt::Key_Tab);
     QTest::keyClick(FMain->BCalc, Qt::Key_Tab);
@@ -794,6 +801,37 @@ class MainWindowTest : public QObject {
     QCOMPARE(FMain->EAnswer->text(), QStringLiteral("5"));
   }
 
+  // A press of 計算 starts a long run aside and returns to the loop that served it: the run
+  // opens no event loop of its own, and its end comes through the caller's loop.
+  void aLongRunReturnsToTheCallersLoop() {
+    BoxRecorder recorder;
+    Type(FMain->MCalcText, LongRun());
+    const int levelBefore = QThread::currentThread()->loopLevel();
+    int levelDuringRun = -1;
+    // Were the press to wait for the run, this would end it, and the press would come back
+    // with the run over.
+    QTimer waitingPress;
+    waitingPress.setSingleShot(true);
+    QObject::connect(&waitingPress, &QTimer::timeout, FMain, [] { FMain->StopCalculation(); });
+    waitingPress.start(2000);
+    QElapsedTimer pressed;
+    pressed.start();
+    QTest::mouseClick(FMain->BCalc, Qt::LeftButton);
+    QVERIFY(FMain->Calculating());
+    QVERIFY(pressed.elapsed() < 2000);
+    zanvel::test::When(
+        "the answer box to say 計算中… during the run", ShowsBusy,
+        [&] {
+          levelDuringRun = QThread::currentThread()->loopLevel();
+          PressEscape();
+        },
+        PressEscape);
+    QVERIFY(zanvel::test::WaitFor([] { return !FMain->Calculating(); }));
+    QCOMPARE(levelDuringRun, levelBefore);
+    QCOMPARE(recorder.Texts(BoxKind::Message), QStringList{QStringLiteral("計算を中止しました。")});
+    QCOMPARE(ListRows(), QStringList{"7"});
+  }
+
   // Long enough for the window to say that it is calculating, and ending by itself.
   static QString RunOfSomeSeconds() { return QStringLiteral("300000000 複写 組合せ"); }
 
@@ -922,7 +960,8 @@ class MainWindowTest : public QObject {
     QFETCH(bool, exitButton);
     BoxRecorder recorder;
     Type(FMain->MCalcText, LongRun());
-    QTimer::singleShot(0, FMain, [] { ClickButton(FMain->BCalc); });
+    // Pressed from the program's loop, which the run does not hold up.
+    QTimer::singleShot(0, FMain, [] { QTest::mouseClick(FMain->BCalc, Qt::LeftButton); });
     zanvel::test::When(
         "the calculation to run", [] { return FMain->Calculating(); },
         [exitButton] {

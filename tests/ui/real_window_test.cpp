@@ -233,7 +233,7 @@ class RealWindowTest : public QObject {
     QFETCH(QStringList, list);
     RealBoxCloser closer;
     Type(FMain->MCalcText, sentence);
-    QTest::mouseClick(FMain->BCalc, Qt::LeftButton);
+    zanvel::test::Calculate();
     QCOMPARE(closer.shown.size(), std::size_t{1});
     QCOMPARE(closer.shown[0].caption, QStringLiteral("Zanvel"));
     QCOMPARE(closer.shown[0].text, text);
@@ -262,7 +262,7 @@ class RealWindowTest : public QObject {
     };
     for (int i = 0; i < 300; ++i) {
       FMain->MCalcText->setPlainText(QStringLiteral("%1 1 2 3 たす").arg(i));
-      QTest::mouseClick(FMain->BCalc, Qt::LeftButton);
+      zanvel::test::Calculate();
       FMain->repaint();
       QApplication::processEvents();
     }
@@ -344,7 +344,7 @@ class RealWindowTest : public QObject {
       checked = true;
     };
     Type(FMain->MCalcText, sentence);
-    QTest::mouseClick(FMain->BCalc, Qt::LeftButton);
+    zanvel::test::Calculate();
     QCOMPARE(closer.shown.size(), std::size_t{1});
     QVERIFY(checked);
   }

@@ -16,6 +16,7 @@
 
 #include "ui/ABOUT.h"
 #include "ui/MAIN.h"
+#include "ui/controls.h"
 
 namespace zanvel::test {
 
@@ -245,6 +246,16 @@ void WhenModal(std::function<void()> action) {
         }
       },
       CloseModal);
+}
+
+void Calculate(const std::function<void()>& press) {
+  if (press) {
+    press();
+  } else {
+    QTest::mouseClick(ui::FMain->BCalc, Qt::LeftButton);
+  }
+  QVERIFY2(WaitFor([] { return !ui::FMain->Calculating(); }),
+           Expired("the calculation to end").constData());
 }
 
 QStringList ListRows() {

@@ -104,6 +104,11 @@ QPalette DarkHighContrastPalette();
 // The rows of the main window's stack list, top first.
 QStringList ListRows();
 
+// Press 計算 and serve events until its calculation has ended: the press starts the run aside
+// and returns (at once for a run longer than a moment, or one that shows a message); the
+// test fails when the bound passes first. `press`: how it is pressed, by the mouse when none.
+void Calculate(const std::function<void()>& press = {});
+
 // One accessibility event as an assistive technology would receive it.
 struct AccessibleEvent {
   QAccessible::Event type;
