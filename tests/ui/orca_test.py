@@ -13,7 +13,6 @@ tests/ui/with-a11y-bus.sh ...). When Orca cannot start, the test fails and says 
 """
 
 import builtins
-import fcntl
 import os
 import re
 import runpy
@@ -25,7 +24,7 @@ import time
 import unittest
 import warnings
 
-from waiting import application_of, wait_until
+from waiting import application_of, orca_lock, wait_until
 
 PROGRAM = None  # set from the command line
 ORCA = "/usr/bin/orca"
@@ -137,17 +136,8 @@ class OrcaTest(unittest.TestCase):
             raise AssertionError("xdotool is missing (scripts/deps.sh installs it)")
         cls.home = tempfile.mkdtemp(prefix="zanvel-orca.")
         cls.log = os.path.join(cls.home, "orca-debug.txt")
-        # One Orca runs per user: runs of this test by the same user wait for each other.
-        cls.lock = open(os.path.join(tempfile.gettempdir(), f"zanvel-orca-{os.getuid()}.lock"), "w")
-        deadline = time.monotonic() + 600
-        while True:
-            try:
-                fcntl.flock(cls.lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-                break
-            except BlockingIOError:
-                if time.monotonic() > deadline:
-                    raise AssertionError("another run of this test kept its Orca for 10 minutes")
-                time.sleep(0.2)
+        # One Orca runs per user: runs of the Orca tests by the same user wait for each other.
+        cls.lock = orca_lock()
         other = subprocess.run(
             ["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True, text=True
         ).stdout.split()
@@ -229,7 +219,6 @@ class OrcaTest(unittest.TestCase):
             cls.orca.kill()
         cls.orca.wait()
         cls.orca_out.close()
-        fcntl.flock(cls.lock, fcntl.LOCK_UN)
         cls.lock.close()
         if os.environ.get("ZANVEL_KEEP_ORCA_LOG"):
             print(f"Orca's debug log: {cls.log}", file=sys.stderr)

@@ -17,7 +17,6 @@ tests/ui/with-x-session.sh tests/ui/with-input-method-user.sh tests/ui/with-a11y
 tests/ui/with-fcitx.sh ...
 """
 
-import fcntl
 import json
 import os
 import re
@@ -33,7 +32,7 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 import pyatspi  # noqa: E402
-from waiting import application_of, wait_until  # noqa: E402
+from waiting import application_of, orca_lock, wait_until  # noqa: E402
 
 PROGRAM = None  # set from the command line
 ORCA = "/usr/bin/orca"
@@ -147,16 +146,7 @@ class OrcaTwinTest(unittest.TestCase):
         cls.log = os.path.join(cls.home, "orca-debug.txt")
         cls.processes = []
         # One Orca a user: runs of the Orca tests by the same user wait for each other.
-        cls.lock = open(os.path.join(tempfile.gettempdir(), f"zanvel-orca-{os.getuid()}.lock"), "w")
-        deadline = time.monotonic() + 600
-        while True:
-            try:
-                fcntl.flock(cls.lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-                break
-            except BlockingIOError:
-                if time.monotonic() > deadline:
-                    raise AssertionError("another run of an Orca test kept its Orca for 10 minutes")
-                time.sleep(0.2)
+        cls.lock = orca_lock()
         try:
             cls.start()
         except BaseException:
@@ -239,7 +229,6 @@ class OrcaTwinTest(unittest.TestCase):
         for name in ("server_out", "orca_out"):
             if hasattr(cls, name):
                 getattr(cls, name).close()
-        fcntl.flock(cls.lock, fcntl.LOCK_UN)
         cls.lock.close()
         if os.environ.get("ZANVEL_KEEP_ORCA_LOG"):
             print(f"Orca's debug log and what it said: {cls.home}", file=sys.stderr)

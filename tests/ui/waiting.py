@@ -1,7 +1,10 @@
 """Waiting in the Python window tests: until what is waited for has come, serving GLib's main
-context (the accessibility bus, D-Bus replies) meanwhile, within a bound that names it; and
-finding the program on the accessibility bus."""
+context (the accessibility bus, D-Bus replies) meanwhile, within a bound that names it; for
+another run's Orca; and finding the program on the accessibility bus."""
 
+import fcntl
+import os
+import tempfile
 import time
 
 
@@ -41,3 +44,21 @@ def application_of(desktop, process):
             return app
     assert process.poll() is None, f"the program ended at start ({process.returncode})"
     return None
+
+
+def orca_lock(bound=600):
+    """The lock that keeps the Orca tests of one user apart (Orca runs once per user), taken
+    once another run lets go of it; fails after `bound` seconds. Closing the file frees it."""
+    lock = open(os.path.join(tempfile.gettempdir(), f"zanvel-orca-{os.getuid()}.lock"), "w")
+    deadline = time.monotonic() + bound
+    while True:
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return lock
+        except BlockingIOError:
+            if time.monotonic() > deadline:
+                lock.close()
+                raise AssertionError(
+                    f"another run of an Orca test kept its Orca for {bound // 60} minutes"
+                )
+            time.sleep(0.2)
