@@ -145,6 +145,7 @@ class OrcaTwinTest(unittest.TestCase):
         cls.heard_file = os.path.join(cls.home, "heard.txt")
         cls.log = os.path.join(cls.home, "orca-debug.txt")
         cls.processes = []
+        cls.outputs = {}  # process: the file of its output
         # One Orca a user: runs of the Orca tests by the same user wait for each other.
         cls.lock = orca_lock()
         try:
@@ -168,11 +169,9 @@ class OrcaTwinTest(unittest.TestCase):
         # Sound, where a module asks for it, goes nowhere (libao's null driver).
         with open(os.path.join(cls.home, ".libao"), "w") as libao:
             libao.write("default_driver=null\n")
-        cls.server_out = open(os.path.join(cls.home, "speech-server.txt"), "w")
         cls.server = cls.spawn([SPEECH_SERVER, "--run-single", "--timeout", "0",
                                 "--config-dir", config, "--socket-path", socket,
-                                "--log-dir", cls.home], env=env, stdout=cls.server_out,
-                               stderr=subprocess.STDOUT)
+                                "--log-dir", cls.home], "speech-server.txt", env=env)
         cls.wait("the speech server's socket", lambda: os.path.exists(socket))
         # Orca's settings: its defaults, but for the names of keys spoken as they are pressed,
         # which are the same for both boxes and which the step's speech would cut short.
@@ -183,11 +182,10 @@ class OrcaTwinTest(unittest.TestCase):
                        "profiles": {"default": {"profile": ["Default", "default"],
                                                 "pronunciations": {}, "keybindings": {}}},
                        "pronunciations": {}, "keybindings": {}}, settings)
-        cls.orca_out = open(os.path.join(cls.home, "orca-output.txt"), "w")
         cls.orca = cls.spawn(
             ["/usr/bin/python3", ORCA_TEST, "--run-orca", "--user-prefs", prefs,
              "--debug-file", cls.log],
-            env=env, stdout=cls.orca_out, stderr=subprocess.STDOUT,
+            "orca-output.txt", env=env,
         )
         cls.wait("Orca to say it is on", lambda: "Screen reader on." in spoken(cls.heard_file))
         cls.clipboard = cls.spawn(["/usr/bin/python3", ORCA_TEST, "--own-clipboard", CLIPBOARD],
@@ -211,8 +209,17 @@ class OrcaTwinTest(unittest.TestCase):
         cls.heard()  # what Orca said as it started and met the window
 
     @classmethod
-    def spawn(cls, command, **kwargs):
-        process = subprocess.Popen(command, **kwargs)
+    def spawn(cls, command, output=None, **kwargs):
+        """A process the test needs, ended with the test; `output` names a file in the test's
+        folder that takes its standard output and error."""
+        if output is not None:
+            output = os.path.join(cls.home, output)
+            with open(output, "w") as file:
+                process = subprocess.Popen(command, stdout=file, stderr=subprocess.STDOUT,
+                                           **kwargs)
+            cls.outputs[process] = output
+        else:
+            process = subprocess.Popen(command, **kwargs)
         cls.processes.append(process)
         return process
 
@@ -226,9 +233,6 @@ class OrcaTwinTest(unittest.TestCase):
             for stream in (process.stdin, process.stdout):
                 if stream is not None:
                     stream.close()
-        for name in ("server_out", "orca_out"):
-            if hasattr(cls, name):
-                getattr(cls, name).close()
         cls.lock.close()
         if os.environ.get("ZANVEL_KEEP_ORCA_LOG"):
             print(f"Orca's debug log and what it said: {cls.home}", file=sys.stderr)
@@ -240,8 +244,15 @@ class OrcaTwinTest(unittest.TestCase):
         def alive():
             for process in cls.processes:
                 if process.poll() is not None:
-                    raise AssertionError(f"{process.args[0]} ended ({process.returncode}) "
-                                         f"while waiting for {what}")
+                    # What the speech server or Orca wrote says why (another Orca of this
+                    # user, say).
+                    output = ""
+                    if process in cls.outputs:
+                        with open(cls.outputs[process], errors="replace") as text:
+                            output = text.read()[-2000:]
+                    raise AssertionError(f"{' '.join(process.args[:3])} ended "
+                                         f"({process.returncode}) while waiting for {what}"
+                                         + (f":\n{output}" if output else ""))
 
         return wait_until(what, predicate, timeout, alive)
 
