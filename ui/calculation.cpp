@@ -12,6 +12,7 @@
 #include "engine/stack.h"
 #include "platform/cp932.h"
 #include "ui/boxes.h"
+#include "ui/quietwait.h"
 
 namespace zanvel::ui {
 

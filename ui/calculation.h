@@ -81,10 +81,6 @@ class TCalculation : public QObject {
   bool finished_ = false;
   bool abandoned_ = false;
   bool messageWaiting_ = false;  // the run has handed over a message
-  // How long a run is waited for before the window's events are served again: a run this
-  // short costs no repaint and no handler in between, and the window is never held up for a
-  // time a user would notice.
-  static constexpr std::chrono::milliseconds kQuietWait{50};
 };
 
 }  // namespace zanvel::ui

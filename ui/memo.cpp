@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "ui/memoaccessible.h"
+#include "ui/quietwait.h"
 #include "ui/readable.h"
 
 namespace zanvel::ui {
@@ -41,9 +42,7 @@ constexpr int kCaretWidth = 1;
 // How many changes can be undone: a run of typing is one change, so this reaches far back,
 // and a long session's history stays bounded.
 constexpr std::size_t kUndoSteps = 100;
-// How long a text taken aside is waited for before the window shows the busy pointer, and
-// when the box says that it is pasting.
-constexpr std::chrono::milliseconds kQuietWait{50};
+// When the box says that it is pasting a text taken aside.
 constexpr int kNoticeAfterMs = 500;
 // How far around a position word and character boundaries are looked for: a line of megabytes
 // is never handed whole to the boundary finder.
