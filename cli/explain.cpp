@@ -11,6 +11,7 @@
 #include "cli/trace.h"
 #include "engine/keywords.h"
 #include "engine/lints.h"
+#include "engine/note.h"
 #include "engine/reading.h"
 #include "platform/cp932.h"
 #include "platform/numtext.h"
@@ -229,24 +230,14 @@ bool ReadsAsSentence(std::string_view cp932) {
 }
 
 std::string WarningNote(std::string_view cp932Line, std::size_t stackDepth) {
-  // One line: the first few warnings, and how many more.
-  constexpr std::size_t kShown = 4;
-  std::string note;
-  std::size_t count = 0;
   LintContext context;
   context.stackDepth = stackDepth;
-  std::string_view last;  // a text said once for the warnings that follow it with the same
-  const std::vector<Warning> warnings = FindWarnings(cp932Line, context);
-  for (const Warning& w : warnings) {
-    if (++count > kShown) continue;
-    if (!note.empty()) note += ", ";
-    const std::string quoted = Quoted(cp932Line.substr(w.begin, w.end - w.begin));
-    note += w.text == last ? quoted + (w.hint.empty() ? "" : " (" + w.hint + ")")
-                           : Described(w.text, quoted, w.hint);
-    last = w.text;
+  std::vector<NotePart> parts;
+  for (Warning& w : FindWarnings(cp932Line, context)) {
+    parts.push_back(
+        {std::move(w.text), Quoted(cp932Line.substr(w.begin, w.end - w.begin)), std::move(w.hint)});
   }
-  if (count > kShown) note += " ほか " + std::to_string(count - kShown) + " か所";
-  return note;
+  return zanvel::WarningNote(parts);
 }
 
 bool ColourWanted() {

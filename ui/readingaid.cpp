@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "engine/keywords.h"
 #include "engine/messages.h"
+#include "engine/note.h"
 #include "platform/cp932.h"
 #include "platform/numtext.h"
 #include "stru2/stru2.h"
@@ -392,32 +394,31 @@ QString TReadingAid::ToolTipAt(qsizetype position) {
 
 QString TReadingAid::UnreadNote(qsizetype from, qsizetype to) {
   const QString text = source_();
-  // A few, to be heard in one go.
-  constexpr qsizetype kParts = 5;
-  QStringList parts;
+  // The unread text and the warnings there, in the order of the text.
+  struct Placed {
+    qsizetype begin;
+    NotePart part;
+  };
+  std::vector<Placed> placed;
   for (const TextSpan& s : SpansOf(from, to)) {
     if (s.kind != SpanKind::Unread || s.end <= from || s.begin >= to) continue;
-    if (parts.size() == kParts) {
-      parts << QStringLiteral("ほか");
-      break;
-    }
-    QString part = Quoted(text.mid(s.begin, s.end - s.begin).remove(u'\n'));
-    if (!s.hint.isEmpty()) part += QStringLiteral(" ") + s.hint;
-    parts << part;
+    placed.push_back(
+        {s.begin,
+         {"読めない文字", Quoted(text.mid(s.begin, s.end - s.begin).remove(u'\n')).toStdString(),
+          s.hint.toStdString()}});
   }
-  QString note;
-  if (!parts.isEmpty()) note = QStringLiteral("読めない文字 ") + parts.join(QStringLiteral("、"));
-  QStringList warned;
   for (const TextLint& l : LintsOf(from, to)) {
-    if (warned.size() == kParts) {
-      warned << QStringLiteral("ほか");
-      break;
-    }
-    warned << l.text + (l.hint.isEmpty() ? QString() : QStringLiteral(" ") + l.hint);
+    placed.push_back({l.begin,
+                      {l.text.toStdString(),
+                       Quoted(text.mid(l.begin, l.end - l.begin).remove(u'\n')).toStdString(),
+                       l.hint.toStdString()}});
   }
-  if (warned.isEmpty()) return note;
-  return (note.isEmpty() ? QString() : note + QStringLiteral("。")) +
-         warned.join(QStringLiteral("、"));
+  std::stable_sort(placed.begin(), placed.end(),
+                   [](const Placed& a, const Placed& b) { return a.begin < b.begin; });
+  std::vector<NotePart> parts;
+  for (Placed& p : placed)
+    parts.push_back(std::move(p.part));
+  return QString::fromStdString(WarningNote(parts));
 }
 
 void TReadingAid::MarkStop(qsizetype end) {

@@ -66,8 +66,9 @@ class TReadingAid {
   // without one.
   QString ToolTipAt(qsizetype position);
 
-  // The unread text in [from, to) with its hints, then the warnings there, as one text for a
-  // screen reader (the first five of each, then "ほか"); empty when there is neither.
+  // The unread text in [from, to) with its hints and the warnings there, in the order of the
+  // text, as one text for a screen reader (WarningNote, engine/note.h: the first four, then
+  // 「ほか N か所」); empty when there is neither.
   QString UnreadNote(qsizetype from, qsizetype to);
 
   // Mark the number or word that ends at `end`, where a run stopped, until the text changes.

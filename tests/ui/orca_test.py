@@ -443,10 +443,11 @@ class OrcaTest(unittest.TestCase):
         self.wait("the focus in the input box", lambda: self.focused(self.input))
         self.press("ctrl+a", "BackSpace")
         start = self.press("3", "space", "plus", "space", "4")
-        hint = "読めない文字 「+」 足し算は「たす」"
+        hint = "読めない文字 「+」"  # then its hint, whatever Orca makes of the brackets
         lines = self.wait(
             "the hint for the unread plus sign",
-            lambda: [line for line in self.said(start) if line.startswith(hint)],
+            lambda: [line for line in self.said(start)
+                     if line.startswith(hint) and "足し算は「たす」" in line],
         )
         self.assertEqual(len(lines), 1)
         # Typing on without new unread text says it no more.

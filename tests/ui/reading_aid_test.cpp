@@ -333,9 +333,9 @@ class ReadingAidTest : public QObject {
       return starts;
     };
     QCOMPARE(waved(ranges), QList<int>{2});
-    QCOMPARE(
-        aid.UnreadNote(0, text.size()),
-        QStringLiteral("「-」は負の数の符号: 引き算は「ひく」 「10 から 3 を ひく」と書きます"));
+    QCOMPARE(aid.UnreadNote(0, text.size()),
+             QStringLiteral(
+                 "「-」は負の数の符号: 引き算は「ひく」 「-」 (「10 から 3 を ひく」と書きます)"));
     text = QStringLiteral("3 4 たす 2 かける");
     aid.TextChanged();
     for (qsizetype from = 0; from < text.size(); ++from) {
@@ -373,8 +373,22 @@ class ReadingAidTest : public QObject {
     TReadingAid aid([&text] { return text; });
     QCOMPARE(aid.UnreadNote(0, 7), QString());
     QCOMPARE(aid.UnreadNote(7, 17),
-             QStringLiteral("読めない文字 「+」 足し算は「たす」、「×」 掛け算は「かける」"));
+             QStringLiteral("読めない文字 「+」 (足し算は「たす」), 「×」 (掛け算は「かける」)"));
     QCOMPARE(aid.UnreadNote(17, text.size()), QStringLiteral("読めない文字 「答えは」"));
+  }
+
+  // The note is zanvel-calc's (engine/note.h): the first four, then how many more, the
+  // unread text and the warnings in the order of the text.
+  void noteCountsWhatItLeavesOut() {
+    const QString text = QStringLiteral("x 1 2 たす y 10-3 z w v");
+    TReadingAid aid([&text] { return text; });
+    const QString note = aid.UnreadNote(0, text.size());
+    QVERIFY2(note.startsWith(QStringLiteral("読めない文字 「x」")), qPrintable(note));
+    QVERIFY2(note.endsWith(QStringLiteral(" ほか 2 か所")), qPrintable(note));
+    const qsizetype minus = note.indexOf(QStringLiteral("「-」は負の数の符号"));
+    QVERIFY2(minus > note.indexOf(QStringLiteral("「y」")), qPrintable(note));
+    QVERIFY2(note.indexOf(QStringLiteral("「z」")) > minus, qPrintable(note));
+    QVERIFY2(!note.contains(QStringLiteral("「w」")), qPrintable(note));
   }
 };
 

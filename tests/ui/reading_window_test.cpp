@@ -231,15 +231,16 @@ class ReadingWindowTest : public QObject {
     QTest::qWait(zanvel::ui::TInputReading::kPauseMs / 2);
     QCOMPARE(zanvel::ui::LastAnnouncement(FMain), before);
     QTRY_COMPARE(zanvel::ui::LastAnnouncement(FMain),
-                 QStringLiteral("読めない文字 「+」 足し算は「たす」"));
+                 QStringLiteral("読めない文字 「+」 (足し算は「たす」)"));
     // Typing on, the same unread text is not said again; new unread text is.
     Type(FMain->MCalcText, QStringLiteral(" 5"));
     QTest::qWait(zanvel::ui::TInputReading::kPauseMs * 2);
     QCOMPARE(zanvel::ui::LastAnnouncement(FMain),
-             QStringLiteral("読めない文字 「+」 足し算は「たす」"));
+             QStringLiteral("読めない文字 「+」 (足し算は「たす」)"));
     Type(FMain->MCalcText, QStringLiteral(" * 2"));
-    QTRY_COMPARE(zanvel::ui::LastAnnouncement(FMain),
-                 QStringLiteral("読めない文字 「+」 足し算は「たす」、「*」 掛け算は「かける」"));
+    QTRY_COMPARE(
+        zanvel::ui::LastAnnouncement(FMain),
+        QStringLiteral("読めない文字 「+」 (足し算は「たす」), 「*」 (掛け算は「かける」)"));
   }
 
   void offShowsPlainTextAndSaysNothing() {
