@@ -11,7 +11,8 @@ Mozc for the input method's row), are played on our input box ("ours") and on a 
 QPlainTextEdit set up like it ("stock"), and on the stack list beside a stock list; after each
 step the window announces a mark, and what Orca said before the mark is what the step was
 heard as. The two are compared step by step: what Orca says through its own messages ("Text
-unselected.", "selected", word echo) is in it, which Orca's debug log leaves out. Run it in an
+unselected.", "selected", "Pasted contents from clipboard.") is in it, which Orca's debug log
+leaves out. Run it in an
 X session, as a user Mozc serves, on the accessibility bus with Fcitx running:
 tests/ui/with-x-session.sh tests/ui/with-input-method-user.sh tests/ui/with-a11y-bus.sh
 tests/ui/with-fcitx.sh ...
@@ -76,8 +77,9 @@ COMMITTED = {
 # What is on the clipboard for Ctrl+V.
 CLIPBOARD = "2 の 平方根"
 
-# What a user must hear at a step (scenario, step from 1), whatever the stock box says: the
-# word passed over, the caret's character or line after "Text unselected.", the commit.
+# What a user must hear at a step (scenario, step from 1), from both boxes, so that both going
+# silent fails too: the word passed over, the caret's line after "Text unselected.", the paste
+# and the text after it, the commit.
 MUST_HEAR = {
     ("Ctrl+Right over spaced words", 3): "4",
     ("Ctrl+Left over spaced words", 3): "を",
@@ -225,7 +227,7 @@ class OrcaTwinTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        # Orca ignores SIGTERM while it is idle; the rest end on it too.
+        # Killed: Orca ignores SIGTERM while it is idle.
         for process in reversed(cls.processes):
             if process.poll() is None:
                 process.kill()
