@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/explain.h"
@@ -99,19 +100,31 @@ class Calculator {
     line_ = line;
   }
 
-  // --json --strict with warnings: the object of a run that calculated nothing.
-  void Refuse() {
-    std::string json =
-        "{\"answer\":\"\",\"bits\":[],\"error\":\"strict\",\"fault\":null" + JsonLine();
-    json += ",\"messages\":[],\"stack\":[]" + JsonWarnings() + "}\n";
-    out_.Write(json);
-    out_.Commit();
-    warnings_.clear();
+  // Whether the last run was refused by --strict, cleared by asking.
+  bool TakeRefused() { return std::exchange(refused_, false); }
+
+  // --strict over text that is not calculated here (every line checked before the first
+  // runs): the warnings found by `find(stop)`, inside the armed limit and reported as
+  // errors. Returns 0 when there are none, kExitMessage when there are, kExitStopped (or
+  // throws Interrupted) when the search was stopped.
+  int Check(std::function<std::vector<PlacedWarning>(const zanvel::StopSource*)> find) {
+    find_ = std::move(find);
+    std::optional<TimeLimit::Armed> armed(std::in_place, limit_);
+    const bool searched = Search();
+    armed.reset();
+    if (!searched) return Stopped();
+    if (warnings_.empty()) return 0;
+    Refuse();
+    return kExitMessage;
   }
 
   // One calculation run over CP932 text without line breaks; returns its exit status. Throws
   // Interrupted when a stop signal came before or during the run, once what is finished of
   // it is written.
+  //
+  // With --strict the warnings are errors: found (inside the armed limit), they are reported
+  // and nothing is calculated (kExitMessage); a search that was stopped calculates nothing
+  // either and ends as a stopped run.
   int Run(std::string_view text) { return Run(text, nullptr); }
   // The same over CP932 lines with their CR and LF bytes, in a buffer of the run's own: the
   // engine drops the breaks as it reads.
@@ -121,15 +134,15 @@ class Calculator {
   int Run(std::string_view text, char* lines) {
     // Armed before the warnings are found: the limit and the stop signals hold for both.
     std::optional<TimeLimit::Armed> armed(std::in_place, limit_);
-    if (find_) {
-      try {
-        warnings_ = find_(&CommandStop());
-      } catch (const zanvel::CalculationStopped&) {
-        // Unfinished: none shown. The calculation that follows meets the request, which
-        // stays, and ends as a stopped one does.
-        warnings_.clear();
-      }
-      find_ = nullptr;
+    const bool searched = Search();
+    if (options_.strict && !searched) {
+      armed.reset();
+      return Stopped();
+    }
+    if (options_.strict && !warnings_.empty()) {
+      armed.reset();
+      Refuse();
+      return kExitMessage;
     }
     if (!options_.json && !options_.quiet && !warnings_.empty()) {
       std::string lines;
@@ -194,6 +207,55 @@ class Calculator {
     return outcome.failed || !outcome.messages.empty() ? kExitMessage : 0;
   }
 
+  // The warnings of the next run, when a search for them was asked (Warn with a function):
+  // false when a stop request ended the search, none kept then.
+  bool Search() {
+    if (!find_) return true;
+    bool finished = true;
+    try {
+      warnings_ = find_(&CommandStop());
+    } catch (const zanvel::CalculationStopped&) {
+      // Unfinished: none shown. Without --strict the calculation that follows meets the
+      // request, which stays, and ends as a stopped one does.
+      warnings_.clear();
+      finished = false;
+    }
+    find_ = nullptr;
+    return finished;
+  }
+
+  // A stopped search under --strict: nothing calculated, ended as a stopped run is.
+  int Stopped() {
+    warnings_.clear();
+    if (const int signal = StopSignal(); signal != 0) throw Interrupted{signal};
+    Report("zanvel-calc: time limit reached\n");
+    if (options_.json) {
+      zanvel::RunOutcome outcome;
+      outcome.stopped = true;
+      if (options_.trace) out_.Write("{\"trace\":[");
+      out_.Write(JsonObject(outcome, "time-limit"));
+    }
+    out_.Commit();
+    return kExitStopped;
+  }
+
+  // --strict with warnings: each as an error on standard error, and with --json the object of
+  // a run that calculated nothing.
+  void Refuse() {
+    out_.Flush();
+    for (const PlacedWarning& w : warnings_)
+      ReportError(locale_.FromUtf8("zanvel-calc: " + w.Report() + "\n"));
+    if (options_.json) {
+      std::string json =
+          "{\"answer\":\"\",\"bits\":[],\"error\":\"strict\",\"fault\":null" + JsonLine();
+      json += ",\"messages\":[],\"stack\":[]" + JsonWarnings() + "}\n";
+      out_.Write(json);
+      out_.Commit();
+    }
+    warnings_.clear();
+    refused_ = true;
+  }
+
   // A line on standard error, after what standard output holds so far, so that a terminal
   // shows both in the order they happened.
   void Report(const std::string& utf8) {
@@ -256,6 +318,7 @@ class Calculator {
   std::vector<PlacedWarning> warnings_;
   std::function<std::vector<PlacedWarning>(const zanvel::StopSource*)> find_;
   std::optional<std::size_t> line_;
+  bool refused_ = false;
 };
 
 // How the input is taken in.
@@ -499,21 +562,6 @@ int RunEachLine(const Options& options, const zanvel::Charset& charset, Calculat
   return runner.Status();
 }
 
-// --strict: the warnings as errors on standard error (and with --json an object that says
-// so); false when there are none.
-bool Refused(const std::vector<PlacedWarning>& warnings, const Options& options,
-             const zanvel::Charset& locale, Calculator& calculator, Output& out) {
-  if (warnings.empty()) return false;
-  out.Flush();
-  for (const PlacedWarning& w : warnings)
-    ReportError(locale.FromUtf8("zanvel-calc: " + w.Report() + "\n"));
-  if (options.json) {
-    calculator.Warn(warnings);
-    calculator.Refuse();
-  }
-  return true;
-}
-
 // --explain and --strict on a terminal: every line read, explained or checked, and answered as
 // it is typed.
 int RunReadEachLine(const Options& options, const zanvel::Charset& charset,
@@ -530,11 +578,10 @@ int RunReadEachLine(const Options& options, const zanvel::Charset& charset,
         out.Flush();
         return;
       }
-      if (Refused(LineWarnings(line, "", number), options, locale, calculator, out)) {
-        status = kExitMessage;
-        return;
-      }
+      calculator.Warn(
+          [&](const zanvel::StopSource* stop) { return LineWarnings(line, "", number, 0, stop); });
       if (calculator.Run(line) == kExitStopped) status = kExitStopped;
+      if (calculator.TakeRefused() && status == 0) status = kExitMessage;
     });
   });
   return status;
@@ -554,10 +601,17 @@ int RunRead(const Options& options, const zanvel::Charset& charset, const zanvel
     WriteExplanation(text, eachLine, ColourWanted(), locale, out);
     return 0;
   }
-  if (Refused(TextWarnings(text, eachLine), options, locale, calculator, out)) {
-    return kExitMessage;
+  if (!eachLine) {
+    calculator.Warn(
+        [&](const zanvel::StopSource* stop) { return TextWarnings(text, false, stop); });
+    return calculator.Run(text.Joined());
   }
-  if (!eachLine) return calculator.Run(text.Joined());
+  // Every line checked before the first is calculated.
+  if (const int checked = calculator.Check(
+          [&](const zanvel::StopSource* stop) { return TextWarnings(text, true, stop); });
+      checked != 0) {
+    return checked;
+  }
   int status = 0;
   for (std::size_t i = 0; i < text.LineCount(); ++i) {
     if (calculator.WantsWarnings()) calculator.Warn(std::vector<PlacedWarning>{}, i + 1);

@@ -328,8 +328,10 @@ TEST(ZanvelCalcSignals, StopWhileFindingWarnings) {
   text += "+";
   for (const auto& s : kStopSignals) {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, std::vector<std::string>{"--json"}}) {
-      const std::string option = args.empty() ? "plain" : args[0];
+         {std::vector<std::string>{}, std::vector<std::string>{"--json"},
+          std::vector<std::string>{"--strict"}, std::vector<std::string>{"--strict", "--json"}}) {
+      const std::string option =
+          args.empty() ? "plain" : args[0] + (args.size() > 1 ? args[1] : "");
       Running calc({.args = args, .input = text});
       ASSERT_TRUE(calc.Computing(200ms)) << s.name;
       calc.Signal(s.signal);

@@ -692,10 +692,19 @@ TEST(ZanvelCalcTimeLimit, CoversFindingTheWarnings) {
       {"--each-line --time-limit 0.05", line + "\n1 2 たす\n", "\n3\n",
        "zanvel-calc: time limit reached\n"},
       {"--json --time-limit 0.05", line, R"({"answer":"",)", "zanvel-calc: time limit reached\n"},
+      // --strict: stopped before the "+" is found, nothing is calculated.
+      {"--strict --time-limit 0.05", line, "", "zanvel-calc: time limit reached\n"},
+      {"--strict --each-line --time-limit 0.05", line + "\n1 2 たす\n", "",
+       "zanvel-calc: time limit reached\n"},
+      {"--json --strict --time-limit 0.05", line, R"({"answer":"",)",
+       "zanvel-calc: time limit reached\n"},
   };
   for (const auto& c : cases) {
     const Result r = Calc(c.args, c.input);
     EXPECT_TRUE(r.out.starts_with(c.outStart)) << c.args << ": " << r.out.substr(0, 200);
+    if (std::string_view(c.args).starts_with("--strict")) {
+      EXPECT_EQ(r.out, "") << c.args;
+    }
     EXPECT_EQ(r.err, c.err) << c.args;
     EXPECT_EQ(r.status, 4) << c.args;
     if (std::string_view(c.args).starts_with("--json")) {
