@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <optional>
+#include <span>
 
 #include "engine/internal/hints.h"
 #include "engine/internal/number.h"
@@ -151,37 +153,105 @@ std::string NumberWords(std::string_view number, bool dropSign = false) {
 // and the count of values on the stack.
 class Linter {
  public:
+  using Found = std::function<void(Warning)>;
   // `passPlainRuns`: long runs of plain numbers are passed over, not read span by span.
-  Linter(std::string_view text, const LintContext& context, bool passPlainRuns = true)
-      : text_(text), context_(context), passPlainRuns_(passPlainRuns) {
-    reader_.emplace(text);
+  // `lineStarts`: where lines were joined, ascending; the linter's own list when null, grown by
+  // AddLineStarts and cut back as the reading passes.
+  Linter(Found found, std::size_t stackDepth, const StopSource* stop, bool passPlainRuns = true,
+         const std::vector<std::size_t>* lineStarts = nullptr)
+      : found_(std::move(found)),
+        stop_(stop),
+        passPlainRuns_(passPlainRuns),
+        lineStarts_(lineStarts != nullptr ? lineStarts : &ownLineStarts_),
+        total_(stackDepth) {}
+
+  // Line starts in the text that a Grow brings, ascending and after those given before.
+  void AddLineStarts(std::span<const std::size_t> starts) {
+    ownLineStarts_.insert(ownLineStarts_.end(), starts.begin(), starts.end());
   }
 
-  std::vector<Warning> Run() {
-    Span next;
-    bool haveNext = NextSpan(next);
-    while (haveNext) {
-      if (context_.stop != nullptr) CheckStop(*context_.stop);
-      window_.push_back({std::move(next), count_++});
-      if (window_.size() > kWindow) window_.pop_front();
-      haveNext = NextSpan(next);
-      Visit(haveNext ? &next : nullptr);
-      if (haveNext) haveNext = PassPlainRun(next);
+  // The text known so far (its earlier part unchanged), and whether that is the whole of it:
+  // the warnings are found as far as the spans read are certain, the spans that may still
+  // change with what follows left for the next call.
+  void Grow(std::string_view text, bool whole) {
+    text_ = text;
+    whole_ = whole;
+    if (done_) return;
+    if (!reader_) {
+      // Read again from the last restart point: when that costs more than the new text, the
+      // reading waits for more, so that a text without restart points is read a few times
+      // over at most, not once per piece.
+      const std::size_t again = readTo_ - restartAt_;
+      if (!whole && text_.size() - readTo_ < std::max(again, 4 * kUnsure)) return;
+      Restart(restartAt_);
+      for (Span span; readTo_ > restartAt_;) {  // the spans already taken
+        if (stop_ != nullptr) CheckStop(*stop_);
+        if (!reader_->Next(span)) break;
+        if (span.end + readFrom_ > readTo_) {
+          span.begin += readFrom_;
+          span.end += readFrom_;
+          peeked_ = std::move(span);
+          break;
+        }
+      }
     }
-    Finish();
-    if (lostPlaces_ >= kLostForEncoding) {
-      Add(LintKind::Encoding, firstLost_, firstLost_ + 1, LintText(LintKind::Encoding),
-          LintHint(LintKind::Encoding));
+    Work();
+    if (!whole) DropPassedLineStarts();
+  }
+
+  // No warning found from now on begins before this offset, but the encoding warning, which
+  // begins at the first lost character.
+  std::size_t Held() const {
+    std::size_t held = readTo_;
+    const auto hold = [&](const Span& s) { held = std::min(held, s.begin); };
+    if (!window_.empty()) hold(window_.front().span);
+    if (last_) hold(last_->span);
+    if (beforeLast_) hold(beforeLast_->span);
+    if (pending_) {
+      hold(pending_->word.span);
+      if (pending_->left) hold(pending_->left->span);
+      if (pending_->leftOfLeft) hold(pending_->leftOfLeft->span);
     }
-    std::stable_sort(warnings_.begin(), warnings_.end(),
-                     [](const Warning& a, const Warning& b) { return a.begin < b.begin; });
-    return std::move(warnings_);
+    return held;
   }
 
  private:
   static constexpr std::size_t kWindow = 6;  // spans kept: the current one and five before
+  // Spans that end this close to the end of a text not yet whole may change with what follows
+  // (a number, a word or a comment cut short).
+  static constexpr std::size_t kUnsure = 256;
 
-  struct Held {
+  // Takes spans as long as they are certain; at the end of the whole text, the last steps.
+  void Work() {
+    for (;;) {
+      if (stop_ != nullptr) CheckStop(*stop_);
+      if (!haveNext_) {
+        if (!NextSpan(next_)) {
+          if (!reader_) return;  // waits for more text
+          if (visitPending_) Visit(nullptr);
+          visitPending_ = false;
+          Finish();
+          done_ = true;
+          return;
+        }
+        haveNext_ = true;
+      }
+      if (visitPending_) {
+        visitPending_ = false;
+        Visit(&next_);
+        if (PassPlainRun(next_)) {
+          haveNext_ = false;  // the reading goes on behind the run
+          continue;
+        }
+      }
+      window_.push_back({std::move(next_), count_++});
+      if (window_.size() > kWindow) window_.pop_front();
+      haveNext_ = false;
+      visitPending_ = true;
+    }
+  }
+
+  struct HeldSpan {
     Span span;
     std::size_t index;  // in the order of the reading
   };
@@ -199,29 +269,74 @@ class Linter {
     bool ownOne = false;  // its sentence gave one value of the two it takes
   };
 
-  // The reader's next span, placed in the whole text.
+  // The reading from `at`, a restart point of the text.
+  void Restart(std::size_t at) {
+    readFrom_ = at;
+    reader_.emplace(text_.substr(at));
+  }
+
+  // The reader's next span, placed in the whole text; false at the end of the whole text, and
+  // (the reader then dropped) where the span is not yet certain.
   bool NextSpan(Span& span) {
-    if (!reader_->Next(span)) return false;
-    span.begin += readFrom_;
-    span.end += readFrom_;
+    if (peeked_) {
+      span = std::move(*peeked_);
+      peeked_.reset();
+    } else {
+      if (!reader_->Next(span)) {
+        if (!whole_) reader_.reset();
+        return false;
+      }
+      span.begin += readFrom_;
+      span.end += readFrom_;
+    }
+    if (!whole_ && span.end + kUnsure > text_.size()) {
+      reader_.reset();
+      return false;
+    }
+    readTo_ = span.end;
+    // Behind quiet text that ends in a space or a punctuation mark, the reading starts afresh.
+    if (span.kind == SpanKind::Quiet) {
+      const std::string_view q = Of(span);
+      const auto lastByte = static_cast<unsigned char>(q.back());
+      if (lastByte == ' ' || (lastByte >= 0x40 && RoleOf(q.substr(LastCharAt(q))).restarts)) {
+        restartAt_ = span.end;
+      }
+    }
     return true;
+  }
+
+  // Where the last character of a CP932 text begins.
+  static std::size_t LastCharAt(std::string_view text) {
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < text.size(); i += LengthAt(text, i))
+      last = i;
+    return last;
+  }
+
+  // Line starts behind the spans held are asked for no more.
+  void DropPassedLineStarts() {
+    if (lineStarts_ != &ownLineStarts_) return;
+    std::size_t from = readTo_;
+    if (!window_.empty()) from = std::min(from, window_.back().span.begin);
+    const auto end = std::lower_bound(ownLineStarts_.begin(), ownLineStarts_.end(), from);
+    ownLineStarts_.erase(ownLineStarts_.begin(), end);
   }
 
   // Behind a span of spaces, a long run of plain numbers (engine/internal/plain_run.h) changes
   // nothing but the count of values: all of it but its last few numbers is passed over, and
   // the reading goes on from there, so that the spans kept behind are those of the slow way.
-  // `next`: the span after the current one; returns whether there is one.
-  bool PassPlainRun(Span& next) {
+  // `next`: the span after the current one; returns whether the reading goes on behind the run
+  // (`next` passed with it).
+  bool PassPlainRun(const Span& next) {
     constexpr std::size_t kReadAgain = 3;  // fills the window: number, spaces, ... as read
     constexpr std::size_t kLeast = 16;     // shorter runs are read as they are
     const Span& s = window_.back().span;
     if (!passPlainRuns_ || pending_ || s.kind != SpanKind::Quiet || next.kind != SpanKind::Number ||
         s.end != next.begin || Of(s).find_first_not_of(' ') != std::string_view::npos) {
-      return true;
+      return false;
     }
-    const detail::PlainRun run =
-        detail::ReadPlainRun<kReadAgain>(text_, next.begin, context_.lineStarts);
-    if (run.numbers < kLeast) return true;
+    const detail::PlainRun run = detail::ReadPlainRun<kReadAgain>(text_, next.begin, *lineStarts_);
+    if (run.numbers < kLeast) return false;
     const std::size_t passed = run.numbers - kReadAgain;
     const std::size_t at = run.lastKept;
     count_ += 2 * passed;  // a number and its spaces each
@@ -230,28 +345,28 @@ class Linter {
       total_ += passed;
     }
     window_.clear();
-    readFrom_ = at;
-    reader_.emplace(text_.substr(at));
-    return NextSpan(next);
+    Restart(at);
+    restartAt_ = readTo_ = at;
+    return true;
   }
 
   std::string_view Of(const Span& s) const { return text_.substr(s.begin, s.end - s.begin); }
   std::string Utf8(const Span& s) const { return Cp932ToUtf8(Of(s)); }
 
   void Add(LintKind kind, std::size_t begin, std::size_t end, std::string text, std::string hint) {
-    warnings_.push_back({kind, begin, end, std::move(text), std::move(hint)});
+    found_({kind, begin, end, std::move(text), std::move(hint)});
   }
 
   // The span at a reading index, if it is still held.
   const Span* SpanAt(std::size_t index) const {
-    for (const Held& h : window_) {
+    for (const HeldSpan& h : window_) {
       if (h.index == index) return &h.span;
     }
     return nullptr;
   }
 
   void Visit(const Span* after) {
-    const Held& held = window_.back();
+    const HeldSpan& held = window_.back();
     const Span& s = held.span;
     const Span* before = held.index > 0 ? SpanAt(held.index - 1) : nullptr;
     switch (s.kind) {
@@ -299,7 +414,7 @@ class Linter {
           LintText(LintKind::ListComma, Utf8(s), FloatToStr(*s.value)),
           LintHint(LintKind::ListComma, NumberWords(n)));
     }
-    const std::vector<std::size_t>& starts = context_.lineStarts;
+    const std::vector<std::size_t>& starts = *lineStarts_;
     const auto start = std::upper_bound(starts.begin(), starts.end(), s.begin);
     if (s.value && start != starts.end() && *start < s.end) {
       Add(LintKind::NumberAcrossLines, s.begin, s.end,
@@ -309,8 +424,8 @@ class Linter {
   }
 
   bool EndsLine(std::size_t offset) const {
-    return offset == text_.size() ||
-           std::binary_search(context_.lineStarts.begin(), context_.lineStarts.end(), offset);
+    return (whole_ && offset == text_.size()) ||
+           std::binary_search(lineStarts_->begin(), lineStarts_->end(), offset);
   }
 
   void Quiet(const Span& s, const Span* before, const Span* after) {
@@ -361,11 +476,15 @@ class Linter {
     if (final) return;
     Add(LintKind::LostCharacter, base + at, base + end, LintText(LintKind::LostCharacter), "");
     if (lostPlaces_++ == 0) firstLost_ = base + at;
+    if (lostPlaces_ == kLostForEncoding) {
+      Add(LintKind::Encoding, firstLost_, firstLost_ + 1, LintText(LintKind::Encoding),
+          LintHint(LintKind::Encoding));
+    }
   }
 
   // One number or word of the run, as it takes and gives values: where a two-operand word has
   // too few values of its own sentence, or its particles name the other order.
-  void StackStep(const Held& held) {
+  void StackStep(const HeldSpan& held) {
     if (stackEnded_) return;
     Significant sig{held.span, held.index, std::nullopt};
     if (last_ && last_->index + 2 == held.index) {
@@ -535,19 +654,29 @@ class Linter {
         LintHint(LintKind::Wari, times));
   }
 
-  std::string_view text_;
-  const LintContext& context_;
+  Found found_;
+  const StopSource* stop_;
   bool passPlainRuns_;
-  std::optional<SentenceReader> reader_;
-  std::size_t readFrom_ = 0;  // where the reader's text begins in the whole text
-  std::deque<Held> window_;
+  std::vector<std::size_t> ownLineStarts_;
+  const std::vector<std::size_t>* lineStarts_;
+  std::string_view text_;  // known so far
+  bool whole_ = false;
+  bool done_ = false;
+  std::optional<SentenceReader> reader_;  // none while the reading waits for more text
+  std::size_t readFrom_ = 0;              // where the reader's text begins in the whole text
+  std::size_t readTo_ = 0;                // the end of the last span taken
+  std::size_t restartAt_ = 0;             // the last restart point at or before it
+  std::optional<Span> peeked_;            // read again after a restart, not taken yet
+  Span next_;
+  bool haveNext_ = false;
+  bool visitPending_ = false;  // the window's last span waits for the one after it
+  std::deque<HeldSpan> window_;
   std::size_t count_ = 0;
-  std::vector<Warning> warnings_;
   std::size_t lostPlaces_ = 0;
   std::size_t firstLost_ = 0;
   // The stack: values of this text, values in all (with those an earlier line left).
   std::size_t own_ = 0;
-  std::size_t total_ = context_.stackDepth;
+  std::size_t total_;
   bool stackEnded_ = false;
   std::optional<Significant> last_, beforeLast_;
   std::optional<Pending> pending_;
@@ -562,13 +691,52 @@ class Linter {
 
 }  // namespace
 
+namespace {
+
+std::vector<Warning> WarningsOfWhole(std::string_view cp932Text, const LintContext& context,
+                                     bool passPlainRuns) {
+  std::vector<Warning> warnings;
+  Linter linter([&](Warning w) { warnings.push_back(std::move(w)); }, context.stackDepth,
+                context.stop, passPlainRuns, &context.lineStarts);
+  linter.Grow(cp932Text, true);
+  std::stable_sort(warnings.begin(), warnings.end(),
+                   [](const Warning& a, const Warning& b) { return a.begin < b.begin; });
+  return warnings;
+}
+
+}  // namespace
+
 std::vector<Warning> FindWarnings(std::string_view cp932Text, const LintContext& context) {
-  return Linter(cp932Text, context).Run();
+  return WarningsOfWhole(cp932Text, context, true);
 }
 
 std::vector<Warning> detail::FindWarningsSpanBySpan(std::string_view cp932Text,
                                                     const LintContext& context) {
-  return Linter(cp932Text, context, false).Run();
+  return WarningsOfWhole(cp932Text, context, false);
+}
+
+struct WarningStream::State {
+  Linter linter;
+};
+
+WarningStream::WarningStream(std::function<void(Warning)> found, std::size_t stackDepth,
+                             const StopSource* stop)
+    : state_(new State{Linter(std::move(found), stackDepth, stop)}) {}
+
+WarningStream::~WarningStream() = default;
+
+void WarningStream::Grow(std::string_view text, std::span<const std::size_t> lineStarts) {
+  state_->linter.AddLineStarts(lineStarts);
+  state_->linter.Grow(text, false);
+}
+
+void WarningStream::Finish(std::string_view text, std::span<const std::size_t> lineStarts) {
+  state_->linter.AddLineStarts(lineStarts);
+  state_->linter.Grow(text, true);
+}
+
+std::size_t WarningStream::Held() const {
+  return state_->linter.Held();
 }
 
 std::string_view LintKindName(LintKind kind) {

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +55,33 @@ struct LintContext {
 // Every warning for the CP932 text, in the order of the text. Empty when everything is read
 // as a newcomer most likely means it.
 std::vector<Warning> FindWarnings(std::string_view cp932Text, const LintContext& context = {});
+
+// The warnings of a text that arrives from its start (a large input, its lines joined as they
+// are read), found as it grows, in memory that does not grow with it: a few spans are held.
+// The same warnings as FindWarnings over the whole text, each handed to `found` once it is
+// certain; they come in the order of the text but for a few spans.
+class WarningStream {
+ public:
+  // `stackDepth` and `stop` as in LintContext.
+  explicit WarningStream(std::function<void(Warning)> found, std::size_t stackDepth = 0,
+                         const StopSource* stop = nullptr);
+  ~WarningStream();
+  WarningStream(const WarningStream&) = delete;
+  WarningStream& operator=(const WarningStream&) = delete;
+
+  // More of the text: `text` is all of it so far, its earlier part unchanged (it may have
+  // moved); `lineStarts`, where lines were joined in the part that is new, ascending.
+  void Grow(std::string_view text, std::span<const std::size_t> lineStarts = {});
+  // The end: `text` is the whole text.
+  void Finish(std::string_view text, std::span<const std::size_t> lineStarts = {});
+  // No warning found from now on begins before this offset, but the encoding warning
+  // (LintKind::Encoding), which begins where the first lost character does.
+  std::size_t Held() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // "unread", "infix", "minus-after-number", ... for machine-readable output.
 std::string_view LintKindName(LintKind kind);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,64 @@ TEST(LintsDifferential, PlainNumberLength) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(detail::PlainNumberLength(c.text), c.length) << c.text;
+}
+
+// The warnings of a long text found as it grows, in pieces of any size that cut numbers, words,
+// comments and characters anywhere, are those of the whole text; and none found after a piece
+// begins before what the stream said it held (but the encoding warning, at the first lost
+// character).
+TEST(LintsDifferential, TextInPiecesWarnsAsTheWhole) {
+  std::mt19937 random(20270104);
+  for (int t = 0; t < 1500; ++t) {
+    std::string text;
+    while (text.size() < 6000) {
+      text += Text(random);
+      if (random() % 4 == 0) text += Utf8ToCp932(random() % 2 == 0 ? "たす3と4を" : "{ 長い 注釈 ");
+    }
+    if (random() % 3 == 0)
+      text += Utf8ToCp932(std::string(random() % 2000, random() % 2 ? 'x' : ' '));
+    std::vector<std::size_t> lineStarts;
+    const int starts = std::uniform_int_distribution<int>(0, 200)(random);
+    for (int i = 0; i < starts; ++i)
+      lineStarts.push_back(1 + random() % (text.size() - 1));
+    std::sort(lineStarts.begin(), lineStarts.end());
+    lineStarts.erase(std::unique(lineStarts.begin(), lineStarts.end()), lineStarts.end());
+    LintContext context;
+    context.stackDepth = random() % 3;
+    context.lineStarts = lineStarts;
+    const std::vector<Warning> whole = FindWarnings(text, context);
+
+    std::vector<Warning> streamed;
+    std::size_t held = 0;
+    std::string late;  // warnings that began before what was held
+    WarningStream stream(
+        [&](Warning w) {
+          if (w.begin < held && w.kind != LintKind::Encoding) late += std::to_string(w.begin) + " ";
+          streamed.push_back(std::move(w));
+        },
+        context.stackDepth);
+    const std::size_t most = random() % 2 == 0 ? 300 : 5000;
+    std::size_t known = 0;
+    auto nextStart = lineStarts.begin();
+    while (known < text.size()) {
+      known = std::min(text.size(), known + 1 + random() % most);
+      const auto from = nextStart;
+      while (nextStart != lineStarts.end() && *nextStart < known)
+        ++nextStart;
+      const std::span<const std::size_t> added(&*lineStarts.begin() + (from - lineStarts.begin()),
+                                               static_cast<std::size_t>(nextStart - from));
+      held = stream.Held();
+      if (known < text.size()) {
+        stream.Grow(std::string_view(text).substr(0, known), added);
+      } else {
+        stream.Finish(text, added);
+      }
+    }
+    std::stable_sort(streamed.begin(), streamed.end(),
+                     [](const Warning& a, const Warning& b) { return a.begin < b.begin; });
+    ASSERT_EQ(Describe(streamed), Describe(whole)) << "text: " << Cp932ToUtf8(text);
+    ASSERT_EQ(late, "") << "text: " << Cp932ToUtf8(text);
+  }
 }
 
 }  // namespace
