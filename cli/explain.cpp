@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <optional>
 
 #include "cli/input.h"
 #include "cli/trace.h"
@@ -13,6 +15,7 @@
 #include "engine/lints.h"
 #include "engine/note.h"
 #include "engine/reading.h"
+#include "engine/stop.h"
 #include "platform/cp932.h"
 #include "platform/numtext.h"
 #include "stru2/stru2.h"
@@ -199,6 +202,201 @@ std::vector<PlacedWarning> TextWarnings(const WrittenText& text, bool eachLine,
   }
   add(text.Joined(), 0, context);
   return placed;
+}
+
+std::size_t JoinedSize(std::string_view text) {
+  return text.size() - CountByte(text, '\r') - CountByte(text, '\n');
+}
+
+namespace {
+
+// Places warnings found while lines are joined: the lines from what the search still holds
+// on, each with its offset in the joined text, its input and its number.
+class JoinedPlaces {
+ public:
+  JoinedPlaces(std::string_view text, const std::vector<InputExtent>& inputs)
+      : text_(text),
+        inputs_(inputs),
+        named_(std::any_of(inputs.begin(), inputs.end(),
+                           [](const InputExtent& e) { return !e.name.empty(); })) {}
+
+  void AddLine(std::size_t offset, std::size_t input, std::size_t number) {
+    lines_.push_back({offset, input, number});
+  }
+
+  // No place before `held` is asked for any more.
+  void Forget(std::size_t held) {
+    // The last line that starts at or before it stays: it holds the offset.
+    auto first = LineOf(held);
+    if (first == lines_.end()) return;
+    Count(base_, first, held);  // counted once: the places asked later count on from here
+    const std::size_t dropped = static_cast<std::size_t>(first - lines_.begin());
+    lines_.erase(lines_.begin(), first);
+    base_.line -= dropped;
+    cursor_.valid = cursor_.valid && cursor_.line >= dropped;
+    cursor_.line -= cursor_.valid ? dropped : 0;
+  }
+
+  // The place of an offset of the joined text at or after the last one forgotten. Offsets
+  // asked one after another mostly go forwards: the characters are counted on from the last
+  // one asked, or from the one forgotten.
+  WrittenText::Places::Place At(std::size_t offset) {
+    const auto line = LineOf(offset);
+    if (line == lines_.end()) return {};
+    const std::size_t index = static_cast<std::size_t>(line - lines_.begin());
+    if (!Usable(cursor_, index, offset)) cursor_ = base_;
+    Count(cursor_, line, offset);
+    return {named_ ? inputs_[line->input].name : std::string(), line->number, cursor_.column};
+  }
+
+  void SetText(std::string_view text) { text_ = text; }
+
+ private:
+  struct Line {
+    std::size_t offset;
+    std::size_t input;
+    std::size_t number;
+  };
+  struct Cursor {
+    bool valid = false;
+    std::size_t line = 0;  // into lines_
+    std::size_t at = 0;
+    std::size_t column = 1;
+  };
+
+  // The last line that starts at or before the offset (an empty line gives way to the line
+  // that follows it at the same offset); none before the first.
+  std::vector<Line>::iterator LineOf(std::size_t offset) {
+    auto line = std::upper_bound(lines_.begin(), lines_.end(), offset,
+                                 [](std::size_t o, const Line& l) { return o < l.offset; });
+    return line == lines_.begin() ? lines_.end() : line - 1;
+  }
+  static bool Usable(const Cursor& c, std::size_t line, std::size_t offset) {
+    return c.valid && c.line == line && c.at <= offset;
+  }
+  // Moves the cursor to the offset on its line, from the line's start unless it is usable.
+  void Count(Cursor& c, std::vector<Line>::iterator line, std::size_t offset) {
+    const std::size_t index = static_cast<std::size_t>(line - lines_.begin());
+    if (!Usable(c, index, offset)) c = {true, index, line->offset, 1};
+    while (c.at < offset && c.at < text_.size()) {
+      c.at += CharLength(text_.substr(c.at));
+      ++c.column;
+    }
+  }
+  std::string_view text_;
+  const std::vector<InputExtent>& inputs_;
+  bool named_;
+  std::vector<Line> lines_;
+  Cursor cursor_;
+  Cursor base_;  // at the offset last forgotten
+};
+
+}  // namespace
+
+FoundWarnings JoinFindingWarnings(char* text, const std::vector<InputExtent>& inputs,
+                                  std::size_t keep, const StopSource* stop) {
+  // A piece of this much of the text (to its next line break) is joined, then searched.
+  constexpr std::size_t kPiece = 256 * 1024;
+  struct Found {
+    std::size_t begin;
+    std::size_t order;
+    PlacedWarning placed;
+  };
+  std::vector<Found> found;
+  std::size_t count = 0;
+  const auto byPlace = [](const Found& a, const Found& b) {
+    return a.begin != b.begin ? a.begin < b.begin : a.order < b.order;
+  };
+  // Only the first `keep` in the order of the text are needed: the list is cut back to them
+  // whenever it has grown to twice as many.
+  const auto cut = [&] {
+    std::sort(found.begin(), found.end(), byPlace);
+    found.resize(std::min(found.size(), keep));
+  };
+  std::size_t joined = 0;  // the joined text's end; it never passes what is still to be read
+  JoinedPlaces places(std::string_view(text, joined), inputs);
+  std::optional<WrittenText::Places::Place> firstLost;
+  std::vector<Warning> batch;
+  WarningStream stream([&](Warning w) { batch.push_back(std::move(w)); }, 0, stop);
+  const auto place = [&] {
+    std::stable_sort(batch.begin(), batch.end(),
+                     [](const Warning& a, const Warning& b) { return a.begin < b.begin; });
+    for (Warning& w : batch) {
+      WrittenText::Places::Place p;
+      if (w.kind == LintKind::Encoding && firstLost) {
+        p = *firstLost;  // at the first lost character, which may be placed long ago
+      } else {
+        p = places.At(w.begin);
+      }
+      if (w.kind == LintKind::LostCharacter && !firstLost) firstLost = p;
+      ++count;
+      found.push_back({w.begin,
+                       count,
+                       {std::move(p.name), p.line, p.column,
+                        Quoted(std::string_view(text + w.begin, w.end - w.begin)),
+                        std::move(w.text), std::move(w.hint)}});
+    }
+    batch.clear();
+    if (keep != 0 && found.size() >= 2 * keep) cut();
+  };
+  std::exception_ptr stopped;
+  std::vector<std::size_t> starts;  // line starts in the piece just joined
+  const auto search = [&](bool whole) {
+    if (stopped) return;
+    const std::string_view sofar(text, joined);
+    places.SetText(sofar);
+    try {
+      const std::size_t held = stream.Held();
+      if (whole) {
+        stream.Finish(sofar, starts);
+      } else {
+        stream.Grow(sofar, starts);
+      }
+      place();
+      places.Forget(std::min(held, stream.Held()));
+    } catch (const CalculationStopped&) {
+      stopped = std::current_exception();  // the text is joined all the same
+    }
+    starts.clear();
+  };
+  std::size_t from = 0;
+  bool first = true;                     // the first line of all: no line was joined in front of it
+  std::optional<std::size_t> lastStart;  // the last line start handed on
+  for (std::size_t input = 0; input < inputs.size(); ++input) {
+    std::size_t number = 0;
+    LineSplitter splitter;
+    const auto line = [&](std::string_view l) {
+      if (!first && lastStart != joined) {
+        starts.push_back(joined);
+        lastStart = joined;
+      }
+      first = false;
+      places.AddLine(joined, input, ++number);
+      std::memmove(text + joined, l.data(), l.size());
+      joined += l.size();
+    };
+    const std::size_t end = inputs[input].end;
+    while (from < end) {
+      // To the line break at or after kPiece, or the input's end.
+      std::size_t to = std::min(end, from + kPiece);
+      while (to < end && text[to - 1] != '\n' && text[to - 1] != '\r')
+        ++to;
+      const std::size_t used = splitter.Feed(std::string_view(text + from, to - from), line);
+      if (to == end) splitter.Finish(std::string_view(text + from + used, to - from - used), line);
+      from = to;
+      if (to != end) search(false);
+    }
+  }
+  search(true);
+  if (stopped) std::rethrow_exception(stopped);
+  if (keep != 0) cut();
+  std::sort(found.begin(), found.end(), byPlace);
+  FoundWarnings result;
+  result.more = count - found.size();
+  result.kept.reserve(found.size());
+  for (Found& f : found)
+    result.kept.push_back(std::move(f.placed));
+  return result;
 }
 
 std::vector<PlacedWarning> LineWarnings(std::string_view cp932Line, std::string_view name,

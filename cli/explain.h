@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/output.h"
@@ -90,6 +91,32 @@ struct PlacedWarning {
 // CalculationStopped (engine/stop.h).
 std::vector<PlacedWarning> TextWarnings(const WrittenText& text, bool eachLine,
                                         const StopSource* stop = nullptr);
+
+// Warnings as a search hands them to a run: the first ones in the order of the text, and how
+// many more there are.
+struct FoundWarnings {
+  FoundWarnings(std::vector<PlacedWarning> all = {}) : kept(std::move(all)) {}  // NOLINT
+  std::vector<PlacedWarning> kept;
+  std::size_t more = 0;
+};
+
+// One input of a calculation of joined inputs: its name where warnings show it (empty for
+// standard input and -e texts), and where its CP932 text ends.
+struct InputExtent {
+  std::string name;
+  std::size_t end = 0;
+};
+
+// The lines of CP932 text [text, text + inputs.back().end) joined where they stand, as a run joins
+// them (every CR and LF byte dropped; see JoinedSize), with their warnings found on the way, in
+// memory that does not grow with the text. `inputs` end where each input does (its lines
+// numbered from 1). `keep`: how many warnings are kept, the rest counted; all when 0.
+// `stop`: a source whose request ends the search by CalculationStopped, the text joined all the
+// same.
+FoundWarnings JoinFindingWarnings(char* text, const std::vector<InputExtent>& inputs,
+                                  std::size_t keep, const StopSource* stop);
+// The size of the text once joined.
+std::size_t JoinedSize(std::string_view text);
 
 // The warnings of one line of CP932 text calculated on its own, on a stack that holds
 // `stackDepth` values when it starts; `name` and `lineNumber` place them. `stop`: as for

@@ -94,7 +94,7 @@ class Calculator {
   }
   // The same, found by `find(stop)` as the next run starts: the time limit covers the search,
   // and a request of `stop` ends it (CalculationStopped) as it ends the calculation.
-  void Warn(std::function<std::vector<PlacedWarning>(const zanvel::StopSource*)> find,
+  void Warn(std::function<FoundWarnings(const zanvel::StopSource*)> find,
             std::optional<std::size_t> line = std::nullopt) {
     find_ = std::move(find);
     line_ = line;
@@ -107,7 +107,7 @@ class Calculator {
   // runs): the warnings found by `find(stop)`, inside the armed limit and reported as
   // errors. Returns 0 when there are none, kExitMessage when there are, kExitStopped (or
   // throws Interrupted) when the search was stopped.
-  int Check(std::function<std::vector<PlacedWarning>(const zanvel::StopSource*)> find) {
+  int Check(std::function<FoundWarnings(const zanvel::StopSource*)> find) {
     find_ = std::move(find);
     std::optional<TimeLimit::Armed> armed(std::in_place, limit_);
     const bool searched = Search();
@@ -148,9 +148,8 @@ class Calculator {
       std::string lines;
       for (std::size_t i = 0; i < warnings_.size() && i < kWarningsShown; ++i)
         lines += "zanvel-calc: " + warnings_[i].Report() + "\n";
-      if (warnings_.size() > kWarningsShown) {
-        lines += "zanvel-calc: and " + std::to_string(warnings_.size() - kWarningsShown) +
-                 " more warnings\n";
+      if (const std::size_t all = warnings_.size() + moreWarnings_; all > kWarningsShown) {
+        lines += "zanvel-calc: and " + std::to_string(all - kWarningsShown) + " more warnings\n";
       }
       Report(lines);
     }
@@ -200,6 +199,7 @@ class Calculator {
     }
     out_.Commit();
     warnings_.clear();
+    moreWarnings_ = 0;
     if (signal != 0) throw Interrupted{signal};
     if (flushEachRun_) out_.Flush();
     if (outcome.stopped) return kExitStopped;
@@ -213,11 +213,14 @@ class Calculator {
     if (!find_) return true;
     bool finished = true;
     try {
-      warnings_ = find_(&CommandStop());
+      FoundWarnings found = find_(&CommandStop());
+      warnings_ = std::move(found.kept);
+      moreWarnings_ = found.more;
     } catch (const zanvel::CalculationStopped&) {
       // Unfinished: none shown. Without --strict the calculation that follows meets the
       // request, which stays, and ends as a stopped one does.
       warnings_.clear();
+      moreWarnings_ = 0;
       finished = false;
     }
     find_ = nullptr;
@@ -316,7 +319,8 @@ class Calculator {
   bool flushEachRun_;
   const zanvel::Charset& locale_;
   std::vector<PlacedWarning> warnings_;
-  std::function<std::vector<PlacedWarning>(const zanvel::StopSource*)> find_;
+  std::function<FoundWarnings(const zanvel::StopSource*)> find_;
+  std::size_t moreWarnings_ = 0;  // found beyond those in warnings_
   std::optional<std::size_t> line_;
   bool refused_ = false;
 };
@@ -395,24 +399,16 @@ WrittenText ReadWritten(const Options& options, const zanvel::Charset& charset, 
   return text;
 }
 
-// Plain-mode warnings look at inputs up to this size: more is no text that someone wrote
-// by hand, and placing its warnings would hold every line start.
-constexpr std::size_t kWarnedInput = 16 << 20;
-
 int RunJoined(const Options& options, const zanvel::Charset& charset, Calculator& calculator,
               Source& source) {
   Block block;
   // The line breaks are kept as the bytes arrive and dropped from the CP932 text, by the engine
-  // as it reads it (in the input's own bytes a UTF-16 character may hold a CR or LF byte); the
-  // warnings are placed by line.
+  // as it reads it (in the input's own bytes a UTF-16 character may hold a CR or LF byte), or
+  // with warnings as they are found, so that these can be placed by line.
   const bool warned = calculator.WantsWarnings();
   AppendExpressions(options, source, block);
   const std::string mark = ByteOrderMark(charset);
-  struct Extent {
-    std::string name;  // as warnings name it
-    std::size_t end;
-  };
-  std::vector<Extent> inputs;
+  std::vector<InputExtent> inputs;
   if (!options.expressions.empty()) inputs.push_back({"", block.Size()});
   if (options.expressions.empty() && options.files.empty()) {
     ReadInput(source, "-", block, mark);
@@ -422,17 +418,38 @@ int RunJoined(const Options& options, const zanvel::Charset& charset, Calculator
     ReadInput(source, name, block, mark);
     inputs.push_back({name, block.Size()});
   }
-  if (warned && block.Size() <= kWarnedInput) {
-    WrittenText text;
-    std::size_t start = 0;
-    for (const Extent& input : inputs) {
-      text.AddInput(input.name, charset.ToCp932(block.View().substr(start, input.end - start)));
-      start = input.end;
+  if (warned) {
+    // Each input in CP932, its lines kept: converted where it stands where the CP932 text is
+    // never longer, else into a text of its own.
+    std::string converted;
+    char* text = block.Data();
+    if (charset.IsUtf8()) {
+      std::size_t start = 0, end = 0;
+      for (InputExtent& input : inputs) {
+        const std::size_t n = zanvel::Utf8ToCp932InPlace(block.Data() + start, input.end - start);
+        if (end != start) std::memmove(block.Data() + end, block.Data() + start, n);
+        start = input.end;
+        end += n;
+        input.end = end;
+      }
+    } else if (!charset.IsCp932()) {
+      std::size_t start = 0;
+      for (InputExtent& input : inputs) {
+        converted += charset.ToCp932(block.View().substr(start, input.end - start));
+        start = input.end;
+        input.end = converted.size();
+      }
+      block.Release();
+      text = converted.data();
     }
-    block.Release();
-    calculator.Warn(
-        [&](const zanvel::StopSource* stop) { return TextWarnings(text, false, stop); });
-    return calculator.Run(text.Joined());
+    const std::size_t size = inputs.empty() ? 0 : inputs.back().end;
+    // The lines are joined as the warnings are found, inside the run: the time limit and the
+    // stop signals cover the search, and the text is joined however the search ends.
+    const std::string_view joined(text, JoinedSize(std::string_view(text, size)));
+    calculator.Warn([&, text](const zanvel::StopSource* stop) {
+      return JoinFindingWarnings(text, inputs, options.json ? 0 : kWarningsShown, stop);
+    });
+    return calculator.Run(joined);
   }
   if (charset.IsCp932()) return calculator.RunLines(block.Data(), block.Size());
   if (charset.IsUtf8()) {

@@ -851,19 +851,25 @@ TEST(ZanvelCalcWarnings, PlainModeWarnsAndChangesNothing) {
     EXPECT_EQ(r.err, c.err) << c.args << " " << c.input;
     EXPECT_EQ(r.status, c.status) << c.args << " " << c.input;
   }
-  // An input beyond 16 MiB is calculated as it was, without looking for warnings (placing
-  // them would hold every line start).
+  // An input of any size is warned about, each warning placed by its line, also far behind
+  // the first piece of the text that the search takes (17 MiB of line breaks here).
   const std::string large = TestFile(".large");
   {
     std::ofstream out(large, std::ios::binary);
-    out << "10-3\n";
+    out << "10-3 \n";
     const std::string lines(1 << 20, '\n');
     for (int i = 0; i < 17; ++i)
       out << lines;
+    out << "1 +\r\n";
   }
   const Result big = Calc(large);
-  EXPECT_EQ(big.out, "-3\n");
-  EXPECT_EQ(big.err, "");
+  EXPECT_EQ(big.out, "1\n");
+  EXPECT_EQ(big.err, "zanvel-calc: " + large +
+                         ":1:3: 「-」は負の数の符号: 引き算は「ひく」 \"-\" (「10 から 3 を "
+                         "ひく」と書きます)\n"
+                         "zanvel-calc: " +
+                         large + ":17825794:3: 読めない文字 \"+\" (足し算は「たす」)\n");
+  EXPECT_EQ(big.status, 0);
   // A file names itself in front of the place.
   const std::string file = TestFile(".txt");
   std::ofstream(file) << "3 と 4 を たす\n5 を 3 から ひく\n";
