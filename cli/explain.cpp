@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -204,8 +205,31 @@ std::vector<PlacedWarning> TextWarnings(const WrittenText& text, bool eachLine,
   return placed;
 }
 
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
+// The high bit of every byte of v that is zero, and of no other byte.
+constexpr std::uint64_t ZeroBytes(std::uint64_t v) {
+  return ~(((v & kLows) + kLows) | v | kLows);
+}
+// The high bit of every CR and LF byte of the word.
+constexpr std::uint64_t BreakBytes(std::uint64_t word) {
+  return ZeroBytes(word ^ (kOnes * '\r')) | ZeroBytes(word ^ (kOnes * '\n'));
+}
+
+}  // namespace
+
 std::size_t JoinedSize(std::string_view text) {
-  return text.size() - CountByte(text, '\r') - CountByte(text, '\n');
+  std::size_t breaks = 0, i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    breaks += static_cast<std::size_t>(((BreakBytes(word) >> 7) * kOnes) >> 56);  // the bits summed
+  }
+  for (; i < text.size(); ++i)
+    breaks += text[i] == '\r' || text[i] == '\n';
+  return text.size() - breaks;
 }
 
 namespace {
@@ -220,8 +244,15 @@ class JoinedPlaces {
         named_(std::any_of(inputs.begin(), inputs.end(),
                            [](const InputExtent& e) { return !e.name.empty(); })) {}
 
+  // A line that begins at the offset; one that began there before gives way to it.
   void AddLine(std::size_t offset, std::size_t input, std::size_t number) {
-    lines_.push_back({offset, input, number});
+    if (!lines_.empty() && lines_.back().offset == offset) {
+      lines_.back() = {offset, input, number};
+      cursor_.valid = cursor_.valid && cursor_.line + 1 < lines_.size();
+      base_.valid = base_.valid && base_.line + 1 < lines_.size();
+    } else {
+      lines_.push_back({offset, input, number});
+    }
   }
 
   // No place before `held` is asked for any more.
@@ -231,6 +262,7 @@ class JoinedPlaces {
     if (first == lines_.end()) return;
     Count(base_, first, held);  // counted once: the places asked later count on from here
     const std::size_t dropped = static_cast<std::size_t>(first - lines_.begin());
+    if (2 * dropped < lines_.size()) return;  // cut back once most of the list is behind
     lines_.erase(lines_.begin(), first);
     base_.line -= dropped;
     cursor_.valid = cursor_.valid && cursor_.line >= dropped;
@@ -295,7 +327,8 @@ class JoinedPlaces {
 
 FoundWarnings JoinFindingWarnings(char* text, const std::vector<InputExtent>& inputs,
                                   std::size_t keep, const StopSource* stop) {
-  // A piece of this much of the text (to its next line break) is joined, then searched.
+  // A piece of this much of the text is joined, then searched (the search leaves what the
+  // piece's end may cut for the next one).
   constexpr std::size_t kPiece = 256 * 1024;
   struct Found {
     std::size_t begin;
@@ -346,47 +379,97 @@ FoundWarnings JoinFindingWarnings(char* text, const std::vector<InputExtent>& in
     const std::string_view sofar(text, joined);
     places.SetText(sofar);
     try {
-      const std::size_t held = stream.Held();
       if (whole) {
         stream.Finish(sofar, starts);
       } else {
         stream.Grow(sofar, starts);
       }
       place();
-      places.Forget(std::min(held, stream.Held()));
+      places.Forget(stream.Held());
     } catch (const CalculationStopped&) {
       stopped = std::current_exception();  // the text is joined all the same
     }
     starts.clear();
   };
-  std::size_t from = 0;
-  bool first = true;                     // the first line of all: no line was joined in front of it
-  std::optional<std::size_t> lastStart;  // the last line start handed on
-  for (std::size_t input = 0; input < inputs.size(); ++input) {
-    std::size_t number = 0;
-    LineSplitter splitter;
-    const auto line = [&](std::string_view l) {
-      if (!first && lastStart != joined) {
-        starts.push_back(joined);
-        lastStart = joined;
-      }
-      first = false;
-      places.AddLine(joined, input, ++number);
-      std::memmove(text + joined, l.data(), l.size());
-      joined += l.size();
+  // A line begins at an offset of the joined text: handed to the search (once for each
+  // offset) and kept for placing.
+  bool first = true;  // the first line of all: no line was joined in front of it
+  std::optional<std::size_t> lastStart;
+  std::size_t input = 0, number = 0;
+  const auto begin = [&](std::size_t at) {
+    if (!first && lastStart != at) {
+      starts.push_back(at);
+      lastStart = at;
+    }
+    first = false;
+    places.AddLine(at, input, ++number);
+  };
+  char* out = text;
+  char* in = text;
+  for (; input < inputs.size(); ++input) {
+    number = 0;
+    // A line ends at LF, CR LF or a lone CR; the next one begins with the next byte of the
+    // input, if any.
+    bool pending = true, afterCr = false;
+    char* const end = text + inputs[input].end;
+    // Text up to a line break, and the break itself.
+    const auto inText = [&] {
+      if (pending) begin(static_cast<std::size_t>(out - text));
+      pending = afterCr = false;
     };
-    const std::size_t end = inputs[input].end;
-    while (from < end) {
-      // To the line break at or after kPiece, or the input's end.
-      std::size_t to = std::min(end, from + kPiece);
-      while (to < end && text[to - 1] != '\n' && text[to - 1] != '\r')
-        ++to;
-      const std::size_t used = splitter.Feed(std::string_view(text + from, to - from), line);
-      if (to == end) splitter.Finish(std::string_view(text + from + used, to - from - used), line);
-      from = to;
-      if (to != end) search(false);
+    const auto lineBreak = [&](char c) {
+      if (c == '\n' && afterCr) {
+        afterCr = false;  // the second half of CR LF
+        return;
+      }
+      if (pending) begin(static_cast<std::size_t>(out - text));  // an empty line
+      pending = true;
+      afterCr = c == '\r';
+    };
+    while (in < end) {
+      const char* const pieceEnd = std::min(end, in + kPiece);
+      // Eight bytes at a time (little-endian words), as DropLineBreaks joins: the whole word is
+      // stored and out advanced past the bytes in front of a break. A store may reach seven
+      // bytes into the next word, so that word is loaded before; out never passes in.
+      if (pieceEnd - in >= 16) {
+        std::uint64_t next;
+        std::memcpy(&next, in, 8);
+        for (; pieceEnd - in >= 16; in += 8) {
+          std::uint64_t word = next;
+          std::memcpy(&next, in + 8, 8);
+          std::uint64_t breaks = BreakBytes(word);
+          int left = 8;
+          while (breaks != 0) {
+            const int at = __builtin_ctzll(breaks) / 8;
+            if (at > 0) inText();
+            std::memcpy(out, &word, 8);
+            out += at;
+            lineBreak(static_cast<char>(word >> (8 * at)));
+            left -= at + 1;
+            word = at < 7 ? word >> (8 * (at + 1)) : 0;
+            breaks = at < 7 ? breaks >> (8 * (at + 1)) : 0;
+          }
+          if (left > 0) inText();
+          std::memcpy(out, &word, 8);
+          out += left;
+        }
+        // The last store may have reached into the bytes still to be read: they are put back.
+        std::memcpy(in, &next, 8);
+      }
+      while (in < pieceEnd) {
+        const char c = *in++;
+        if (c == '\n' || c == '\r') {
+          lineBreak(c);
+        } else {
+          inText();
+          *out++ = c;
+        }
+      }
+      joined = static_cast<std::size_t>(out - text);
+      if (in != end || input + 1 != inputs.size()) search(false);
     }
   }
+  joined = static_cast<std::size_t>(out - text);
   search(true);
   if (stopped) std::rethrow_exception(stopped);
   if (keep != 0) cut();

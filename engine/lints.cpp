@@ -260,7 +260,7 @@ class Linter {
   struct Significant {
     Span span;
     std::size_t index = 0;
-    std::optional<std::string> particle;  // UTF-8
+    std::optional<std::string> particle;  // CP932
   };
   // A two-operand word whose warning depends on what comes after it.
   struct Pending {
@@ -294,12 +294,19 @@ class Linter {
       return false;
     }
     readTo_ = span.end;
-    // Behind quiet text that ends in a space or a punctuation mark, the reading starts afresh.
+    // Behind a space or a punctuation mark in quiet text the reading starts afresh: what is read
+    // from there is what was read, but for the front of this span.
     if (span.kind == SpanKind::Quiet) {
       const std::string_view q = Of(span);
       const auto lastByte = static_cast<unsigned char>(q.back());
-      if (lastByte == ' ' || (lastByte >= 0x40 && RoleOf(q.substr(LastCharAt(q))).restarts)) {
+      // Marks are asked about; a kana or kanji (no lead byte 0x81) is none.
+      const std::size_t last = LastCharAt(q);
+      const auto lead = static_cast<unsigned char>(q[last]);
+      if (lastByte == ' ' || ((lead < 0x80 || lead == 0x81 || (lead >= 0xA1 && lead <= 0xA5)) &&
+                              RoleOf(q.substr(last)).restarts)) {
         restartAt_ = span.end;
+      } else if (const std::size_t space = q.rfind(' '); space != std::string_view::npos) {
+        restartAt_ = span.begin + space + 1;  // a byte below 0x40 is a character of its own
       }
     }
     return true;
@@ -490,7 +497,7 @@ class Linter {
     if (last_ && last_->index + 2 == held.index) {
       if (const Span* between = SpanAt(held.index - 1);
           between && between->kind == SpanKind::Quiet) {
-        sig.particle = Cp932ToUtf8(Trimmed(Of(*between)));
+        sig.particle = std::string(Trimmed(Of(*between)));
       }
     }
     if (pending_) Decide(&sig);
@@ -613,7 +620,7 @@ class Linter {
     if (IsInterchangeable(code)) return;
     const auto [p1, p2] = ExampleParticles(code);
     if (p1.empty() || p1 == p2) return;
-    if (second.particle != p2 || word.particle != p1) return;
+    if (second.particle != Utf8ToCp932(p2) || word.particle != Utf8ToCp932(p1)) return;
     const std::string y = Utf8(first.span), x = Utf8(second.span);
     std::string formula;
     for (const char c : Word(code).formula) {

@@ -72,9 +72,11 @@ std::string Reports(const std::vector<PlacedWarning>& warnings) {
 
 TEST(JoinFindingWarnings, JoinsAndPlacesAsTheWholeInputReadIntoLines) {
   std::mt19937 random(20270103);
-  for (int t = 0; t < 60; ++t) {
-    // Most within one piece of the search, some over several.
-    const std::size_t size = t % 6 == 0 ? 700'000 : 1 + random() % 20'000;
+  for (int t = 0; t < 120; ++t) {
+    // Most within one piece of the search, a few lines or over several.
+    const std::size_t size = t % 6 == 0   ? 700'000
+                             : t % 2 == 0 ? 1 + random() % 60
+                                          : 1 + random() % 20'000;
     const auto inputs = Inputs(random, size);
     WrittenText written;
     std::string text;
@@ -101,7 +103,7 @@ TEST(JoinFindingWarnings, JoinsAndPlacesAsTheWholeInputReadIntoLines) {
 }
 
 // Texts made so that what a warning is about lies at the end of the search's first piece
-// (256 KiB, to the next line break) and is decided in the next, or long before it is decided.
+// (256 KiB, the line cut by its end) and is decided in the next, or long before it is decided.
 TEST(JoinFindingWarnings, WarningsDecidedInALaterPiece) {
   constexpr std::size_t kPiece = 256 * 1024;
   const auto breaksTo = [](std::size_t end, std::string_view line) {

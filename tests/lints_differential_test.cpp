@@ -197,7 +197,7 @@ TEST(LintsDifferential, TextInPiecesWarnsAsTheWhole) {
       const auto from = nextStart;
       while (nextStart != lineStarts.end() && *nextStart < known)
         ++nextStart;
-      const std::span<const std::size_t> added(&*lineStarts.begin() + (from - lineStarts.begin()),
+      const std::span<const std::size_t> added(lineStarts.data() + (from - lineStarts.begin()),
                                                static_cast<std::size_t>(nextStart - from));
       held = stream.Held();
       if (known < text.size()) {

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +34,24 @@ inline std::size_t PlainNumberLength(const char* p, const char* end) {
   const char* const begin = p;
   const auto digits = [&] {
     const char* const from = p;
+    // Eight bytes at a time: a byte is a digit when its high nibble is 3 and its low one below
+    // 10; the first that is not ends the run.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      const std::uint64_t x = word ^ (kOnes * 0x30);
+      const std::uint64_t other =
+          (x & (kOnes * 0xF0)) | (((x & (kOnes * 0x0F)) + kOnes * 0x06) & (kOnes * 0x10));
+      // The high bit of every byte of `other` that is not zero.
+      const std::uint64_t found =
+          (((other & (kOnes * 0x7F)) + kOnes * 0x7F) | other) & (kOnes * 0x80);
+      if (found != 0) {
+        p += __builtin_ctzll(found) / 8;  // little-endian: the first byte is the lowest
+        return static_cast<std::size_t>(p - from);
+      }
+      p += 8;
+    }
     while (p != end && static_cast<unsigned char>(*p - '0') <= 9)
       ++p;
     return static_cast<std::size_t>(p - from);
