@@ -173,7 +173,7 @@ class LineMaker {
       t.value.reset();
       t.fault = e.fault;
       if (e.change == StackChange::Read) {
-        SetShown(&batch.values[e.valuesAt], e.count, e.more);
+        SetShown(batch.values.data() + e.valuesAt, e.count, e.more);
       } else if (e.change == StackChange::Pushed) {
         PushShown(batch.values[e.valuesAt]);
       }
@@ -187,7 +187,7 @@ class LineMaker {
   // between the numbers each of the scanner's tokens dropped.
   void MakeRun(Batch& batch, const Event& e, bool firstOfTrace) {
     const std::string_view text = std::string_view(batch.bytes).substr(e.textAt, e.textSize);
-    const Extended* values = &batch.values[e.valuesAt];
+    const Extended* values = batch.values.data() + e.valuesAt;
     const std::uint32_t* offsets = batch.offsets.data() + e.offsetsAt;
     if (e.reads) {
       SetShown(values, e.count, e.more);
