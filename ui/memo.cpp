@@ -39,9 +39,6 @@ namespace {
 // Between the frame and the text, as the stock plain-text box leaves it.
 constexpr qreal kMargin = 4;
 constexpr int kCaretWidth = 1;
-// How many changes can be undone: a run of typing is one change, so this reaches far back,
-// and a long session's history stays bounded.
-constexpr std::size_t kUndoSteps = 100;
 // When the box says that it is pasting a text taken aside.
 constexpr int kNoticeAfterMs = 500;
 // How far around a position word and character boundaries are looked for: a line of megabytes
@@ -202,7 +199,7 @@ void TMemo::Edit(qsizetype from, qsizetype to, const QString& text, Record recor
   to = std::clamp<qsizetype>(to, from, text_.Size());
   if (from == to && text.isEmpty()) return;
   const bool hadSelection = hasSelection();
-  Step step;
+  TMemoHistory::Step step;
   step.at = from;
   step.removed = text_.Text().mid(from, to - from);
   step.cursorBefore = cursor_;
@@ -266,75 +263,47 @@ void TMemo::Changed(bool hadSelection) {
   updateMicroFocus();
 }
 
-void TMemo::Remember(Step step) {
-  const bool wasEmpty = undo_.empty();
-  if (!redo_.empty()) {
-    redo_.clear();
-    emit redoAvailable(false);
-  }
-  if (!undo_.empty() && step.typing && undo_.back().typing) {
-    Step& last = undo_.back();
-    // Typing on: one step for the run of characters.
-    if (step.removed.isEmpty() && last.removed.isEmpty() &&
-        last.at + last.insertedLength == step.at) {
-      last.insertedLength += step.insertedLength;
-      return;
-    }
-    // Deleting on, backwards or forwards.
-    if (step.insertedLength == 0 && last.insertedLength == 0) {
-      if (step.at + step.removed.size() == last.at) {
-        last.removed.prepend(step.removed);
-        last.at = step.at;
-        return;
-      }
-      if (step.at == last.at) {
-        last.removed.append(step.removed);
-        return;
-      }
-    }
-  }
-  undo_.push_back(std::move(step));
-  if (undo_.size() > kUndoSteps) undo_.pop_front();
-  if (wasEmpty) emit undoAvailable(true);
+void TMemo::Remember(TMemoHistory::Step step) {
+  const bool couldUndo = history_.CanUndo();
+  const bool couldRedo = history_.CanRedo();
+  history_.Remember(std::move(step));
+  if (couldRedo) emit redoAvailable(false);
+  if (!couldUndo) emit undoAvailable(true);
 }
 
 void TMemo::SetHistoryEmpty() {
-  if (!undo_.empty()) {
-    undo_.clear();
-    emit undoAvailable(false);
-  }
-  if (!redo_.empty()) {
-    redo_.clear();
-    emit redoAvailable(false);
-  }
+  const bool couldUndo = history_.CanUndo();
+  const bool couldRedo = history_.CanRedo();
+  history_.Clear();
+  if (couldUndo) emit undoAvailable(false);
+  if (couldRedo) emit redoAvailable(false);
 }
 
 void TMemo::undo() {
-  if (takingAside_ || undo_.empty()) return;
-  Step step = std::move(undo_.back());
-  undo_.pop_back();
+  if (takingAside_ || !history_.CanUndo()) return;
+  const bool couldRedo = history_.CanRedo();
+  TMemoHistory::Step step = history_.TakeUndo();
   const bool hadSelection = hasSelection();
   step.inserted = text_.Text().mid(step.at, step.insertedLength);
   Apply(step.at, step.at + step.insertedLength, step.removed);
   cursor_ = std::min(step.cursorBefore, text_.Size());
   anchor_ = std::min(step.anchorBefore, text_.Size());
-  redo_.push_back(std::move(step));
-  if (undo_.empty()) emit undoAvailable(false);
-  if (redo_.size() == 1) emit redoAvailable(true);
+  history_.Undone(std::move(step));
+  if (!history_.CanUndo()) emit undoAvailable(false);
+  if (!couldRedo) emit redoAvailable(true);
   Changed(hadSelection || hasSelection());
 }
 
 void TMemo::redo() {
-  if (takingAside_ || redo_.empty()) return;
-  Step step = std::move(redo_.back());
-  redo_.pop_back();
+  if (takingAside_ || !history_.CanRedo()) return;
+  const bool couldUndo = history_.CanUndo();
+  TMemoHistory::Step step = history_.TakeRedo();
   const bool hadSelection = hasSelection();
   Apply(step.at, step.at + step.removed.size(), step.inserted);
   cursor_ = anchor_ = step.at + step.inserted.size();
-  step.inserted.clear();
-  undo_.push_back(std::move(step));
-  if (undo_.size() == 1) emit undoAvailable(true);
-  if (redo_.empty()) emit redoAvailable(false);
+  history_.Redone(std::move(step));
+  if (!couldUndo) emit undoAvailable(true);
+  if (!history_.CanRedo()) emit redoAvailable(false);
   Changed(hadSelection);
 }
 
@@ -1004,7 +973,7 @@ void TMemo::MoveSelectionTo(qsizetype at) {
     MoveTo(at + moved.size(), false);
   }
   // Undone, the move leaves the caret where the text was dropped, as in the stock box.
-  if (!undo_.empty()) undo_.back().cursorBefore = undo_.back().anchorBefore = at;
+  if (TMemoHistory::Step* last = history_.Last()) last->cursorBefore = last->anchorBefore = at;
 }
 
 void TMemo::SetDropAt(qsizetype position) {

@@ -68,10 +68,10 @@ class TMemo : public QAbstractScrollArea {
 
   bool tabChangesFocus() const { return tabChangesFocus_; }
   void setTabChangesFocus(bool changes) { tabChangesFocus_ = changes; }
-  bool isUndoAvailable() const { return !undo_.empty(); }
+  bool isUndoAvailable() const { return history_.CanUndo(); }
   // How many steps can be undone (a run of typing is one).
-  int availableUndoSteps() const { return static_cast<int>(undo_.size()); }
-  bool isRedoAvailable() const { return !redo_.empty(); }
+  int availableUndoSteps() const { return history_.UndoSteps(); }
+  bool isRedoAvailable() const { return history_.CanRedo(); }
 
   // Colours of a range of the text, asked for only as the range comes into view: the formats'
   // positions are positions in toPlainText(). recolour() asks again for what is shown.
@@ -135,16 +135,7 @@ class TMemo : public QAbstractScrollArea {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  // One undoable change: what [at, at + removed.size()) held before it became the inserted
-  // text; the inserted text itself is kept only once the step is undone.
-  struct Step {
-    qsizetype at = 0;
-    QString removed;
-    qsizetype insertedLength = 0;
-    QString inserted;
-    qsizetype cursorBefore = 0, anchorBefore = 0;
-    bool typing = false;
-  };
+  // Whether an edit is remembered for undo, and whether as typing (which joins a run).
   enum class Record { No, Yes, Typing };
 
   // Every change of the text goes through Edit (and undo and redo through Apply): Apply
@@ -153,7 +144,7 @@ class TMemo : public QAbstractScrollArea {
   void Edit(qsizetype from, qsizetype to, const QString& text, Record record);
   qsizetype Apply(qsizetype from, qsizetype to, const QString& text);
   void Changed(bool hadSelection);
-  void Remember(Step step);
+  void Remember(TMemoHistory::Step step);
   void SetHistoryEmpty();
   void InsertFromMimeData(const QMimeData* data, qsizetype at, bool replaceSelection);
   void MoveTo(qsizetype position, bool keepAnchor, bool keepColumn = false);
@@ -208,8 +199,7 @@ class TMemo : public QAbstractScrollArea {
   qreal wantedX_ = -1;  // the column kept by up and down
   qreal wantedY_ = -1;  // the height on the screen kept by a run of page keys
   bool tabChangesFocus_ = false;
-  std::deque<Step> undo_;
-  std::vector<Step> redo_;
+  TMemoHistory history_;
 
   // The caret's blink, and whether it is drawn now.
   QBasicTimer blink_;

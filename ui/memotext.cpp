@@ -312,4 +312,59 @@ std::pair<qsizetype, qsizetype> TMemoText::WordAt(qsizetype position) const {
   return {start, WordEnd(start)};
 }
 
+// ---- The undo history ----
+
+void TMemoHistory::Remember(Step step) {
+  redo_.clear();
+  if (!undo_.empty() && step.typing && undo_.back().typing) {
+    Step& last = undo_.back();
+    // Typing on: one step for the run of characters.
+    if (step.removed.isEmpty() && last.removed.isEmpty() &&
+        last.at + last.insertedLength == step.at) {
+      last.insertedLength += step.insertedLength;
+      return;
+    }
+    // Deleting on, backwards or forwards.
+    if (step.insertedLength == 0 && last.insertedLength == 0) {
+      if (step.at + step.removed.size() == last.at) {
+        last.removed.prepend(step.removed);
+        last.at = step.at;
+        return;
+      }
+      if (step.at == last.at) {
+        last.removed.append(step.removed);
+        return;
+      }
+    }
+  }
+  undo_.push_back(std::move(step));
+  if (undo_.size() > kSteps) undo_.pop_front();
+}
+
+TMemoHistory::Step TMemoHistory::TakeUndo() {
+  Step step = std::move(undo_.back());
+  undo_.pop_back();
+  return step;
+}
+
+void TMemoHistory::Undone(Step step) {
+  redo_.push_back(std::move(step));
+}
+
+TMemoHistory::Step TMemoHistory::TakeRedo() {
+  Step step = std::move(redo_.back());
+  redo_.pop_back();
+  return step;
+}
+
+void TMemoHistory::Redone(Step step) {
+  step.inserted.clear();
+  undo_.push_back(std::move(step));
+}
+
+void TMemoHistory::Clear() {
+  undo_.clear();
+  redo_.clear();
+}
+
 }  // namespace zanvel::ui

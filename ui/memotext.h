@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstddef>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -92,6 +93,45 @@ class TMemoText {
   std::vector<float> widths_;
   mutable float maxWidth_ = 0;
   mutable bool maxKnown_ = true;
+};
+
+// The text's undo history: what each change replaced, and the changes undone that can be done
+// again. A run of typing, or of deleting, is one change; the oldest changes are forgotten.
+class TMemoHistory {
+ public:
+  // One change: what [at, at + removed.size()) held before it became the inserted text; the
+  // inserted text itself is kept only once the change is undone. The caret and the selection's
+  // other end before it.
+  struct Step {
+    qsizetype at = 0;
+    QString removed;
+    qsizetype insertedLength = 0;
+    QString inserted;
+    qsizetype cursorBefore = 0, anchorBefore = 0;
+    bool typing = false;
+  };
+
+  static constexpr std::size_t kSteps = 100;
+
+  bool CanUndo() const { return !undo_.empty(); }
+  bool CanRedo() const { return !redo_.empty(); }
+  int UndoSteps() const { return static_cast<int>(undo_.size()); }
+  // A new change: what was undone can no longer be redone, and typing on from the last change,
+  // or deleting on before or after it, joins that change.
+  void Remember(Step step);
+  // The last change, or the last one undone, taken out to be undone or redone; given back
+  // once it is (undone, with its inserted text).
+  Step TakeUndo();
+  void Undone(Step step);
+  Step TakeRedo();
+  void Redone(Step step);
+  // The last change that can be undone, or none.
+  Step* Last() { return undo_.empty() ? nullptr : &undo_.back(); }
+  void Clear();
+
+ private:
+  std::deque<Step> undo_;
+  std::vector<Step> redo_;
 };
 
 }  // namespace zanvel::ui
