@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QWindow>
@@ -278,6 +279,7 @@ class MemoTwinTest : public QObject {
   int run_ = 0;
   int lastPointerRun_ = -1;
   QElapsedTimer lastPointer_;
+  QPoint lastPointerAt_{-1000, -1000};
 
   class ReleaseCounter : public QObject {
    public:
@@ -347,16 +349,22 @@ class MemoTwinTest : public QObject {
                int events) {
     QStringList args;
     int next = 0;
+    std::vector<QPoint> globals;
     for (const QString& word : actions.split(u' ', Qt::SkipEmptyParts)) {
       if (word == QLatin1String("P")) {
-        const QPoint global = box.Widget()->viewport()->mapToGlobal(points[next++]);
-        args << QString::number(global.x()) << QString::number(global.y());
+        globals.push_back(box.Widget()->viewport()->mapToGlobal(points[next++]));
+        args << QString::number(globals.back().x()) << QString::number(globals.back().y());
       } else {
         args << word;
       }
     }
-    // A click of the other box's run, at the same point, must not make this one a double click.
-    if (lastPointerRun_ != run_) {
+    // A click of the other box's run, at the same point, or of this run a few pixels away,
+    // must not make this one a double click: whether it did would hang on how fast the steps
+    // followed each other, which differs between the runs on a busy machine.
+    const int near = QGuiApplication::styleHints()->mouseDoubleClickDistance() * 2;
+    const bool nearLast =
+        !globals.empty() && (globals.front() - lastPointerAt_).manhattanLength() <= near;
+    if (lastPointerRun_ != run_ || nearLast) {
       const qint64 left = QApplication::doubleClickInterval() + 100 - lastPointer_.elapsed();
       if (lastPointer_.isValid() && left > 0) QTest::qWait(static_cast<int>(left));
     }
@@ -368,6 +376,7 @@ class MemoTwinTest : public QObject {
     ZANVEL_WAIT("the pointer's events", releases_ >= before + events);
     lastPointer_.start();
     lastPointerRun_ = run_;
+    if (!globals.empty()) lastPointerAt_ = globals.back();
   }
 
   // A point named by the stock box's geometry: "@P" the left part of the character at P,
