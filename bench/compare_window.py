@@ -110,8 +110,11 @@ def run(args, out, driver, windows, cpu, record):
         typed = [t for _, t in rounds]
         mapped = text([p["mapped"] for p in pasted])
         over = [p for p in pasted if "paste_over" in p]
+        done = [p["paste"] for p in pasted if "paste" in p]
         if over:
-            paste = f"over {over[0]['paste_over'] / 1e3:.0f} s in {len(over)}"
+            paste = f"over {over[0]['paste_over'] / 1e3:.0f} s in {len(over)} of {len(pasted)}"
+            if done:
+                paste += f", else {median(done):.0f}"
             paste_cpu = grown = "—"
         else:
             paste = text([p["paste"] for p in pasted])
