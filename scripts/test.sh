@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the sources' format, builds, and runs every test: the whole
-# suite, then the engine tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the engine and zanvel-calc tests under ThreadSanitizer, then a minute of each fuzz target.
+# suite, then the engine and zanvel-calc tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer and under ThreadSanitizer, then a minute of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -13,9 +13,31 @@ git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format-14 --dry-run --Werro
 scripts/build.sh build -DZANVEL_WERROR=ON
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
+# The engine, zanvel-calc and their tests under AddressSanitizer (with LeakSanitizer) and
+# UndefinedBehaviorSanitizer. As below for ThreadSanitizer, each report goes to a file of its
+# own, also one from a zanvel-calc whose standard error the test does not read, and any report
+# fails the stage. Blocks that Debian's libraries never free are left out (tests/lsan.supp).
 scripts/build.sh build-asan -DZANVEL_WERROR=ON -DZANVEL_SANITIZE=ON -DZANVEL_BUILD_UI=OFF -DZANVEL_BUILD_BENCH=OFF
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -L engine
+asan_reports=$PWD/build-asan/reports
+rm -rf "$asan_reports" && mkdir -p "$asan_reports"
+# GCC 12's AddressSanitizer cannot place its shadow memory where the kernel spreads mappings
+# wider than 28 bits of randomness: its programs then die or loop as they start, not every
+# time, and they run with the layout left unrandomised.
+asan_run=()
+if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)" -gt 28 ]; then
+  asan_run=(setarch "$(uname -m)" -R)
+fi
+status=0
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:log_path=$asan_reports/report" \
+  LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$asan_reports/report" \
+  "${asan_run[@]}" ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -L 'engine|cli' ||
+  status=$?
+if compgen -G "$asan_reports/report.*" >/dev/null; then
+  cat "$asan_reports"/report.*
+  status=1
+fi
+[ "$status" -eq 0 ]
 
 # The engine, zanvel-calc, the window and their tests under ThreadSanitizer: the read-ahead
 # readers, the trace's line makers, stops by signal and by time limit, and the window's

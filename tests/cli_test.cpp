@@ -466,6 +466,9 @@ TEST(ZanvelCalcInput, RunningOutOfMemoryIsReported) {
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "ThreadSanitizer's runtime maps terabytes of address space as it starts: "
                   "no program of its build starts under a limit of 60 MB";
+#elif defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's runtime reserves its shadow memory, terabytes of address "
+                  "space, as it starts: no program of its build starts under a limit of 60 MB";
 #endif
   // Two million values on the stack need more than the 60 MB of address space allowed.
   std::string line;

@@ -116,6 +116,9 @@ class InteractiveTest(unittest.TestCase):
         self.state = os.path.join(self.home.name, "state")
         self.env = {"HOME": self.home.name, "XDG_STATE_HOME": self.state, "TERM": "xterm",
                     "PATH": "/usr/bin:/bin", "LC_ALL": "C.UTF-8"}
+        # Under a sanitizer build the sessions take the test's options for it: where reports
+        # go and what they leave out.
+        self.env.update({k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")})
 
     def tearDown(self):
         self.home.cleanup()
@@ -500,6 +503,8 @@ class InteractiveTest(unittest.TestCase):
         # preloaded to make its dlopen fail), the program says so once and answers each line
         # the terminal gives it.
         self.env["LD_PRELOAD"] = NO_LIBEDIT
+        if "ASAN_OPTIONS" in self.env:  # AddressSanitizer's runtime no longer loads first
+            self.env["ASAN_OPTIONS"] += ":verify_asan_link_order=0"
         s = Session(self.env)
         s.read_until("zanvel-calc: no line editing: /nonexistent/libedit.so.2")
         s.type("3 と 4 を たす\r", editing=False)
