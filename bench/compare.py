@@ -6,7 +6,7 @@
                      [--calc-option OPT]... [--variant OPTIONS]... [--window-reps N]
                      [--window-mb MB] [--window-key-mb MB] [--window-keys N] [SECTION...]
 
-SECTION is any of columns, each-line, trace, start-up, window (default: all):
+SECTION is any of columns, each-line, trace, start-up, window, harnesses (default: all):
 
   columns    the sum of a column of N random decimals (bench/compare/gen) and of N integers
              (`seq`), against the floor (bench/compare/floor: the file read in one block, every
@@ -23,6 +23,11 @@ SECTION is any of columns, each-line, trace, start-up, window (default: all):
   window     Zanvel's window (a build with the window, build-bench-window/) beside SpeedCrunch
              and galculator, each driven from outside the same way (bench/compare_window.py):
              mapped, a long line pasted until idle, the memory it grew by, keys at the end
+  harnesses  every other harness of bench/ with the same baseline, each run unpinned and then
+             pinned (its whole process on the processor): window.py, reading_aid.py,
+             huge_inputs.py, each_line_memory.py and, with a baseline, gbench.py on
+             engine_bench (a build with the window and the benchmarks, build-bench-harness/);
+             their own tables are in the output, not in the table at the end
 
 Every section runs unpinned and pinned to one processor (--pin both), each program once a
 round in a balanced order; the input file is read into the page cache before each run. For
@@ -32,7 +37,7 @@ processor time and the peak resident memory.
 
 The whole is done --runs times (2 by default), one run after the other; at the end one table
 gives every figure, each run's unpinned and pinned figure side by side. --quick sets small
-sizes and few rounds (about ten minutes in all, where the full sizes take about an hour).
+sizes and few rounds (about ten minutes in all, where the full sizes take hours).
 """
 import argparse
 import os
@@ -52,22 +57,23 @@ PYTHON = "/usr/bin/python3"  # Debian's own interpreter, whatever a PATH puts fi
 # Every figure of this invocation: {figure: {(run, pinned): text}}, in the order first met.
 TABLE = {}
 RUN = [1]
+COUNTS = [None]  # the column instruction counts go in: the first pinning measured
 
 
 def record(figure, cpu, value):
     TABLE.setdefault(figure, {})[(RUN[0], cpu is not None)] = value
 
 
-def print_table(runs):
-    heads = [f"unpinned run {r}" for r in range(1, runs + 1)] + [
-        f"pinned run {r}" for r in range(1, runs + 1)]
+def print_table(runs, pins):
+    """pins: the pinnings measured, False (unpinned) and True (pinned), in that order."""
+    heads = [f"{'pinned' if pinned else 'unpinned'} run {r}" for pinned in pins
+             for r in range(1, runs + 1)]
     print("\n== every figure: median [interquartile range] of the paired ratios (or "
           "differences) to the first program of its table; window figures as their own medians")
     print("| Figure | " + " | ".join(heads) + " |")
     print("|---|" + "---|" * len(heads))
     for figure, values in TABLE.items():
-        cells = [values.get((r, pinned), "") for pinned in (False, True)
-                 for r in range(1, runs + 1)]
+        cells = [values.get((r, pinned), "") for pinned in pins for r in range(1, runs + 1)]
         print(f"| {figure} | " + " | ".join(cells) + " |")
 
 
@@ -148,6 +154,8 @@ def side_by_side(title, programs, rounds, cpu, ratio=True, size=None, warm_file=
                    f"{measuring.slowest_ratio(seconds):.2f}")
             record(f"{title}: {name}, peak MiB", cpu,
                    f"{measuring.median([r.peak_kib for r in runs]) / 1024:.1f}")
+            record(f"{title}: {name}, processor ÷ wall time", cpu,
+                   f"{measuring.median([r.processor / r.seconds for r in runs]):.2f}")
             if size:
                 record(f"{title}: {name}, MB/s", cpu,
                        f"{size / 1e6 / measuring.median(seconds):.0f}")
@@ -211,8 +219,8 @@ def counts(args, tools, calc, base_calc):
             for program, argv in programs.items():
                 count = measuring.instructions(argv)
                 print(f"{program:14} {count:16,d} {count / floor:8.3f} of the floor", flush=True)
-                record(f"instructions (callgrind), {label(n)} {kind}: {program} ÷ floor", None,
-                       f"{count / floor:.3f} ({count / 1e6:,.1f} M)")
+                record(f"instructions (callgrind), {label(n)} {kind}: {program} ÷ floor",
+                       COUNTS[0], f"{count / floor:.3f} ({count / 1e6:,.1f} M)")
 
 
 def each_line(args, calc, base_calc, cpu):
@@ -299,7 +307,32 @@ def start_up_counts(calc, base_calc):
     for name, argv in programs.items():
         count = measuring.instructions(argv, stdin=one)
         print(f"{name:18} {count:12,d} {count / dc:8.3f} of dc", flush=True)
-        record(f"start-up instructions (callgrind): {name}", None, f"{count:,d}")
+        record(f"start-up instructions (callgrind): {name}", COUNTS[0], f"{count:,d}")
+
+
+def harnesses(args, tree, cpu):
+    """The other harnesses, quick (--quick) or at their own sizes, pinned as a whole."""
+    quick = args.quick
+    baseline = ["--baseline", args.baseline] if args.baseline else []
+    runs = [
+        ["window.py", "--build", tree, *baseline, *(["--reps", "1"] if quick else [])],
+        ["reading_aid.py", "--build", tree, *(["--reps", "1"] if quick else [])],
+        ["huge_inputs.py", "--build", tree, *baseline,
+         *(["--repeat", "1", "--scale", "0.01"] if quick else [])],
+        ["each_line_memory.py", "--build", tree, *baseline,
+         *(["--reps", "1", "--copies", "2"] if quick else [])],
+    ]
+    if args.baseline:
+        runs.append(["gbench.py", "--build", tree, *baseline, "engine_bench",
+                     *(["--reps", "3"] if quick else [])])
+    where = "unpinned" if cpu is None else f"pinned to processor {cpu}"
+    for harness in runs:
+        print(f"\n== {' '.join(harness)} ({where}; load {measuring.load()})", flush=True)
+        with measuring.pinned(cpu):
+            done = subprocess.run([PYTHON, os.path.join(ROOT, "bench", harness[0]), *harness[1:]])
+        if done.returncode != 0:
+            sys.exit(f"{harness[0]} failed with status {done.returncode}")
+        record(f"harness {harness[0]} (its tables above)", cpu, "done")
 
 
 def main():
@@ -346,7 +379,7 @@ def main():
         if getattr(args, name) is None:
             setattr(args, name, value)
     args.large_reps = args.large_reps or (args.reps + 1) // 2
-    every = ["columns", "each-line", "trace", "start-up", "window"]
+    every = ["columns", "each-line", "trace", "start-up", "window", "harnesses"]
     sections = args.sections or every
     for section in sections:
         if section not in every:
@@ -366,6 +399,10 @@ def main():
         if args.baseline:
             windows["baseline zanvel"] = [os.path.join(measuring.baseline(
                 args.baseline, window_options, "window"), "ui", "zanvel")]
+    harness_tree = None
+    if "harnesses" in sections:
+        harness_tree = measuring.build(ROOT, os.path.join(ROOT, "build-bench-harness"),
+                                       ["-DBUILD_TESTING=OFF"])
     os.makedirs(OUT, exist_ok=True)
     tools = {}
     for tool, libraries in (("gen", []), ("floor", []), ("touch", []), ("churn", []),
@@ -381,6 +418,7 @@ def main():
           f"({args.large_reps} at 10M and more); zanvel-calc is {' '.join(calc)}; "
           f"commit {measuring.commit()}", flush=True)
     cpus = {"both": [None, args.cpu], "off": [None], "only": [args.cpu]}[args.pin]
+    COUNTS[0] = cpus[0]
     for run in range(1, args.runs + 1):
         RUN[0] = run
         print(f"\n######## run {run} of {args.runs}", flush=True)
@@ -396,13 +434,15 @@ def main():
             if "window" in sections:
                 compare_window.run(args, OUT, tools["peer_window"], windows, cpu,
                                    lambda figure, value, cpu=cpu: record(figure, cpu, value))
+            if "harnesses" in sections:
+                harnesses(args, harness_tree, cpu)
         if run == 1 and "columns" in sections:
             counts(args, tools, calc, base_calc)
         if run == 1 and "trace" in sections and args.trace_callgrind_values:
             trace_counts(args, tools, calc, base_calc)
         if run == 1 and "start-up" in sections:
             start_up_counts(calc, base_calc)
-    print_table(args.runs)
+    print_table(args.runs, [cpu is not None for cpu in cpus])
     print(f"load at the end {measuring.load()}")
 
 
