@@ -7,7 +7,6 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -18,6 +17,7 @@
 #include "cli/help.h"
 #include "cli/input.h"
 #include "cli/interactive.h"
+#include "cli/json.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/stopping.h"
@@ -60,10 +60,6 @@ struct Options {
   double timeLimit = 0;  // seconds; 0: none
   std::size_t maxInput = std::numeric_limits<std::size_t>::max();
 };
-
-std::string JsonString(std::string_view utf8) {
-  return nlohmann::json(utf8).dump();
-}
 
 // Warnings on standard error: this many for one calculation, then how many more.
 constexpr std::size_t kWarningsShown = 5;
@@ -168,7 +164,7 @@ class Calculator {
       CheckInterrupted();
       // The trace is written as it happens, so the object begins with it; without it, nothing
       // of the object is written before the whole of it is known.
-      if (options_.json && options_.trace) out_.Write("{\"trace\":[");
+      if (options_.json && options_.trace) WriteTraceHead();
       outcome = lines != nullptr ? zanvel::RunCalculationInPlace(lines, text.size(), run)
                                  : zanvel::RunCalculation(text, run);
       armed.reset();
@@ -235,7 +231,7 @@ class Calculator {
     if (options_.json) {
       zanvel::RunOutcome outcome;
       outcome.stopped = true;
-      if (options_.trace) out_.Write("{\"trace\":[");
+      if (options_.trace) WriteTraceHead();
       out_.Write(JsonObject(outcome, "time-limit"));
     }
     out_.Commit();
@@ -249,9 +245,15 @@ class Calculator {
     for (const PlacedWarning& w : warnings_)
       ReportError(locale_.FromUtf8("zanvel-calc: " + w.Report() + "\n"));
     if (options_.json) {
-      std::string json =
-          "{\"answer\":\"\",\"bits\":[],\"error\":\"strict\",\"fault\":null" + JsonLine();
-      json += ",\"messages\":[],\"stack\":[]" + JsonWarnings() + "}\n";
+      std::string json;
+      JsonWriter w(json);
+      w.Object().Key("answer").String("").Key("bits").Array().Close();
+      w.Key("error").String("strict").Key("fault").Null();
+      WriteLine(w);
+      w.Key("messages").Array().Close().Key("stack").Array().Close();
+      WriteWarnings(w);
+      w.Close();
+      json += '\n';
       out_.Write(json);
       out_.Commit();
     }
@@ -266,50 +268,66 @@ class Calculator {
     ReportError(locale_.FromUtf8(utf8));
   }
 
-  // The object (its end, behind the trace) as one text.
+  // The start of an object that begins with the trace, which is written as it happens.
+  void WriteTraceHead() {
+    std::string head;
+    JsonWriter(head).Object().Key("trace").Array();
+    out_.Write(head);
+  }
+
+  // The object (its end, behind the trace's array) as one text.
   std::string JsonObject(const zanvel::RunOutcome& outcome, std::string_view stopped) const {
-    std::string json = options_.trace ? "]," : "{";
-    json += "\"answer\":" + JsonString(outcome.answer) + ",\"bits\":[";
-    AppendQuotedValues(json, outcome, zanvel::ValueNotation::Bits);
-    json += "],\"fault\":";
-    json += outcome.fault ? JsonString(zanvel::FaultName(*outcome.fault)) : "null";
-    json += JsonLine();
-    json += ",\"messages\":[";
-    for (std::size_t i = 0; i < outcome.messages.size(); ++i) {
-      if (i > 0) json += ',';
-      json += JsonString(zanvel::Cp932ToUtf8(outcome.messages[i]));
+    std::string json;
+    JsonWriter w(json, options_.trace ? "{[" : "");
+    if (options_.trace) {
+      w.Close();
+    } else {
+      w.Object();
     }
-    json += "],\"stack\":[";
-    AppendQuotedValues(json, outcome, zanvel::ValueNotation::General);
-    json += ']';
-    if (!stopped.empty()) json += ",\"stopped\":" + JsonString(stopped);
-    json += JsonWarnings() + "}\n";
+    w.Key("answer").String(outcome.answer).Key("bits").Array();
+    WriteValues(w, outcome, zanvel::ValueNotation::Bits);
+    w.Close().Key("fault");
+    if (outcome.fault) {
+      w.String(zanvel::FaultName(*outcome.fault));
+    } else {
+      w.Null();
+    }
+    WriteLine(w);
+    w.Key("messages").Array();
+    for (const std::string& message : outcome.messages)
+      w.String(zanvel::Cp932ToUtf8(message));
+    w.Close().Key("stack").Array();
+    WriteValues(w, outcome, zanvel::ValueNotation::General);
+    w.Close();
+    if (!stopped.empty()) w.Key("stopped").String(stopped);
+    WriteWarnings(w);
+    w.Close();
+    json += '\n';
     return json;
   }
 
-  // ",\"line\":3" for a line of its own, behind "fault".
-  std::string JsonLine() const { return line_ ? ",\"line\":" + std::to_string(*line_) : ""; }
-
-  // The warnings array, for the end of an object.
-  std::string JsonWarnings() const {
-    nlohmann::json list = nlohmann::json::array();
-    for (const PlacedWarning& w : warnings_) {
-      list.push_back({{"line", w.line}, {"column", w.column}, {"text", w.text}, {"hint", w.hint}});
-    }
-    return ",\"warnings\":" + list.dump();
+  // "line" for a line of its own, behind "fault".
+  void WriteLine(JsonWriter& w) const {
+    if (line_) w.Key("line").Number(static_cast<std::int64_t>(*line_));
   }
 
-  // The stack's values as the outcome shows them, top first, quoted and separated by commas.
-  static void AppendQuotedValues(std::string& json, const zanvel::RunOutcome& outcome,
-                                 zanvel::ValueNotation notation) {
-    zanvel::ShownStackReader stack(outcome, notation);
-    bool first = true;
-    for (std::string value; stack.Next(value); first = false) {
-      if (!first) json += ',';
-      json += '"';
-      json += value;
-      json += '"';
+  // The warnings array, at the end of an object.
+  void WriteWarnings(JsonWriter& w) const {
+    w.Key("warnings").Array();
+    for (const PlacedWarning& pw : warnings_) {
+      w.Object().Key("column").Number(static_cast<std::int64_t>(pw.column));
+      w.Key("hint").String(pw.hint).Key("line").Number(static_cast<std::int64_t>(pw.line));
+      w.Key("text").String(pw.text).Close();
     }
+    w.Close();
+  }
+
+  // The stack's values as the outcome shows them, top first.
+  static void WriteValues(JsonWriter& w, const zanvel::RunOutcome& outcome,
+                          zanvel::ValueNotation notation) {
+    zanvel::ShownStackReader stack(outcome, notation);
+    for (std::string value; stack.Next(value);)
+      w.PlainString(value);
   }
 
   const Options& options_;

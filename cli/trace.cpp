@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "cli/json.h"
 #include "engine/scanner.h"
 #include "engine/stack.h"
 #include "platform/assert.h"
@@ -74,24 +74,25 @@ void AppendStepHead(const TraceStep& step, std::string& line) {
   }
 }
 
-// A step as one JSON object.
-std::string StepJson(const TraceStep& step) {
-  nlohmann::json j;
-  j["kind"] = StepKindName(step.kind);
-  j["text"] = step.text;
-  if (step.kind == StepKind::Keyword) {
-    j["code"] = step.code;
-    j["operation"] = OperationName(step.code);
+// A step as one JSON object, its keys sorted.
+void AppendStepJson(const TraceStep& step, std::string& out) {
+  JsonWriter w(out);
+  w.Object();
+  if (step.kind == StepKind::Keyword) w.Key("code").Number(step.code);
+  if (step.fault) w.Key("fault").String(FaultName(*step.fault));
+  w.Key("kind").String(StepKindName(step.kind));
+  if (step.message) w.Key("message").String(*step.message);
+  if (!step.fault) w.Key("more").Bool(step.more);
+  if (step.kind == StepKind::Keyword) w.Key("operation").String(OperationName(step.code));
+  if (!step.fault) {
+    w.Key("stack").Array();
+    for (const std::string& value : step.stack)
+      w.String(value);
+    w.Close();
   }
-  if (step.value) j["value"] = *step.value;
-  if (step.message) j["message"] = *step.message;
-  if (step.fault) {
-    j["fault"] = FaultName(*step.fault);
-  } else {
-    j["stack"] = step.stack;
-    j["more"] = step.more;
-  }
-  return j.dump();
+  w.Key("text").String(step.text);
+  if (step.value) w.Key("value").String(*step.value);
+  w.Close();
 }
 
 // What a step did to the shown top of the stack, as the run's thread saw it.
@@ -338,40 +339,30 @@ class LineMaker {
     out += '\n';
   }
 
-  // A run's step as the JSON element StepJson makes (its keys in their order), written out
-  // when the text, the value and the values shown are plain; false (nothing written) when not.
+  // A run's step as the JSON element AppendStepJson makes, written out with less on the way
+  // when the text, the value and the values shown are plain (the CP932 text its own UTF-8);
+  // false (nothing written) when not.
   bool AppendRunJson(StepKind kind, std::string_view cp932, const std::string* value,
                      bool firstOfTrace, std::string& out) {
-    using namespace std::string_view_literals;
     if (!Plain(cp932) || (value != nullptr && !Plain(*value))) return false;
     if (jsonStackPart_.empty()) {
-      jsonStackPart_ = more_ ? "\"more\":true,\"stack\":["sv : "\"more\":false,\"stack\":["sv;
+      // "more" and "stack", kept from step to step while the stack shown stays.
+      std::string object;
+      JsonWriter part(object);
+      part.Object().Key("more").Bool(more_).Key("stack").Array();
       for (std::size_t i = 0; i < shownCount_; ++i) {
-        if (!Plain(ShownAt(i).text)) {
-          jsonStackPart_.clear();
-          return false;
-        }
-        if (i > 0) jsonStackPart_ += ',';
-        jsonStackPart_ += '"';
-        jsonStackPart_ += ShownAt(i).text;
-        jsonStackPart_ += '"';
+        if (!Plain(ShownAt(i).text)) return false;
+        part.String(ShownAt(i).text);
       }
-      jsonStackPart_ += ']';
+      part.Close().Close();
+      jsonStackPart_ = object.substr(1, object.size() - 2);
     }
     if (!firstOfTrace) out += ',';
-    out.append("{\"kind\":\""sv);
-    out.append(StepKindName(kind));
-    out.append("\","sv);
-    out.append(jsonStackPart_);
-    out.append(",\"text\":\""sv);
-    out.append(cp932);
-    out += '"';
-    if (value != nullptr) {
-      out.append(",\"value\":\""sv);
-      out.append(*value);
-      out += '"';
-    }
-    out += '}';
+    JsonWriter w(out);
+    w.Object().Key("kind").String(StepKindName(kind)).Members(jsonStackPart_);
+    w.Key("text").String(cp932);
+    if (value != nullptr) w.Key("value").String(*value);
+    w.Close();
     return true;
   }
 
@@ -395,7 +386,7 @@ class LineMaker {
         t.more = more_;
       }
       if (!firstOfTrace) out += ',';
-      out += StepJson(t);
+      AppendStepJson(t, out);
       return;
     }
     AppendStepHead(t, out);

@@ -8,7 +8,7 @@ set -euo pipefail
 # the two agree).
 BUILD_DEPENDS=(
   cmake ninja-build g++ pkg-config       # build
-  libcli11-dev nlohmann-json3-dev       # zanvel-calc: options and JSON
+  libcli11-dev nlohmann-json3-dev       # zanvel-calc: options; the JSON writer's twin test
   qt6-base-dev libgl-dev libxcb1-dev    # the window; its X11 window manager hints
   scdoc                                 # manual pages
   libedit-dev                           # zanvel-calc's line editing (BSD-licensed)
