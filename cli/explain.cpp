@@ -70,6 +70,13 @@ std::string Quoted(std::string_view cp932) {
   return '"' + EscapeQuoted(Cp932ToUtf8(cp932)) + '"';
 }
 
+// What a warning is about, quoted: its span of the CP932 text, or what stood there before the
+// conversion lost it.
+std::string QuotedAt(std::string_view cp932, const Warning& w) {
+  if (!w.original.empty()) return '"' + EscapeQuoted(w.original) + '"';
+  return Quoted(cp932.substr(w.begin, w.end - w.begin));
+}
+
 // 「読めない文字 "+" (足し算は「たす」)」: a warning's text, what it is about and its hint.
 std::string Described(std::string_view text, std::string_view quoted, std::string_view hint) {
   std::string s = std::string(text) + " " + std::string(quoted);
@@ -326,7 +333,17 @@ class JoinedPlaces {
 }  // namespace
 
 FoundWarnings JoinFindingWarnings(char* text, const std::vector<InputExtent>& inputs,
-                                  std::size_t keep, const StopSource* stop) {
+                                  std::size_t keep, const StopSource* stop,
+                                  std::vector<LostCharacter>* lost) {
+  if (lost != nullptr) {
+    // Each place less the line breaks in front of it.
+    std::size_t from = 0, joinedFrom = 0;
+    for (LostCharacter& l : *lost) {
+      joinedFrom += JoinedSize(std::string_view(text + from, l.at - from));
+      from = l.at;
+      l.at = joinedFrom;
+    }
+  }
   // A piece of this much of the text is joined, then searched (the search leaves what the
   // piece's end may cut for the next one).
   constexpr std::size_t kPiece = 256 * 1024;
@@ -350,7 +367,7 @@ FoundWarnings JoinFindingWarnings(char* text, const std::vector<InputExtent>& in
   JoinedPlaces places(std::string_view(text, joined), inputs);
   std::optional<WrittenText::Places::Place> firstLost;
   std::vector<Warning> batch;
-  WarningStream stream([&](Warning w) { batch.push_back(std::move(w)); }, 0, stop);
+  WarningStream stream([&](Warning w) { batch.push_back(std::move(w)); }, 0, stop, lost);
   const auto place = [&] {
     std::stable_sort(batch.begin(), batch.end(),
                      [](const Warning& a, const Warning& b) { return a.begin < b.begin; });
@@ -365,8 +382,7 @@ FoundWarnings JoinFindingWarnings(char* text, const std::vector<InputExtent>& in
       ++count;
       found.push_back({w.begin,
                        count,
-                       {std::move(p.name), p.line, p.column,
-                        Quoted(std::string_view(text + w.begin, w.end - w.begin)),
+                       {std::move(p.name), p.line, p.column, QuotedAt(std::string_view(text), w),
                         std::move(w.text), std::move(w.hint)}});
     }
     batch.clear();

@@ -112,9 +112,11 @@ struct InputExtent {
 // memory that does not grow with the text. `inputs` end where each input does (its lines
 // numbered from 1). `keep`: how many warnings are kept, the rest counted; all when 0.
 // `stop`: a source whose request ends the search by CalculationStopped, the text joined all the
-// same.
+// same. `lost`: where the conversion lost characters, in offsets of the text with its breaks
+// (placed in the joined text here); none: not known.
 FoundWarnings JoinFindingWarnings(char* text, const std::vector<InputExtent>& inputs,
-                                  std::size_t keep, const StopSource* stop);
+                                  std::size_t keep, const StopSource* stop,
+                                  std::vector<LostCharacter>* lost = nullptr);
 // The size of the text once joined.
 std::size_t JoinedSize(std::string_view text);
 

@@ -441,10 +441,17 @@ int RunJoined(const Options& options, const zanvel::Charset& charset, Calculator
     // never longer, else into a text of its own.
     std::string converted;
     char* text = block.Data();
+    // Where the conversion lost characters: known for UTF-8 and CP932 (which loses none).
+    std::optional<std::vector<zanvel::LostCharacter>> lost;
+    if (charset.IsUtf8() || charset.IsCp932()) lost.emplace();
     if (charset.IsUtf8()) {
       std::size_t start = 0, end = 0;
       for (InputExtent& input : inputs) {
-        const std::size_t n = zanvel::Utf8ToCp932InPlace(block.Data() + start, input.end - start);
+        const std::size_t first = lost->size();
+        const std::size_t n =
+            zanvel::Utf8ToCp932InPlace(block.Data() + start, input.end - start, &*lost);
+        for (std::size_t i = first; i < lost->size(); ++i)
+          (*lost)[i].at += end;
         if (end != start) std::memmove(block.Data() + end, block.Data() + start, n);
         start = input.end;
         end += n;
@@ -465,7 +472,8 @@ int RunJoined(const Options& options, const zanvel::Charset& charset, Calculator
     // stop signals cover the search, and the text is joined however the search ends.
     const std::string_view joined(text, JoinedSize(std::string_view(text, size)));
     calculator.Warn([&, text](const zanvel::StopSource* stop) {
-      return JoinFindingWarnings(text, inputs, options.json ? 0 : kWarningsShown, stop);
+      return JoinFindingWarnings(text, inputs, options.json ? 0 : kWarningsShown, stop,
+                                 lost ? &*lost : nullptr);
     });
     return calculator.Run(joined);
   }

@@ -158,9 +158,11 @@ class Linter {
   // `lineStarts`: where lines were joined, ascending; the linter's own list when null, grown by
   // AddLineStarts and cut back as the reading passes.
   Linter(Found found, std::size_t stackDepth, const StopSource* stop, bool passPlainRuns = true,
-         const std::vector<std::size_t>* lineStarts = nullptr)
+         const std::vector<std::size_t>* lineStarts = nullptr,
+         const std::vector<LostCharacter>* lost = nullptr)
       : found_(std::move(found)),
         stop_(stop),
+        lost_(lost),
         passPlainRuns_(passPlainRuns),
         lineStarts_(lineStarts != nullptr ? lineStarts : &ownLineStarts_),
         total_(stackDepth) {}
@@ -361,7 +363,7 @@ class Linter {
   std::string Utf8(const Span& s) const { return Cp932ToUtf8(Of(s)); }
 
   void Add(LintKind kind, std::size_t begin, std::size_t end, std::string text, std::string hint) {
-    found_({kind, begin, end, std::move(text), std::move(hint)});
+    found_({kind, begin, end, std::move(text), std::move(hint), {}});
   }
 
   // The span at a reading index, if it is still held.
@@ -436,6 +438,7 @@ class Linter {
   }
 
   void Quiet(const Span& s, const Span* before, const Span* after) {
+    if (lost_ != nullptr) ReportedLost(s);
     const std::string_view q = Of(s);
     const bool afterNumber =
         before != nullptr && before->kind == SpanKind::Number && before->end == s.begin;
@@ -456,11 +459,52 @@ class Linter {
         Add(LintKind::Factorial, offset, offset + LengthAt(q, at), LintText(LintKind::Factorial),
             LintHint(LintKind::Factorial, what));
       }
-      if (c == kUnmappable && previous != static_cast<unsigned char>(kUnmappable)) {
+      if (lost_ == nullptr && c == kUnmappable &&
+          previous != static_cast<unsigned char>(kUnmappable)) {
         LostRun(q, at, s.begin);
       }
       previous = c;
     }
+  }
+
+  // The lost characters that the conversion reported in a quiet span, those side by side as
+  // one; those behind it (in a comment) passed over.
+  void ReportedLost(const Span& s) {
+    const std::vector<LostCharacter>& lost = *lost_;
+    while (nextLost_ < lost.size() && lost[nextLost_].at < s.begin)
+      ++nextLost_;
+    while (nextLost_ < lost.size() && lost[nextLost_].at < s.end) {
+      const std::size_t begin = lost[nextLost_].at;
+      std::size_t end = begin + 1;
+      std::string original = lost[nextLost_++].original;
+      while (nextLost_ < lost.size() && lost[nextLost_].at == end && end < s.end) {
+        original += lost[nextLost_++].original;
+        ++end;
+      }
+      Lost(begin, end, std::move(original));
+    }
+  }
+
+  // A lost character (or several side by side) at [begin, end).
+  void Lost(std::size_t begin, std::size_t end, std::string original = {}) {
+    if (lostPlaces_++ == 0) {
+      firstLost_ = begin;
+      firstOriginal_ = original;
+    }
+    found_({LintKind::LostCharacter, begin, end, LintText(LintKind::LostCharacter), "",
+            std::move(original)});
+    if (lostPlaces_ == kLostForEncoding) {
+      found_({LintKind::Encoding, firstLost_, firstLost_ + 1, LintText(LintKind::Encoding),
+              LintHint(LintKind::Encoding), FirstCharacter(firstOriginal_)});
+    }
+  }
+
+  // The first UTF-8 character of a text (a byte that begins none alone).
+  static std::string FirstCharacter(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const auto lead = static_cast<unsigned char>(utf8[0]);
+    const std::size_t n = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
+    return std::string(utf8.substr(0, std::min(n, utf8.size())));
   }
 
   // A run of "?" at `at` of a quiet span that starts at `base`: a lost character, unless it
@@ -481,12 +525,7 @@ class Linter {
       final = IsSpaceCode(c) || c == '!' || c == 0x8148 || c == 0x8149;  // ？ ！
     }
     if (final) return;
-    Add(LintKind::LostCharacter, base + at, base + end, LintText(LintKind::LostCharacter), "");
-    if (lostPlaces_++ == 0) firstLost_ = base + at;
-    if (lostPlaces_ == kLostForEncoding) {
-      Add(LintKind::Encoding, firstLost_, firstLost_ + 1, LintText(LintKind::Encoding),
-          LintHint(LintKind::Encoding));
-    }
+    Lost(base + at, base + end);
   }
 
   // One number or word of the run, as it takes and gives values: where a two-operand word has
@@ -663,6 +702,8 @@ class Linter {
 
   Found found_;
   const StopSource* stop_;
+  const std::vector<LostCharacter>* lost_;  // as the conversion reported them; none: guessed
+  std::size_t nextLost_ = 0;                // the first of them not yet passed
   bool passPlainRuns_;
   std::vector<std::size_t> ownLineStarts_;
   const std::vector<std::size_t>* lineStarts_;
@@ -681,6 +722,7 @@ class Linter {
   std::size_t count_ = 0;
   std::size_t lostPlaces_ = 0;
   std::size_t firstLost_ = 0;
+  std::string firstOriginal_;  // what the conversion lost there, if it said
   // The stack: values of this text, values in all (with those an earlier line left).
   std::size_t own_ = 0;
   std::size_t total_;
@@ -704,7 +746,7 @@ std::vector<Warning> WarningsOfWhole(std::string_view cp932Text, const LintConte
                                      bool passPlainRuns) {
   std::vector<Warning> warnings;
   Linter linter([&](Warning w) { warnings.push_back(std::move(w)); }, context.stackDepth,
-                context.stop, passPlainRuns, &context.lineStarts);
+                context.stop, passPlainRuns, &context.lineStarts, context.lost);
   linter.Grow(cp932Text, true);
   std::stable_sort(warnings.begin(), warnings.end(),
                    [](const Warning& a, const Warning& b) { return a.begin < b.begin; });
@@ -727,8 +769,8 @@ struct WarningStream::State {
 };
 
 WarningStream::WarningStream(std::function<void(Warning)> found, std::size_t stackDepth,
-                             const StopSource* stop)
-    : state_(new State{Linter(std::move(found), stackDepth, stop)}) {}
+                             const StopSource* stop, const std::vector<LostCharacter>* lost)
+    : state_(new State{Linter(std::move(found), stackDepth, stop, true, nullptr, lost)}) {}
 
 WarningStream::~WarningStream() = default;
 

@@ -14,6 +14,7 @@
 namespace zanvel {
 
 class StopSource;
+struct LostCharacter;
 
 enum class LintKind {
   Unread,                  // text the loop drops that a sentence does not normally hold
@@ -38,6 +39,9 @@ struct Warning {
   std::size_t end = 0;
   std::string text;  // what is wrong, short Japanese (UTF-8)
   std::string hint;  // what to write instead (UTF-8); may be empty
+  // What stood in the text before it was converted, where that differs (the characters lost
+  // at a LostCharacter, UTF-8 or the invalid bytes); else empty.
+  std::string original;
 };
 
 // What the text does not show by itself.
@@ -50,6 +54,10 @@ struct LintContext {
   // A source whose request ends the search by CalculationStopped, as it ends a calculation:
   // for a caller that times or interrupts the search with it; none: nothing stops it.
   const StopSource* stop = nullptr;
+  // Where the conversion to CP932 lost characters, as it reported them (platform/cp932.h), in
+  // offsets of the text read, ascending; none: the text was not converted so, and a "?" that
+  // does not end a sentence is taken for a lost character.
+  const std::vector<LostCharacter>* lost = nullptr;
 };
 
 // Every warning for the CP932 text, in the order of the text. Empty when everything is read
@@ -62,9 +70,10 @@ std::vector<Warning> FindWarnings(std::string_view cp932Text, const LintContext&
 // certain; they come in the order of the text but for a few spans.
 class WarningStream {
  public:
-  // `stackDepth` and `stop` as in LintContext.
+  // `stackDepth`, `stop` and `lost` as in LintContext (`lost` in offsets of the whole text).
   explicit WarningStream(std::function<void(Warning)> found, std::size_t stackDepth = 0,
-                         const StopSource* stop = nullptr);
+                         const StopSource* stop = nullptr,
+                         const std::vector<LostCharacter>* lost = nullptr);
   ~WarningStream();
   WarningStream(const WarningStream&) = delete;
   WarningStream& operator=(const WarningStream&) = delete;

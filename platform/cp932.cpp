@@ -138,7 +138,8 @@ std::size_t SkipUtf8(std::string_view rest, std::size_t) {
 // pieces that shrink after a failure and grow back after a success, and text full of
 // unmappable characters still converts in linear time.
 std::size_t ConvertStateful(iconv_t cd, std::string_view input, std::string& out, FailRule rule,
-                            bool final) {
+                            bool final, std::vector<LostCharacter>* lost = nullptr,
+                            std::size_t base = 0) {
   std::size_t used = out.size();
   out.resize(used + input.size() + 16);
   char* in = const_cast<char*>(input.data());
@@ -182,8 +183,10 @@ std::size_t ConvertStateful(iconv_t cd, std::string_view input, std::string& out
     }
     // Invalid, unmappable, or unfinished at the end of the text.
     pieceSize = kSmallestPiece;
+    const std::size_t at = base + (out.size() - outLeft);
     put(kUnmappable);
     const std::size_t skip = std::min(rule.skip(std::string_view(in, inLeft), rule.unit), inLeft);
+    if (lost != nullptr) lost->push_back({at, std::string(in, skip)});
     in += skip;
     inLeft -= skip;
   }
@@ -196,10 +199,12 @@ std::size_t ConvertStateful(iconv_t cd, std::string_view input, std::string& out
   return left;
 }
 
-// A whole text through cd, from its initial state, appended to out.
-void ConvertWhole(iconv_t cd, std::string_view input, FailRule rule, std::string& out) {
+// A whole text through cd, from its initial state, appended to out. `lost`: each "?" put,
+// placed `base` bytes further on.
+void ConvertWhole(iconv_t cd, std::string_view input, FailRule rule, std::string& out,
+                  std::vector<LostCharacter>* lost = nullptr, std::size_t base = 0) {
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  ConvertStateful(cd, input, out, rule, true);
+  ConvertStateful(cd, input, out, rule, true, lost, base);
 }
 std::string ConvertWhole(iconv_t cd, std::string_view input, FailRule rule) {
   std::string out;
@@ -218,7 +223,7 @@ const Converter& ToCp932() {
 
 // CP932's single bytes 0x00 to 0x7F are ASCII, so runs of ASCII are copied and iconv sees only
 // the rest: ASCII text (a column of numbers, a short -e) never loads the converter module.
-std::size_t Utf8ToCp932InPlace(char* text, std::size_t size) {
+std::size_t Utf8ToCp932InPlace(char* text, std::size_t size, std::vector<LostCharacter>* lost) {
   // The conversion writes no further than it has read: a character of n UTF-8 bytes is at
   // most two CP932 bytes and never more than n, and a "?" stands for at least one byte.
   const auto place = [](char* out, std::string_view converted, const char* readTo) {
@@ -242,7 +247,8 @@ std::size_t Utf8ToCp932InPlace(char* text, std::size_t size) {
       const std::string_view chunk = stretch.substr(0, Piece(stretch, kChunk));
       stretch.remove_prefix(chunk.size());
       converted.clear();
-      ConvertWhole(ToCp932().Handle(), chunk, kFromUtf8, converted);
+      ConvertWhole(ToCp932().Handle(), chunk, kFromUtf8, converted, lost,
+                   static_cast<std::size_t>(out - text));
       out = place(out, converted, chunk.data() + chunk.size());
     }
   }
@@ -252,6 +258,12 @@ std::size_t Utf8ToCp932InPlace(char* text, std::size_t size) {
 std::string Utf8ToCp932(std::string_view utf8) {
   std::string text(utf8);
   text.resize(Utf8ToCp932InPlace(text.data(), text.size()));
+  return text;
+}
+
+std::string Utf8ToCp932(std::string_view utf8, std::vector<LostCharacter>& lost) {
+  std::string text(utf8);
+  text.resize(Utf8ToCp932InPlace(text.data(), text.size(), &lost));
   return text;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zanvel {
 
@@ -28,9 +29,22 @@ inline constexpr char kUnmappable = '?';
 //   "E9 20" gives "? ", "E0 80 80" gives "???" and "D0 B2 A0 82" gives "84 72 3F 3F".
 std::string Utf8ToCp932(std::string_view utf8);
 
+// A character of the text converted that CP932 cannot represent, or invalid bytes there: where
+// the conversion put its "?", and what stood there.
+struct LostCharacter {
+  std::size_t at = 0;    // byte offset of the "?" in the CP932 text
+  std::string original;  // the UTF-8 character, or the invalid bytes as they were
+  bool operator==(const LostCharacter&) const = default;
+};
+
+// The same conversion, each "?" it puts for a character that CP932 lacks or for invalid bytes
+// appended to `lost` (in order); a "?" of the text itself is none.
+std::string Utf8ToCp932(std::string_view utf8, std::vector<LostCharacter>& lost);
+
 // The same conversion in place: the CP932 text is never longer than the UTF-8 text. Returns
-// its length. For large inputs, which then need no second buffer.
-std::size_t Utf8ToCp932InPlace(char* text, std::size_t size);
+// its length. For large inputs, which then need no second buffer. `lost`: as above, if given.
+std::size_t Utf8ToCp932InPlace(char* text, std::size_t size,
+                               std::vector<LostCharacter>* lost = nullptr);
 
 // The same conversion with every byte handed to iconv; kept as the reference for tests (the
 // conversion above copies runs of ASCII bytes itself, once iconv has shown it maps each to

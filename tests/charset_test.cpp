@@ -120,6 +120,31 @@ TEST(Charset, WhatFailsBecomesOneQuestionMark) {
             "Zanvel: ? \xA5\xB9\xA5\xBF\xA5\xC3\xA5\xAF");
 }
 
+// The conversion says where it put each "?" and what stood there; a "?" of the text is none.
+TEST(Charset, LostCharactersAreReportedWhereTheirMarkStands) {
+  const std::string far(70000, 'x');  // past the conversion's first chunk of 64 KiB
+  const struct {
+    std::string utf8;
+    std::vector<LostCharacter> lost;
+  } cases[] = {
+      {"3 ✕ 4", {{2, "✕"}}},
+      {"3 と 4 を たすと?", {}},
+      {"2² と 3", {{1, "²"}}},
+      {"\xE9 1", {{0, "\xE9"}}},
+      {"\xE0\x80\x80", {{0, "\xE0"}, {1, "\x80"}, {2, "\x80"}}},
+      {"あ✕い😀う", {{2, "✕"}, {5, "😀"}}},
+      {far + "た✕" + far + "\xF0\x9F", {{70002, "✕"}, {140003, "\xF0\x9F"}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<LostCharacter> lost;
+    const std::string cp932 = Utf8ToCp932(c.utf8, lost);
+    EXPECT_EQ(cp932, Utf8ToCp932(c.utf8)) << c.utf8.substr(0, 40);
+    EXPECT_EQ(lost, c.lost) << c.utf8.substr(0, 40);
+    for (const LostCharacter& l : lost)
+      EXPECT_EQ(cp932.substr(l.at, 1), "?") << l.at;
+  }
+}
+
 TEST(Charset, UnknownNamesAreRefused) {
   for (const char* name : {"NO-SUCH-SET", "", "UTF-9"}) {
     EXPECT_THROW(Charset{name}, UnknownCharset) << name;

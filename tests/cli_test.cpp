@@ -826,6 +826,17 @@ TEST(ZanvelCalcWarnings, PlainModeWarnsAndChangesNothing) {
       {"--quiet", "10-3\n", "-3\n", "", 0},
       {"", "10-3\n", "-3\n", minus, 0},
       {"-e '3 と 4 を たす'", "", "7\n", "", 0},
+      // A character the conversion lost is quoted as it was, wherever it stands; a "?" of the
+      // text is none.
+      {"-e '3 ✕ 4'", "", "4\n", "zanvel-calc: 1:3: 文字コードにない文字です（読みません） \"✕\"\n",
+       0},
+      {"", "3 と 4 を たすと✕\n", "7\n",
+       "zanvel-calc: 1:12: 文字コードにない文字です（読みません） \"✕\"\n", 0},
+      {"", "1 \xE9 2\n", "2\n",
+       "zanvel-calc: 1:3: 文字コードにない文字です（読みません） \"\\xe9\"\n", 0},
+      {"", "3 と 4 を たす?\n", "7\n", "", 0},
+      {"", "1 \r\n2 \n\nたす ✕\n", "3\n",
+       "zanvel-calc: 4:4: 文字コードにない文字です（読みません） \"✕\"\n", 0},
       {"", "1\n2\n3\n合計\n", "123\n",
        "zanvel-calc: 1:1: 行がつながって一つの数 123 になります \"123\" "
        "(行の終わりに空白を入れます)\n",

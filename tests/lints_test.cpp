@@ -163,6 +163,38 @@ TEST(Lints, ManyLostCharactersPointToTheCharacterSet) {
       << Describe(few);
 }
 
+// With the conversion's report, the lost characters are those it lost, quoted as they were,
+// wherever they stand; a "?" written in the text is no lost character.
+TEST(Lints, LostCharactersAsTheConversionReportsThem) {
+  const struct {
+    const char* utf8;
+    std::vector<std::string> lost;  // the warnings' originals, in order
+    bool encoding;
+  } cases[] = {
+      {"3 ✕ 4", {"✕"}, false},
+      {"3 と 4 を たすと✕", {"✕"}, false},  // at the end of a sentence, where "?" is a mark
+      {"3 と 4 を たすと?", {}, false},
+      {"1 ? 2 たす", {}, false},
+      {"3 ✕✕ 4", {"✕✕"}, false},
+      {"{ ✕ } 3", {}, false},  // in a comment: it changes nothing
+      {"2² と 3² と 4² を たす", {"²", "²", "²"}, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<LostCharacter> lost;
+    const std::string cp932 = Utf8ToCp932(c.utf8, lost);
+    LintContext context;
+    context.lost = &lost;
+    std::vector<std::string> originals;
+    bool encoding = false;
+    for (const Warning& w : FindWarnings(cp932, context)) {
+      if (w.kind == LintKind::LostCharacter) originals.push_back(w.original);
+      encoding = encoding || w.kind == LintKind::Encoding;
+    }
+    EXPECT_EQ(originals, c.lost) << c.utf8;
+    EXPECT_EQ(encoding, c.encoding) << c.utf8;
+  }
+}
+
 // The kinds of the warnings about a UTF-8 sentence, in order.
 std::vector<std::string> Kinds(const std::string& utf8) {
   std::vector<std::string> kinds;

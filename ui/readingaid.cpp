@@ -80,6 +80,7 @@ struct JoinedPart {
   std::vector<qsizetype> startOf;
   std::vector<qsizetype> endOf;
   std::vector<std::size_t> lineStarts;  // byte offsets where a line of the box begins
+  std::vector<LostCharacter> lost;      // characters with no CP932 form, where their "?" is
   bool whole = false;                   // every character became one CP932 character
 };
 
@@ -99,7 +100,7 @@ JoinedPart Join(const QString& text, qsizetype start, qsizetype end) {
     origin.push_back(i);
   }
   const QByteArray utf8 = joined.toUtf8();
-  part.cp932 = Utf8ToCp932(std::string_view(utf8.constData(), utf8.size()));
+  part.cp932 = Utf8ToCp932(std::string_view(utf8.constData(), utf8.size()), part.lost);
   const std::string& cp932 = part.cp932;
   // Every character becomes one CP932 character of one or two bytes. A span starts where its
   // first character is and ends right after its last one (a line break behind it is not in it).
@@ -277,6 +278,7 @@ std::vector<TReadingAid::TextLint> TReadingAid::LintsOf(qsizetype from, qsizetyp
       if (part.whole) {
         LintContext context;
         context.lineStarts = part.lineStarts;
+        context.lost = &part.lost;
         for (const Warning& w : FindWarnings(part.cp932, context)) {
           if (w.kind == LintKind::Unread) continue;  // the spans say it
           lints_->push_back({part.startOf[w.begin], part.endOf[w.end],
