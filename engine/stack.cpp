@@ -69,9 +69,13 @@ class ValuePool {
     while (n > 0) {
       if (next_ == end_) NextChunk();
       const std::size_t k = std::min(n, static_cast<std::size_t>(end_ - next_));
+      // The bytes copied as they are, not through the x87 registers (whose 10-byte load behind
+      // two narrower stores would wait for them), and in a local: the copies could alias
+      // next_ itself.
+      StoredValue* const to = next_;
       for (std::size_t i = 0; i < k; ++i)
-        Store(next_[i], values[i]);
-      next_ += k;
+        std::memcpy(to[i].bytes, &values[i], sizeof to[i].bytes);
+      next_ = to + k;
       values += k;
       n -= k;
     }
@@ -85,8 +89,10 @@ class ValuePool {
     std::size_t n = 0;
     while (n < most && next_ != begin_) {
       const std::size_t k = std::min(most - n, static_cast<std::size_t>(next_ - begin_));
-      for (std::size_t i = 0; i < k; ++i)
-        *out++ = Load(*--next_);
+      const StoredValue* const from = next_;  // as in Push
+      for (std::size_t i = 1; i <= k; ++i)
+        std::memcpy(out++, from[-static_cast<std::ptrdiff_t>(i)].bytes, sizeof from->bytes);
+      next_ -= k;
       n += k;
       if (next_ == begin_ && chunks_.size() > 1) PreviousChunk();
     }
