@@ -3,24 +3,17 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QClipboard>
-#include <QDrag>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyleHints>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
@@ -41,13 +34,6 @@ constexpr qreal kMargin = 4;
 constexpr int kCaretWidth = 1;
 // When the box says that it is pasting a text taken aside.
 constexpr int kNoticeAfterMs = 500;
-// How far around a position word and character boundaries are looked for: a line of megabytes
-// is never handed whole to the boundary finder.
-constexpr qsizetype kBoundaryWindow = 1024;
-
-int ClampInt(qsizetype value) {
-  return static_cast<int>(std::clamp<qsizetype>(value, INT_MIN, INT_MAX));
-}
 
 // The font of a text taken aside, with no cache shared with the window's thread.
 QFont DetachedFont(QFont font) {
@@ -59,59 +45,12 @@ QFont DetachedFont(QFont font) {
   return font;
 }
 
-// The change of the keys that move the caret: the key, the move, and whether it selects.
-struct MoveKey {
-  QKeySequence::StandardKey key;
-  QTextCursor::MoveOperation operation;
-  bool select;
-};
-constexpr MoveKey kMoveKeys[] = {
-    {QKeySequence::MoveToNextChar, QTextCursor::NextCharacter, false},
-    {QKeySequence::MoveToPreviousChar, QTextCursor::PreviousCharacter, false},
-    {QKeySequence::SelectNextChar, QTextCursor::NextCharacter, true},
-    {QKeySequence::SelectPreviousChar, QTextCursor::PreviousCharacter, true},
-    {QKeySequence::MoveToNextWord, QTextCursor::NextWord, false},
-    {QKeySequence::MoveToPreviousWord, QTextCursor::PreviousWord, false},
-    {QKeySequence::SelectNextWord, QTextCursor::NextWord, true},
-    {QKeySequence::SelectPreviousWord, QTextCursor::PreviousWord, true},
-    {QKeySequence::MoveToNextLine, QTextCursor::Down, false},
-    {QKeySequence::MoveToPreviousLine, QTextCursor::Up, false},
-    {QKeySequence::SelectNextLine, QTextCursor::Down, true},
-    {QKeySequence::SelectPreviousLine, QTextCursor::Up, true},
-    {QKeySequence::MoveToStartOfLine, QTextCursor::StartOfLine, false},
-    {QKeySequence::MoveToEndOfLine, QTextCursor::EndOfLine, false},
-    {QKeySequence::SelectStartOfLine, QTextCursor::StartOfLine, true},
-    {QKeySequence::SelectEndOfLine, QTextCursor::EndOfLine, true},
-    {QKeySequence::MoveToStartOfBlock, QTextCursor::StartOfBlock, false},
-    {QKeySequence::MoveToEndOfBlock, QTextCursor::EndOfBlock, false},
-    {QKeySequence::SelectStartOfBlock, QTextCursor::StartOfBlock, true},
-    {QKeySequence::SelectEndOfBlock, QTextCursor::EndOfBlock, true},
-    {QKeySequence::MoveToStartOfDocument, QTextCursor::Start, false},
-    {QKeySequence::MoveToEndOfDocument, QTextCursor::End, false},
-    {QKeySequence::SelectStartOfDocument, QTextCursor::Start, true},
-    {QKeySequence::SelectEndOfDocument, QTextCursor::End, true},
-};
-constexpr QKeySequence::StandardKey kPageKeys[] = {
-    QKeySequence::MoveToNextPage, QKeySequence::MoveToPreviousPage, QKeySequence::SelectNextPage,
-    QKeySequence::SelectPreviousPage};
-constexpr QKeySequence::StandardKey kEditKeys[] = {QKeySequence::Undo,
-                                                   QKeySequence::Redo,
-                                                   QKeySequence::Cut,
-                                                   QKeySequence::Copy,
-                                                   QKeySequence::Paste,
-                                                   QKeySequence::SelectAll,
-                                                   QKeySequence::Delete,
-                                                   QKeySequence::Backspace,
-                                                   QKeySequence::DeleteEndOfWord,
-                                                   QKeySequence::DeleteStartOfWord,
-                                                   QKeySequence::DeleteEndOfLine,
-                                                   QKeySequence::InsertParagraphSeparator,
-                                                   QKeySequence::InsertLineSeparator};
-
 }  // namespace
 
 TMemo::TMemo(QWidget* parent)
-    : QAbstractScrollArea(parent), layout_(std::make_unique<TMemoLayout>(text_, viewport())) {
+    : QAbstractScrollArea(parent),
+      layout_(std::make_unique<TMemoLayout>(text_, viewport())),
+      control_(std::make_unique<TMemoControl>(static_cast<TMemoControl::View&>(*this), text_)) {
   InstallMemoAccessible();
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
@@ -134,7 +73,7 @@ void TMemo::setPlainText(const QString& text) {
   if (takingAside_) return;
   const bool hadSelection = hasSelection();
   Apply(0, text_.Size(), text);
-  cursor_ = anchor_ = 0;  // at the start, as in the stock box
+  control_->Place(0, 0);  // at the start, as in the stock box
   SetHistoryEmpty();
   Changed(hadSelection);
 }
@@ -144,56 +83,31 @@ void TMemo::clear() {
 }
 
 void TMemo::insertPlainText(const QString& text) {
-  Edit(std::min(cursor_, anchor_), std::max(cursor_, anchor_), text, Record::Yes);
+  Edit(control_->SelectionStart(), control_->SelectionEnd(), text, TMemoHistory::Record::Yes);
 }
 
 void TMemo::replaceText(qsizetype from, qsizetype to, const QString& text) {
-  Edit(from, to, text, Record::Yes);
+  Edit(from, to, text, TMemoHistory::Record::Yes);
 }
 
 QString TMemo::selectedText() const {
-  const qsizetype from = std::min(cursor_, anchor_);
-  return text_.Text().mid(from, std::max(cursor_, anchor_) - from);
+  return control_->SelectedText();
 }
-
 void TMemo::selectAll() {
-  if (takingAside_) return;
-  Select(0, text_.Size());
-  SetClipboardSelection();
+  control_->SelectAll();
 }
-
 void TMemo::copy() {
-  if (hasSelection()) QGuiApplication::clipboard()->setText(selectedText());
+  control_->Copy();
 }
-
 void TMemo::cut() {
-  if (!hasSelection()) return;
-  copy();
-  Edit(std::min(cursor_, anchor_), std::max(cursor_, anchor_), QString(), Record::Yes);
+  control_->Cut();
 }
-
 void TMemo::paste() {
-  InsertFromMimeData(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard), cursor_, true);
+  control_->Paste();
 }
-
-void TMemo::InsertFromMimeData(const QMimeData* data, qsizetype at, bool replaceSelection) {
-  if (takingAside_ || data == nullptr || !data->hasText()) return;
-  // Another program's text travels through the X server first: that wait is the box's too.
-  const bool foreign = !QGuiApplication::clipboard()->ownsClipboard();
-  if (foreign) QApplication::setOverrideCursor(Qt::BusyCursor);
-  const QString text = data->text();
-  if (foreign) QApplication::restoreOverrideCursor();
-  if (text.isEmpty()) return;
-  if (replaceSelection && hasSelection()) {
-    Edit(std::min(cursor_, anchor_), std::max(cursor_, anchor_), text, Record::Yes);
-  } else {
-    Edit(at, at, text, Record::Yes);
-  }
-}
-
 // ---- Changes and the undo history ----
 
-void TMemo::Edit(qsizetype from, qsizetype to, const QString& text, Record record) {
+void TMemo::Edit(qsizetype from, qsizetype to, const QString& text, TMemoHistory::Record record) {
   if (takingAside_) return;
   from = std::clamp<qsizetype>(from, 0, text_.Size());
   to = std::clamp<qsizetype>(to, from, text_.Size());
@@ -202,12 +116,12 @@ void TMemo::Edit(qsizetype from, qsizetype to, const QString& text, Record recor
   TMemoHistory::Step step;
   step.at = from;
   step.removed = text_.Text().mid(from, to - from);
-  step.cursorBefore = cursor_;
-  step.anchorBefore = anchor_;
-  step.typing = record == Record::Typing;
+  step.cursorBefore = control_->Cursor();
+  step.anchorBefore = control_->Anchor();
+  step.typing = record == TMemoHistory::Record::Typing;
   step.insertedLength = Apply(from, to, text);
-  cursor_ = anchor_ = from + step.insertedLength;
-  if (record != Record::No) Remember(std::move(step));
+  control_->Place(from + step.insertedLength, from + step.insertedLength);
+  if (record != TMemoHistory::Record::No) Remember(std::move(step));
   Changed(hadSelection);
 }
 
@@ -247,8 +161,7 @@ qsizetype TMemo::Apply(qsizetype from, qsizetype to, const QString& text) {
 }
 
 void TMemo::Changed(bool hadSelection) {
-  wantedX_ = -1;
-  wantedY_ = -1;
+  control_->ForgetColumn();
   UpdateScrollBars();
   ensureCursorVisible();
   RestartBlink();
@@ -286,8 +199,8 @@ void TMemo::undo() {
   const bool hadSelection = hasSelection();
   step.inserted = text_.Text().mid(step.at, step.insertedLength);
   Apply(step.at, step.at + step.insertedLength, step.removed);
-  cursor_ = std::min(step.cursorBefore, text_.Size());
-  anchor_ = std::min(step.anchorBefore, text_.Size());
+  control_->Place(std::min(step.cursorBefore, text_.Size()),
+                  std::min(step.anchorBefore, text_.Size()));
   history_.Undone(std::move(step));
   if (!history_.CanUndo()) emit undoAvailable(false);
   if (!couldRedo) emit redoAvailable(true);
@@ -300,7 +213,7 @@ void TMemo::redo() {
   TMemoHistory::Step step = history_.TakeRedo();
   const bool hadSelection = hasSelection();
   Apply(step.at, step.at + step.removed.size(), step.inserted);
-  cursor_ = anchor_ = step.at + step.inserted.size();
+  control_->Place(step.at + step.inserted.size(), step.at + step.inserted.size());
   history_.Redone(std::move(step));
   if (!couldUndo) emit undoAvailable(true);
   if (!history_.CanRedo()) emit redoAvailable(false);
@@ -363,221 +276,20 @@ TMemoText TMemo::TakeAside(std::function<TMemoText()> work) {
 // ---- The caret and the selection ----
 
 void TMemo::setCursorPosition(qsizetype position, QTextCursor::MoveMode mode) {
-  MoveTo(position, mode == QTextCursor::KeepAnchor);
-}
-
-void TMemo::MoveTo(qsizetype position, bool keepAnchor, bool keepColumn) {
-  position = std::clamp<qsizetype>(position, 0, text_.Size());
-  Select(keepAnchor ? anchor_ : position, position, keepColumn);
-}
-
-void TMemo::Select(qsizetype anchor, qsizetype position, bool keepColumn) {
-  position = std::clamp<qsizetype>(position, 0, text_.Size());
-  anchor = std::clamp<qsizetype>(anchor, 0, text_.Size());
-  const qsizetype oldCursor = cursor_;
-  const qsizetype oldAnchor = anchor_;
-  const bool hadSelection = hasSelection();
-  cursor_ = position;
-  anchor_ = anchor;
-  if (!keepColumn) wantedX_ = -1;
-  wantedY_ = -1;
-  if (cursor_ == oldCursor && anchor_ == oldAnchor) return;
-  ensureCursorVisible();
-  RestartBlink();
-  viewport()->update();
-  if (cursor_ != oldCursor) emit cursorPositionChanged();
-  const bool selectionMoved = hadSelection || hasSelection();
-  if (selectionMoved) {
-    emit selectionChanged();
-    if (hadSelection != hasSelection()) emit copyAvailable(hasSelection());
-  }
-  AnnounceCursor(cursor_ != oldCursor, selectionMoved);
-  updateMicroFocus();  // the input method's window follows the caret
-}
-
-void TMemo::SelectWordAt(qsizetype position) {
-  const qsizetype line = text_.LineOf(position);
-  const qsizetype lineStart = text_.LineStart(line);
-  const qsizetype lineEnd = text_.LineEnd(line);
-  if (lineStart == lineEnd) {
-    MoveTo(position, false);
-    return;
-  }
-  auto [start, end] = text_.WordAt(position);
-  // A number is one word whole, with its decimal point and exponent (123.45e6).
-  const qsizetype from = std::max(lineStart, position - kBoundaryWindow);
-  const qsizetype to = std::min(lineEnd, position + kBoundaryWindow);
-  const QString window = QStringView(text_.Text()).mid(from, to - from).toString();
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, window);
-  finder.setPosition(start - from);
-  qsizetype itemStart = start - from;
-  if (!finder.isAtBoundary() ||
-      !finder.boundaryReasons().testFlag(QTextBoundaryFinder::StartOfItem)) {
-    itemStart = std::max<qsizetype>(finder.toPreviousBoundary(), 0);
-  }
-  finder.setPosition(itemStart);
-  qsizetype itemEnd = finder.toNextBoundary();
-  if (itemEnd < 0) itemEnd = window.size();
-  const QStringView item = QStringView(window).mid(itemStart, itemEnd - itemStart);
-  if (std::any_of(item.begin(), item.end(), [](QChar ch) { return ch.isDigit(); }) &&
-      from + itemStart <= start && from + itemEnd >= end) {
-    start = from + itemStart;
-    end = from + itemEnd;
-  }
-  Select(start, end);
-  wordSelected_ = {start, end};
+  control_->MoveTo(position, mode == QTextCursor::KeepAnchor);
 }
 
 bool TMemo::moveCursor(QTextCursor::MoveOperation operation, QTextCursor::MoveMode mode) {
-  const bool keep = mode == QTextCursor::KeepAnchor;
-  const qsizetype line = text_.LineOf(cursor_);
-  qsizetype target = cursor_;
-  bool keepColumn = false;
-  switch (operation) {
-    case QTextCursor::NoMove:
-      return true;
-    case QTextCursor::Start:
-      target = 0;
-      break;
-    case QTextCursor::End:
-      target = text_.Size();
-      break;
-    case QTextCursor::StartOfLine:
-    case QTextCursor::StartOfBlock:
-      target = text_.LineStart(line);
-      break;
-    case QTextCursor::EndOfLine:
-    case QTextCursor::EndOfBlock:
-      target = text_.LineEnd(line);
-      break;
-    case QTextCursor::PreviousBlock:
-      if (line == 0) return false;
-      target = text_.LineStart(line - 1);
-      break;
-    case QTextCursor::NextBlock:
-      if (line + 1 >= text_.Lines()) return false;
-      target = text_.LineStart(line + 1);
-      break;
-    case QTextCursor::PreviousCharacter:
-    case QTextCursor::Left:
-      // A selection collapses to its start first.
-      target =
-          !keep && hasSelection() ? std::min(cursor_, anchor_) : text_.PreviousCharacter(cursor_);
-      break;
-    case QTextCursor::NextCharacter:
-    case QTextCursor::Right:
-      target = !keep && hasSelection() ? std::max(cursor_, anchor_) : text_.NextCharacter(cursor_);
-      break;
-    case QTextCursor::PreviousWord:
-    case QTextCursor::WordLeft:
-    case QTextCursor::StartOfWord:
-      target = text_.WordBoundary(cursor_, false);
-      break;
-    case QTextCursor::NextWord:
-    case QTextCursor::WordRight:
-    case QTextCursor::EndOfWord:
-      target = text_.WordBoundary(cursor_, true);
-      break;
-    case QTextCursor::Up:
-    case QTextCursor::Down: {
-      const qsizetype next = operation == QTextCursor::Up ? line - 1 : line + 1;
-      if (next < 0 || next >= text_.Lines()) return false;
-      if (wantedX_ < 0) wantedX_ = ColumnX(line, cursor_ - text_.LineStart(line));
-      target = text_.LineStart(next) + ColumnAt(next, wantedX_);
-      keepColumn = true;
-      break;
-    }
-    default:
-      return false;
-  }
-  if (target == cursor_ && (keep || !hasSelection())) return false;
-  MoveTo(target, keep, keepColumn);
-  return true;
-}
-
-void TMemo::SetClipboardSelection() {
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  if (hasSelection() && clipboard->supportsSelection()) {
-    clipboard->setText(selectedText(), QClipboard::Selection);
-  }
-}
-
-void TMemo::DeleteSelectionOr(QTextCursor::MoveOperation operation) {
-  if (hasSelection()) {
-    Edit(std::min(cursor_, anchor_), std::max(cursor_, anchor_), QString(), Record::Yes);
-    return;
-  }
-  qsizetype from = cursor_;
-  qsizetype to = cursor_;
-  switch (operation) {
-    case QTextCursor::PreviousCharacter:
-      // Backspace takes one character, a surrogate pair whole, so that an accent typed after
-      // its letter can be taken back alone.
-      from = cursor_ - 1;
-      if (from > 0 && QChar::isLowSurrogate(text_.Text().at(from).unicode()) &&
-          QChar::isHighSurrogate(text_.Text().at(from - 1).unicode())) {
-        --from;
-      }
-      break;
-    case QTextCursor::NextCharacter:
-      to = text_.NextCharacter(cursor_);
-      break;
-    case QTextCursor::PreviousWord:
-      from = text_.WordBoundary(cursor_, false);
-      break;
-    case QTextCursor::NextWord:
-      to = text_.WordBoundary(cursor_, true);
-      break;
-    case QTextCursor::EndOfLine:
-      to = text_.LineEnd(text_.LineOf(cursor_));
-      if (to == cursor_) to = std::min(cursor_ + 1, text_.Size());
-      break;
-    default:
-      return;
-  }
-  if (from < 0 || from == to) return;
-  Edit(from, to, QString(), Record::Typing);
+  return control_->Move(operation, mode);
 }
 
 // ---- Keys ----
-
-bool TMemo::IsEditingKey(QKeyEvent* event) {
-  for (const MoveKey& move : kMoveKeys) {
-    if (event->matches(move.key)) return true;
-  }
-  for (const QKeySequence::StandardKey key : kPageKeys) {
-    if (event->matches(key)) return true;
-  }
-  for (const QKeySequence::StandardKey key : kEditKeys) {
-    if (event->matches(key)) return true;
-  }
-  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-  if (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier) {
-    switch (event->key()) {
-      case Qt::Key_Return:
-      case Qt::Key_Enter:
-      case Qt::Key_Delete:
-      case Qt::Key_Backspace:
-      case Qt::Key_Home:
-      case Qt::Key_End:
-      case Qt::Key_Left:
-      case Qt::Key_Right:
-      case Qt::Key_Up:
-      case Qt::Key_Down:
-      case Qt::Key_Tab:
-        return true;
-      default:
-        return event->key() < Qt::Key_Escape;  // the printable keys
-    }
-  }
-  return false;
-}
 
 bool TMemo::event(QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride) {
     // The box's own keys are the box's, not the window's shortcuts'.
     auto* key = static_cast<QKeyEvent*>(event);
-    if (IsEditingKey(key)) {
+    if (TMemoControl::IsEditingKey(key)) {
       key->accept();
       return true;
     }
@@ -585,112 +297,9 @@ bool TMemo::event(QEvent* event) {
   return QAbstractScrollArea::event(event);
 }
 
-bool TMemo::HandleEditKey(QKeyEvent* event) {
-  if (event->matches(QKeySequence::Undo)) {
-    undo();
-  } else if (event->matches(QKeySequence::Redo)) {
-    redo();
-  } else if (event->matches(QKeySequence::Cut)) {
-    cut();
-  } else if (event->matches(QKeySequence::Copy)) {
-    copy();
-  } else if (event->matches(QKeySequence::Paste)) {
-    paste();
-  } else if (event->matches(QKeySequence::SelectAll)) {
-    selectAll();
-  } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-    DeleteSelectionOr(QTextCursor::PreviousWord);
-  } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-    DeleteSelectionOr(QTextCursor::NextWord);
-  } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
-    DeleteSelectionOr(QTextCursor::EndOfLine);
-  } else if (event->matches(QKeySequence::Delete)) {
-    DeleteSelectionOr(QTextCursor::NextCharacter);
-  } else if (event->key() == Qt::Key_Backspace &&
-             (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0) {
-    DeleteSelectionOr(QTextCursor::PreviousCharacter);
-  } else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
-             event->matches(QKeySequence::InsertLineSeparator)) {
-    // Enter and Shift+Enter both begin a new line.
-    Edit(std::min(cursor_, anchor_), std::max(cursor_, anchor_), QStringLiteral("\n"), Record::Yes);
-  } else {
-    return false;
-  }
-  return true;
-}
-
-bool TMemo::HandleMoveKey(QKeyEvent* event) {
-  for (const MoveKey& move : kMoveKeys) {
-    if (event->matches(move.key)) {
-      QTextCursor::MoveOperation operation = move.operation;
-      // Selecting down from the last line takes the rest of it, up from the first line the
-      // start of it.
-      const qsizetype line = text_.LineOf(cursor_);
-      if (move.select && operation == QTextCursor::Down && line + 1 == text_.Lines())
-        operation = QTextCursor::End;
-      if (move.select && operation == QTextCursor::Up && line == 0) operation = QTextCursor::Start;
-      moveCursor(operation, move.select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
-      // Also where the caret stays, it comes into view.
-      ensureCursorVisible();
-      if (move.select) SetClipboardSelection();
-      return true;
-    }
-  }
-  const bool down =
-      event->matches(QKeySequence::MoveToNextPage) || event->matches(QKeySequence::SelectNextPage);
-  const bool up = event->matches(QKeySequence::MoveToPreviousPage) ||
-                  event->matches(QKeySequence::SelectPreviousPage);
-  if (!down && !up) return false;
-  const bool select = event->matches(QKeySequence::SelectNextPage) ||
-                      event->matches(QKeySequence::SelectPreviousPage);
-  ensureCursorVisible();
-  const qsizetype line = text_.LineOf(cursor_);
-  const qsizetype last = text_.Lines() - 1;
-  if (wantedX_ < 0) wantedX_ = ColumnX(line, cursor_ - text_.LineStart(line));
-  // The caret keeps the height on the screen where the first of a run of page keys found it,
-  // the top margin scrolled away or not.
-  const qreal wantedY = wantedY_ < 0 ? LineY(line) : wantedY_;
-  // As many lines as are shown whole: the first line not shown whole comes to the top. Where
-  // the rest of the text is shown whole, PageDown goes to the last line.
-  const int page = WholeLinesShown();
-  QScrollBar* vertical = verticalScrollBar();
-  qsizetype next;
-  if (down && FirstShownLine() + page > last) {
-    next = last;
-  } else {
-    vertical->setValue(vertical->value() + (down ? page : -page));
-    const qreal row = (wantedY - LinesTop()) / layout_->LineHeight();
-    next = FirstShownLine() + static_cast<qsizetype>(down ? std::ceil(row) : std::floor(row));
-    next = down ? std::clamp<qsizetype>(next, std::min(line + 1, last), last)
-                : std::clamp<qsizetype>(next, 0, std::max<qsizetype>(line - 1, 0));
-  }
-  MoveTo(text_.LineStart(next) + ColumnAt(next, wantedX_), select, true);
-  wantedY_ = wantedY;
-  if (select) SetClipboardSelection();
-  return true;
-}
-
 void TMemo::keyPressEvent(QKeyEvent* event) {
-  if (takingAside_) {
-    event->ignore();
-    return;
-  }
-  if (HandleEditKey(event) || HandleMoveKey(event)) {
-    event->accept();
-    return;
-  }
-  const QString text = event->text();
-  const Qt::KeyboardModifiers modifiers = event->modifiers();
-  // Printable text, also with AltGr (Ctrl+Alt); Ctrl alone makes control characters.
-  if (!text.isEmpty() && (text.at(0).isPrint() || text.at(0) == u'\t') &&
-      (modifiers & (Qt::ControlModifier | Qt::AltModifier)) != Qt::ControlModifier) {
-    Edit(std::min(cursor_, anchor_), std::max(cursor_, anchor_), text, Record::Typing);
-    event->accept();
-    return;
-  }
-  event->ignore();
+  control_->KeyPress(event);
 }
-
 bool TMemo::focusNextPrevChild(bool next) {
   if (!tabChangesFocus_) return false;
   return QAbstractScrollArea::focusNextPrevChild(next);
@@ -699,68 +308,16 @@ bool TMemo::focusNextPrevChild(bool next) {
 // ---- The input method ----
 
 void TMemo::inputMethodEvent(QInputMethodEvent* event) {
-  if (takingAside_) {
-    event->ignore();
-    return;
-  }
-  // Each commit is a step of its own in the undo history, as the stock box has it: Ctrl+Z takes
-  // back one conversion, not the whole run of them and the typing before.
-  const QString commit = event->commitString();
-  const bool replaces = event->replacementLength() > 0 || event->replacementStart() != 0;
-  if (hasSelection() && !commit.isEmpty() && !replaces) {
-    Edit(std::min(cursor_, anchor_), std::max(cursor_, anchor_), commit, Record::Yes);
-  } else {
-    if (hasSelection() && (!commit.isEmpty() || !event->preeditString().isEmpty() || replaces)) {
-      Edit(std::min(cursor_, anchor_), std::max(cursor_, anchor_), QString(), Record::Yes);
-    }
-    if (!commit.isEmpty() || event->replacementLength() > 0) {
-      const qsizetype from = cursor_ + event->replacementStart();
-      Edit(from, from + event->replacementLength(), commit, Record::Yes);
-    }
-  }
-  const qsizetype lineStart = text_.LineStart(text_.LineOf(cursor_));
-  const bool composed = !preedit_.isEmpty();
-  preedit_ = event->preeditString();
-  QList<QTextLayout::FormatRange> preeditFormats;
-  preeditCursor_ = ClampInt(preedit_.size());
-  preeditCursorShown_ = true;
-  for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
-    switch (attribute.type) {
-      case QInputMethodEvent::TextFormat: {
-        const QTextCharFormat format = attribute.value.value<QTextFormat>().toCharFormat();
-        if (format.isValid()) preeditFormats.append({attribute.start, attribute.length, format});
-        break;
-      }
-      case QInputMethodEvent::Cursor:
-        preeditCursor_ = attribute.start;
-        preeditCursorShown_ = attribute.length != 0;
-        break;
-      case QInputMethodEvent::Selection:
-        Select(lineStart + attribute.start, lineStart + attribute.start + attribute.length);
-        break;
-      default:
-        break;
-    }
-  }
-  layout_->SetPreedit(preedit_, std::move(preeditFormats));
-  // The preedit widens the line: the scroll range takes it in, so that its end can be shown.
-  UpdateScrollBars();
-  ensureCursorVisible();
-  RestartBlink();
-  viewport()->update();
-  updateMicroFocus();
-  if (composed && preedit_.isEmpty()) AnnounceCompositionEnded(this);
-  event->accept();
+  control_->InputMethod(event);
 }
-
 QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
   // Around the caret, at most kBoundaryWindow characters each side: an input method asks on
   // every key, and a line may hold megabytes.
-  const qsizetype line = text_.LineOf(cursor_);
+  const qsizetype line = text_.LineOf(control_->Cursor());
   const qsizetype lineStart = text_.LineStart(line);
   const qsizetype lineEnd = text_.LineEnd(line);
-  const qsizetype from = std::max(lineStart, cursor_ - kBoundaryWindow);
-  const qsizetype to = std::min(lineEnd, cursor_ + kBoundaryWindow);
+  const qsizetype from = std::max(lineStart, control_->Cursor() - TMemoText::kBoundaryWindow);
+  const qsizetype to = std::min(lineEnd, control_->Cursor() + TMemoText::kBoundaryWindow);
   const QPoint offset = viewport()->geometry().topLeft();
   switch (query) {
     case Qt::ImEnabled:
@@ -768,23 +325,23 @@ QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImCursorRectangle:
       return QRectF(cursorRect().translated(offset));
     case Qt::ImAnchorRectangle:
-      return QRectF(characterRect(anchor_).translated(offset)).adjusted(0, 0, 0, 0);
+      return QRectF(characterRect(control_->Anchor()).translated(offset)).adjusted(0, 0, 0, 0);
     case Qt::ImFont:
       return font();
     case Qt::ImCursorPosition:
-      return ClampInt(cursor_ - from);
+      return ClampInt(control_->Cursor() - from);
     case Qt::ImAnchorPosition:
-      return ClampInt(std::clamp(anchor_, from, to) - from);
+      return ClampInt(std::clamp(control_->Anchor(), from, to) - from);
     case Qt::ImSurroundingText:
       return QStringView(text_.Text()).mid(from, to - from).toString();
     case Qt::ImTextBeforeCursor:
-      return QStringView(text_.Text()).mid(from, cursor_ - from).toString();
+      return QStringView(text_.Text()).mid(from, control_->Cursor() - from).toString();
     case Qt::ImTextAfterCursor:
-      return QStringView(text_.Text()).mid(cursor_, to - cursor_).toString();
+      return QStringView(text_.Text()).mid(control_->Cursor(), to - control_->Cursor()).toString();
     case Qt::ImCurrentSelection:
       return selectedText();
     case Qt::ImAbsolutePosition:
-      return ClampInt(cursor_);
+      return ClampInt(control_->Cursor());
     case Qt::ImMaximumTextLength:
       return QVariant();
     case Qt::ImHints:
@@ -810,209 +367,91 @@ qsizetype TMemo::positionAt(QPoint point) const {
 }
 
 void TMemo::mousePressEvent(QMouseEvent* event) {
-  if (takingAside_) return;
-  if (!preedit_.isEmpty()) QGuiApplication::inputMethod()->commit();
-  const QPoint point = event->position().toPoint();
-  if (event->button() == Qt::LeftButton) {
-    wordSelected_ = lineSelected_ = {0, 0};
-    mightDrag_ = false;
-    if (tripleClick_.isActive() &&
-        (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
-      // The line with its line break.
-      const qsizetype line = text_.LineOf(positionAt(point));
-      const qsizetype end = line + 1 < text_.Lines() ? text_.LineStart(line + 1) : text_.Size();
-      lineSelected_ = {text_.LineStart(line), end};
-      Select(lineSelected_.first, lineSelected_.second);
-    } else if (!(event->modifiers() & Qt::ShiftModifier) && OnSelection(point)) {
-      // The selection may be dragged: it stays until the pointer moves or is released.
-      mightDrag_ = true;
-      dragPoint_ = point;
-      tripleClick_.stop();
-      event->accept();
-      return;
-    } else {
-      MoveTo(positionAt(point), event->modifiers() & Qt::ShiftModifier);
-    }
-    tripleClick_.stop();
-    selecting_ = true;
-    dragPoint_ = point;
-    event->accept();
-    return;
-  }
-  if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-    // The X11 habit: the middle button pastes the selection where it is clicked.
-    const qsizetype at = positionAt(point);
-    MoveTo(at, false);
-    InsertFromMimeData(QGuiApplication::clipboard()->mimeData(QClipboard::Selection), at, false);
-    event->accept();
-    return;
-  }
-  event->ignore();
+  control_->MousePress(event);
 }
-
-void TMemo::DragTo(QPoint point) {
-  const qsizetype position = positionAt(point);
-  if (lineSelected_.first != lineSelected_.second) {
-    // After a triple click, by whole lines, the first one kept.
-    const auto [start, end] = lineSelected_;
-    if (position >= start && position <= end) {
-      Select(start, end);
-    } else if (position < start) {
-      Select(end, text_.LineStart(text_.LineOf(position)));
-    } else {
-      const qsizetype line = text_.LineOf(position);
-      Select(start, line + 1 < text_.Lines() ? text_.LineStart(line + 1) : text_.Size());
-    }
-    return;
-  }
-  if (wordSelected_.first != wordSelected_.second) {
-    // After a double click, by whole words, the first one kept: to the start or the end of
-    // the word under the pointer, whichever is nearer.
-    const auto [start, end] = wordSelected_;
-    if (position >= start && position <= end) {
-      Select(start, end);
-      return;
-    }
-    const qsizetype line = text_.LineOf(position);
-    const qsizetype lineStart = text_.LineStart(line);
-    const auto [wordStart, wordEnd] = text_.WordAt(position);
-    if (wordEnd == wordStart) return;
-    const qreal x = point.x() - kMargin + horizontalScrollBar()->value();
-    const qreal startX = ColumnX(line, wordStart - lineStart);
-    const qreal endX = ColumnX(line, wordEnd - lineStart);
-    if (x < startX || x > endX) return;
-    Select(position < start ? end : start, x - startX < endX - x ? wordStart : wordEnd);
-    return;
-  }
-  MoveTo(position, true);
-}
-
 void TMemo::mouseMoveEvent(QMouseEvent* event) {
-  if (mightDrag_ && (event->buttons() & Qt::LeftButton)) {
-    if ((event->position().toPoint() - dragPoint_).manhattanLength() >=
-        QApplication::startDragDistance()) {
-      mightDrag_ = false;
-      StartDrag();
-    }
-    return;
-  }
-  if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
-  dragPoint_ = event->position().toPoint();
-  DragTo(dragPoint_);
-  if (viewport()->rect().contains(dragPoint_)) {
-    autoScroll_.stop();
-  } else if (!autoScroll_.isActive()) {
-    autoScroll_.start(50, this);
-  }
+  control_->MouseMove(event);
 }
-
 void TMemo::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  if (mightDrag_) {
-    // A click on the selection, not a drag: the caret goes there.
-    mightDrag_ = false;
-    MoveTo(positionAt(event->position().toPoint()), false);
-  }
-  selecting_ = false;
-  autoScroll_.stop();
-  SetClipboardSelection();
+  control_->MouseRelease(event);
 }
-
 void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (takingAside_ || event->button() != Qt::LeftButton) return;
-  const QPoint point = event->position().toPoint();
-  lineSelected_ = {0, 0};
-  SelectWordAt(positionAt(point));
-  tripleClick_.start(QApplication::doubleClickInterval(), this);
-  tripleClickPoint_ = point;
-  // The button is still down: a drag from here extends the selection by words.
-  selecting_ = true;
-  dragPoint_ = point;
-  SetClipboardSelection();
+  control_->MouseDoubleClick(event);
 }
-
-bool TMemo::OnSelection(QPoint point) const {
-  if (!hasSelection()) return false;
-  const qsizetype at = positionAt(point);
-  if (at < std::min(cursor_, anchor_) || at > std::max(cursor_, anchor_)) return false;
-  // On the text itself, not beside the line's end or below the last line.
-  const qsizetype line = text_.LineOf(at);
-  const QRect end = characterRect(text_.LineEnd(line));
-  return point.x() <= end.left() && point.y() >= end.top() && point.y() <= end.bottom();
-}
-
-void TMemo::StartDrag() {
-  auto* data = new QMimeData;
-  data->setText(selectedText());
-  auto* drag = new QDrag(this);
-  drag->setMimeData(data);
-  const QPointer<TMemo> self(this);
-  const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
-  if (self == nullptr) return;
-  // Moved out of the box: the text leaves it (a move within the box was done by the drop).
-  if (action == Qt::MoveAction && drag->target() != this && drag->target() != viewport() &&
-      hasSelection()) {
-    Edit(std::min(cursor_, anchor_), std::max(cursor_, anchor_), QString(), Record::Yes);
-  }
-}
-
-void TMemo::MoveSelectionTo(qsizetype at) {
-  const qsizetype from = std::min(cursor_, anchor_);
-  const qsizetype to = std::max(cursor_, anchor_);
-  const QString moved = selectedText();
-  // One change, one step in the undo history: the text between the selection and the drop
-  // trades places with it.
-  if (at >= from && at <= to) {
-    MoveTo(to, false);
-    return;
-  }
-  if (at > to) {
-    Edit(from, at, text_.Text().mid(to, at - to) + moved, Record::Yes);
-  } else {
-    Edit(at, to, moved + text_.Text().mid(at, from - at), Record::Yes);
-    MoveTo(at + moved.size(), false);
-  }
-  // Undone, the move leaves the caret where the text was dropped, as in the stock box.
-  if (TMemoHistory::Step* last = history_.Last()) last->cursorBefore = last->anchorBefore = at;
-}
-
-void TMemo::SetDropAt(qsizetype position) {
-  if (position == dropAt_) return;
-  if (dropAt_ >= 0) viewport()->update(characterRect(dropAt_).adjusted(-1, 0, 1, 0));
-  dropAt_ = position;
-  if (dropAt_ >= 0) viewport()->update(characterRect(dropAt_).adjusted(-1, 0, 1, 0));
-}
-
 void TMemo::dragEnterEvent(QDragEnterEvent* event) {
-  if (takingAside_ || !event->mimeData()->hasText()) return;
-  SetDropAt(positionAt(event->position().toPoint()));
-  event->acceptProposedAction();
+  control_->DragEnter(event);
 }
-
 void TMemo::dragMoveEvent(QDragMoveEvent* event) {
-  if (takingAside_ || !event->mimeData()->hasText()) return;
-  // Where the text would go is shown by a caret of its own; the selection stays.
-  SetDropAt(positionAt(event->position().toPoint()));
-  event->acceptProposedAction();
+  control_->DragMove(event);
 }
-
 void TMemo::dragLeaveEvent(QDragLeaveEvent* event) {
-  SetDropAt(-1);
+  control_->DragLeave();
   QAbstractScrollArea::dragLeaveEvent(event);
 }
-
 void TMemo::dropEvent(QDropEvent* event) {
-  SetDropAt(-1);
-  if (takingAside_ || !event->mimeData()->hasText()) return;
-  const qsizetype at = positionAt(event->position().toPoint());
-  if (event->source() == this && event->dropAction() == Qt::MoveAction && hasSelection()) {
-    MoveSelectionTo(at);
-  } else {
-    MoveTo(at, false);
-    InsertFromMimeData(event->mimeData(), at, false);
+  control_->Drop(event);
+}
+// ---- What the control asks of the view ----
+
+qreal TMemo::XAt(QPoint point) const {
+  return point.x() - kMargin + horizontalScrollBar()->value();
+}
+
+void TMemo::ScrollLines(int lines) {
+  verticalScrollBar()->setValue(verticalScrollBar()->value() + lines);
+}
+
+void TMemo::ScrollToward(QPoint point) {
+  const QRect shown = viewport()->rect();
+  if (point.y() < shown.top()) verticalScrollBar()->triggerAction(QScrollBar::SliderSingleStepSub);
+  if (point.y() > shown.bottom()) {
+    verticalScrollBar()->triggerAction(QScrollBar::SliderSingleStepAdd);
   }
-  setFocus();
-  event->acceptProposedAction();
+  if (point.x() < shown.left()) {
+    horizontalScrollBar()->triggerAction(QScrollBar::SliderSingleStepSub);
+  }
+  if (point.x() > shown.right()) {
+    horizontalScrollBar()->triggerAction(QScrollBar::SliderSingleStepAdd);
+  }
+}
+
+void TMemo::UndoneCaretAt(qsizetype position) {
+  if (TMemoHistory::Step* last = history_.Last()) {
+    last->cursorBefore = last->anchorBefore = position;
+  }
+}
+
+void TMemo::CaretMoved(bool caretMoved, bool selectionMoved, bool hadSelection) {
+  ensureCursorVisible();
+  RestartBlink();
+  viewport()->update();
+  if (caretMoved) emit cursorPositionChanged();
+  if (selectionMoved) {
+    emit selectionChanged();
+    if (hadSelection != hasSelection()) emit copyAvailable(hasSelection());
+  }
+  AnnounceCursor(caretMoved, selectionMoved);
+  updateMicroFocus();  // the input method's window follows the caret
+}
+
+void TMemo::PreeditChanged(const QString& text, QList<QTextLayout::FormatRange> formats,
+                           bool ended) {
+  layout_->SetPreedit(text, std::move(formats));
+  // The preedit widens the line: the scroll range takes it in, so that its end can be shown.
+  UpdateScrollBars();
+  ensureCursorVisible();
+  RestartBlink();
+  viewport()->update();
+  updateMicroFocus();
+  if (ended) AnnounceCompositionEnded(this);
+}
+
+void TMemo::Update(const QRect& rect) {
+  if (rect.isNull()) {
+    viewport()->update();
+  } else {
+    viewport()->update(rect);
+  }
 }
 
 // ---- Focus, blinking, timers ----
@@ -1046,24 +485,10 @@ void TMemo::timerEvent(QTimerEvent* event) {
     caretShown_ = !caretShown_;
     // Only the caret is drawn again.
     viewport()->update(cursorRect().adjusted(-1, 0, 1, 0));
-  } else if (event->timerId() == tripleClick_.timerId()) {
-    tripleClick_.stop();
-  } else if (event->timerId() == autoScroll_.timerId()) {
-    const QRect shown = viewport()->rect();
-    if (dragPoint_.y() < shown.top())
-      verticalScrollBar()->triggerAction(QScrollBar::SliderSingleStepSub);
-    if (dragPoint_.y() > shown.bottom())
-      verticalScrollBar()->triggerAction(QScrollBar::SliderSingleStepAdd);
-    if (dragPoint_.x() < shown.left())
-      horizontalScrollBar()->triggerAction(QScrollBar::SliderSingleStepSub);
-    if (dragPoint_.x() > shown.right())
-      horizontalScrollBar()->triggerAction(QScrollBar::SliderSingleStepAdd);
-    DragTo(dragPoint_);
-  } else {
+  } else if (!control_->Timer(event->timerId())) {
     QAbstractScrollArea::timerEvent(event);
   }
 }
-
 void TMemo::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) FontChanged();
   if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
@@ -1112,10 +537,11 @@ void TMemo::UpdateScrollBars() {
   qreal content = text_.MaxWidth() + layout_->PreeditWidth() + 2 * kMargin + kCaretWidth;
   if (preedit != nullptr) {
     // The caret's line as drawn, with the preedit and the input method's cursor in it.
-    const qsizetype line = text_.LineOf(cursor_);
-    const qsizetype column = cursor_ - text_.LineStart(line);
+    const qsizetype line = text_.LineOf(control_->Cursor());
+    const qsizetype column = control_->Cursor() - text_.LineStart(line);
     const qreal preeditEnd =
-        std::max(layout_->PreeditWidth(), preedit->lineAt(0).cursorToX(ClampInt(preedit_.size())));
+        std::max(layout_->PreeditWidth(),
+                 preedit->lineAt(0).cursorToX(ClampInt(control_->Preedit().size())));
     const qreal end = std::max(ColumnX(line, column) + preeditEnd,
                                ColumnX(line, text_.LineEnd(line) - text_.LineStart(line)));
     content = std::max(content, end + 2 * kMargin + kCaretWidth);
@@ -1130,8 +556,8 @@ void TMemo::UpdateScrollBars() {
 qreal TMemo::ColumnX(qsizetype line, qsizetype column) const {
   qreal x = layout_->ColumnX(line, column);
   // Past the caret the input method's preedit text takes room.
-  if (layout_->HasPreedit() && text_.LineOf(cursor_) == line &&
-      column > cursor_ - text_.LineStart(line)) {
+  if (layout_->HasPreedit() && text_.LineOf(control_->Cursor()) == line &&
+      column > control_->Cursor() - text_.LineStart(line)) {
     x += layout_->PreeditWidth();
   }
   return x;
@@ -1177,11 +603,11 @@ QRect TMemo::characterRect(qsizetype position) const {
 }
 
 QRect TMemo::cursorRect() const {
-  const qsizetype line = text_.LineOf(cursor_);
-  qreal x =
-      kMargin - horizontalScrollBar()->value() + ColumnX(line, cursor_ - text_.LineStart(line));
+  const qsizetype line = text_.LineOf(control_->Cursor());
+  qreal x = kMargin - horizontalScrollBar()->value() +
+            ColumnX(line, control_->Cursor() - text_.LineStart(line));
   if (const QTextLayout* preedit = layout_->Preedit()) {
-    x += preedit->lineAt(0).cursorToX(preeditCursor_);
+    x += preedit->lineAt(0).cursorToX(control_->PreeditCursor());
   }
   const qreal y = LineY(line);
   return QRect(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), kCaretWidth,
@@ -1189,7 +615,7 @@ QRect TMemo::cursorRect() const {
 }
 
 void TMemo::ensureCursorVisible() {
-  const qsizetype line = text_.LineOf(cursor_);
+  const qsizetype line = text_.LineOf(control_->Cursor());
   QScrollBar* vertical = verticalScrollBar();
   if (layout_->WidthChanged() || line > vertical->maximum()) UpdateScrollBars();
   if (line < vertical->value()) {
@@ -1202,9 +628,9 @@ void TMemo::ensureCursorVisible() {
       vertical->setValue(ClampInt(line - WholeLinesShown() + 1));
     }
   }
-  qreal x = kMargin + ColumnX(line, cursor_ - text_.LineStart(line));
+  qreal x = kMargin + ColumnX(line, control_->Cursor() - text_.LineStart(line));
   if (const QTextLayout* preedit = layout_->Preedit()) {
-    x += preedit->lineAt(0).cursorToX(preeditCursor_);
+    x += preedit->lineAt(0).cursorToX(control_->PreeditCursor());
   }
   if (layout_->WidthChanged()) UpdateScrollBars();
   QScrollBar* horizontal = horizontalScrollBar();
@@ -1235,11 +661,11 @@ void TMemo::DrawLine(QPainter& painter, qsizetype line, qreal y, const QRect& cl
   const qsizetype lineStart = text_.LineStart(line);
   const qsizetype lineEnd = text_.LineEnd(line);
   const QTextLayout* preedit = layout_->Preedit();
-  const bool preeditHere = preedit != nullptr && text_.LineOf(cursor_) == line;
-  const qsizetype caretColumn = cursor_ - lineStart;
+  const bool preeditHere = preedit != nullptr && text_.LineOf(control_->Cursor()) == line;
+  const qsizetype caretColumn = control_->Cursor() - lineStart;
   const qreal shift = preeditHere ? layout_->PreeditWidth() : 0;
-  const qsizetype selectionFrom = std::min(cursor_, anchor_) - lineStart;
-  const qsizetype selectionTo = std::max(cursor_, anchor_) - lineStart;
+  const qsizetype selectionFrom = std::min(control_->Cursor(), control_->Anchor()) - lineStart;
+  const qsizetype selectionTo = std::max(control_->Cursor(), control_->Anchor()) - lineStart;
   const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
   QTextCharFormat selected;
   selected.setBackground(palette().brush(group, QPalette::Highlight));
@@ -1313,11 +739,12 @@ void TMemo::paintEvent(QPaintEvent* event) {
     if (y + layout_->LineHeight() < clip.top()) continue;
     DrawLine(painter, line, y, clip);
   }
-  if (caretShown_ && hasFocus() && !takingAside_ && (preedit_.isEmpty() || preeditCursorShown_)) {
+  if (caretShown_ && hasFocus() && !takingAside_ &&
+      (control_->Preedit().isEmpty() || control_->PreeditCursorShown())) {
     painter.fillRect(cursorRect(), palette().color(QPalette::Text));
   }
-  if (dropAt_ >= 0) {
-    const QRect at = characterRect(dropAt_);
+  if (control_->DropAt() >= 0) {
+    const QRect at = characterRect(control_->DropAt());
     painter.fillRect(QRect(at.left(), at.top(), kCaretWidth, at.height()),
                      palette().color(QPalette::Text));
   }
@@ -1355,13 +782,14 @@ void TMemo::Announce(qsizetype from, const QString& removed, qsizetype insertedL
 void TMemo::AnnounceCursor(bool caretMoved, bool selectionChanged) {
   if (!QAccessible::isActive()) return;
   if (caretMoved) {
-    QAccessibleTextCursorEvent moved(this, ClampInt(cursor_));
+    QAccessibleTextCursorEvent moved(this, ClampInt(control_->Cursor()));
     QAccessible::updateAccessibility(&moved);
   }
   if (selectionChanged) {
-    QAccessibleTextSelectionEvent selection(this, ClampInt(std::min(cursor_, anchor_)),
-                                            ClampInt(std::max(cursor_, anchor_)));
-    selection.setCursorPosition(ClampInt(cursor_));
+    QAccessibleTextSelectionEvent selection(
+        this, ClampInt(std::min(control_->Cursor(), control_->Anchor())),
+        ClampInt(std::max(control_->Cursor(), control_->Anchor())));
+    selection.setCursorPosition(ClampInt(control_->Cursor()));
     QAccessible::updateAccessibility(&selection);
   }
 }

@@ -4,29 +4,30 @@
 // the text is only counted (where each line starts and how wide it is). Taking a pasted text
 // is one pass over it, typing in a long text moves only what follows the caret, and an idle
 // box repaints nothing but its caret.
+//
+// In parts: the document (TMemoText, its lines and widths, and TMemoHistory, ui/memotext.h),
+// the layout of what is shown (TMemoLayout), the control that the keys, the input method, the
+// mouse and drags edit through (TMemoControl), and this view, which scrolls and paints through
+// the layout, tells the window and assistive technology of changes, and takes long texts aside.
 #pragma once
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
-#include <QElapsedTimer>
 #include <QList>
 #include <QTextCursor>
 #include <QTextLayout>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "ui/memocontrol.h"
 #include "ui/memolayout.h"
 #include "ui/memotext.h"
 
-class QMimeData;
-
 namespace zanvel::ui {
 
-class TMemo : public QAbstractScrollArea {
+class TMemo : public QAbstractScrollArea, private TMemoControl::View {
   Q_OBJECT
 
  public:
@@ -49,13 +50,13 @@ class TMemo : public QAbstractScrollArea {
   int blockCount() const;  // lines
 
   // The caret and the selection's other end, as positions in toPlainText().
-  qsizetype cursorPosition() const { return cursor_; }
-  qsizetype anchorPosition() const { return anchor_; }
+  qsizetype cursorPosition() const { return control_->Cursor(); }
+  qsizetype anchorPosition() const { return control_->Anchor(); }
   void setCursorPosition(qsizetype position, QTextCursor::MoveMode mode = QTextCursor::MoveAnchor);
   // Move the caret as a key would; false when it cannot move that way.
   bool moveCursor(QTextCursor::MoveOperation operation,
                   QTextCursor::MoveMode mode = QTextCursor::MoveAnchor);
-  bool hasSelection() const { return cursor_ != anchor_; }
+  bool hasSelection() const { return control_->HasSelection(); }
   QString selectedText() const;
   // The caret's rectangle in the viewport's coordinates.
   QRect cursorRect() const;
@@ -90,6 +91,7 @@ class TMemo : public QAbstractScrollArea {
   static constexpr qsizetype kTakenAside = 1 << 20;
   // While such a text is taken: the box takes no input, and after a while it says so.
   bool isTakingAside() const { return takingAside_; }
+
   bool isBusyNoticeShown() const { return noticeShown_; }
   // Run on the thread of a text taken aside, before the text is taken: tests hold it there.
   static void setTakenAsideHook(std::function<void()> hook) { asideHook_ = std::move(hook); }
@@ -135,87 +137,66 @@ class TMemo : public QAbstractScrollArea {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  // Whether an edit is remembered for undo, and whether as typing (which joins a run).
-  enum class Record { No, Yes, Typing };
-
   // Every change of the text goes through Edit (and undo and redo through Apply): Apply
   // changes the text and returns the inserted text's length once normalised, Changed tells
   // the view, the signals and assistive technology.
-  void Edit(qsizetype from, qsizetype to, const QString& text, Record record);
+  void Edit(qsizetype from, qsizetype to, const QString& text,
+            TMemoHistory::Record record) override;
   qsizetype Apply(qsizetype from, qsizetype to, const QString& text);
   void Changed(bool hadSelection);
   void Remember(TMemoHistory::Step step);
   void SetHistoryEmpty();
-  void InsertFromMimeData(const QMimeData* data, qsizetype at, bool replaceSelection);
-  void MoveTo(qsizetype position, bool keepAnchor, bool keepColumn = false);
-  // The selection from `anchor` to the caret at `position` (no selection when they meet).
-  void Select(qsizetype anchor, qsizetype position, bool keepColumn = false);
-  void SelectWordAt(qsizetype position);
-  // The pointer dragged to a point with the button down: the selection follows it.
-  void DragTo(QPoint point);
-  // Dragging the selection: whether a point is on it, the drag itself, the move of the
-  // selection to where it was dropped in the box, and where a drop would go.
-  bool OnSelection(QPoint point) const;
-  void StartDrag();
-  void MoveSelectionTo(qsizetype at);
-  void SetDropAt(qsizetype position);
-  void SetClipboardSelection();
-  void DeleteSelectionOr(QTextCursor::MoveOperation operation);
-  bool HandleEditKey(QKeyEvent* event);
-  bool HandleMoveKey(QKeyEvent* event);
-  static bool IsEditingKey(QKeyEvent* event);
+
+  // What the control asks of the view.
+  QAbstractScrollArea* Widget() override { return this; }
+  bool TakingAside() const override { return takingAside_; }
+  qsizetype PositionAt(QPoint point) const override { return positionAt(point); }
+  QRect CharacterRect(qsizetype position) const override { return characterRect(position); }
+  qreal XAt(QPoint point) const override;
+  qreal LineHeight() const override { return layout_->LineHeight(); }
+  void ScrollLines(int lines) override;
+  void ScrollToward(QPoint point) override;
+  void EnsureCaretVisible() override { ensureCursorVisible(); }
+  void Undo() override { undo(); }
+  void Redo() override { redo(); }
+  void UndoneCaretAt(qsizetype position) override;
+  void CaretMoved(bool caretMoved, bool selectionMoved, bool hadSelection) override;
+  void PreeditChanged(const QString& text, QList<QTextLayout::FormatRange> formats,
+                      bool ended) override;
+  void Update(const QRect& rect) override;
 
   // Where a column is drawn from the line's start, the preedit text at the caret included, and
   // the column nearest to an x.
-  qreal ColumnX(qsizetype line, qsizetype column) const;
-  qsizetype ColumnAt(qsizetype line, qreal x) const;
-  qsizetype FirstShownLine() const;
+  qreal ColumnX(qsizetype line, qsizetype column) const override;
+  qsizetype ColumnAt(qsizetype line, qreal x) const override;
+  qsizetype FirstShownLine() const override;
   int ShownLines() const;
   // Where the first line shown is drawn: below the top margin, which scrolls away with the
   // text's first line, as in the stock box.
-  qreal LinesTop() const;
-  qreal LineY(qsizetype line) const;
+  qreal LinesTop() const override;
+  qreal LineY(qsizetype line) const override;
   // The lines shown whole where the view is scrolled now.
-  int WholeLinesShown() const;
+  int WholeLinesShown() const override;
   void UpdateScrollBars();
   void FontChanged();
   void RestartBlink();
   void DrawLine(QPainter& painter, qsizetype line, qreal y, const QRect& clip) const;
 
-  // Preedit text of the input method, drawn at the caret.
-  QString preedit_;
-  int preeditCursor_ = 0;
-  bool preeditCursorShown_ = true;
-
   void Announce(qsizetype from, const QString& removed, qsizetype insertedLength);
   void AnnounceCursor(bool caretMoved, bool selectionChanged);
 
   TMemoText text_;
+  TMemoHistory history_;
   // What is shown of the text, laid out; apart from the view, so that asking where a position
   // is drawn may shape what it needs.
   std::unique_ptr<TMemoLayout> layout_;
-  qsizetype cursor_ = 0;
-  qsizetype anchor_ = 0;
-  qreal wantedX_ = -1;  // the column kept by up and down
-  qreal wantedY_ = -1;  // the height on the screen kept by a run of page keys
+  // The caret, the selection and the input that moves them.
+  std::unique_ptr<TMemoControl> control_;
   bool tabChangesFocus_ = false;
-  TMemoHistory history_;
 
   // The caret's blink, and whether it is drawn now.
   QBasicTimer blink_;
   bool caretShown_ = false;
-  // Mouse selection: by word after a double click, by line after a third click.
-  QBasicTimer tripleClick_;
-  QPoint tripleClickPoint_;
-  // The word or line that a double or triple click selected, while the drag after it extends
-  // the selection by words or lines; empty otherwise.
-  std::pair<qsizetype, qsizetype> wordSelected_{0, 0};
-  std::pair<qsizetype, qsizetype> lineSelected_{0, 0};
-  QBasicTimer autoScroll_;
-  QPoint dragPoint_;
-  bool selecting_ = false;
-  bool mightDrag_ = false;  // pressed on the selection, not moved yet
-  qsizetype dropAt_ = -1;   // where a drag over the box would drop, while it is over it
   // A long paste: the text is taken aside and the box says so.
   bool takingAside_ = false;
   bool noticeShown_ = false;

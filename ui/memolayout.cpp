@@ -18,10 +18,6 @@ namespace {
 // How many pieces keep their layout between paints, at the least.
 constexpr std::size_t kShapedKept = 1024;
 
-int ClampInt(qsizetype value) {
-  return static_cast<int>(std::clamp<qsizetype>(value, INT_MIN, INT_MAX));
-}
-
 bool IsMark(char16_t c) {
   return QChar(c).isMark();
 }

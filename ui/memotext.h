@@ -7,12 +7,19 @@
 #include <QFontMetricsF>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <deque>
 #include <utility>
 #include <vector>
 
 namespace zanvel::ui {
+
+// A position or a length as the int that Qt's interfaces take.
+inline int ClampInt(qsizetype value) {
+  return static_cast<int>(std::clamp<qsizetype>(value, INT_MIN, INT_MAX));
+}
 
 // The advance of each character in one font, measured once; tab stops every 80 pixels.
 class TAdvances {
@@ -38,6 +45,10 @@ class TAdvances {
 class TMemoText {
  public:
   TMemoText();
+
+  // How far around a position words are looked for and an input method is shown the text: a
+  // line of megabytes is never handed whole to the boundary finder.
+  static constexpr qsizetype kBoundaryWindow = 1024;
 
   // Line breaks as the box keeps them: CR LF, a lone CR, U+2028 and U+2029 become "\n".
   static QString Normalised(QString text);
@@ -112,6 +123,9 @@ class TMemoHistory {
   };
 
   static constexpr std::size_t kSteps = 100;
+
+  // Whether an edit is remembered, and whether as typing (which joins a run of it).
+  enum class Record { No, Yes, Typing };
 
   bool CanUndo() const { return !undo_.empty(); }
   bool CanRedo() const { return !redo_.empty(); }
