@@ -541,11 +541,11 @@ struct TraceWriter::State {
       return;
     }
     if (!makers) {
-      helperMakers.assign(helpers, LineMaker(json));
+      helperMakers.assign(helpers, HelperMaker{LineMaker(json)});
       // Each helper with a maker of its own; a batch no helper has begun when it is to be
       // written is made here.
       makers = std::make_unique<OrderedWork<Batch>>(helpers, [this](Batch& b, std::size_t worker) {
-        (worker == 0 ? maker : helperMakers[worker - 1]).Make(b);
+        (worker == 0 ? maker : helperMakers[worker - 1].maker).Make(b);
       });
     }
     Batch& batch = *current;
@@ -607,7 +607,12 @@ struct TraceWriter::State {
   std::deque<std::unique_ptr<Batch>> pending;  // handed on, oldest first
   std::vector<std::unique_ptr<Batch>> spare;
   LineMaker maker;  // for the batches made here
-  std::vector<LineMaker> helperMakers;
+  // Each on cache lines of its own: makers side by side, written by their threads at every
+  // step, made the trace's lines 10 % more processor time.
+  struct alignas(64) HelperMaker {
+    LineMaker maker;
+  };
+  std::vector<HelperMaker> helperMakers;
   std::unique_ptr<OrderedWork<Batch>> makers;  // started with the first batch handed on
 };
 
