@@ -267,11 +267,12 @@ class JoinedPlaces {
     // The last line that starts at or before it stays: it holds the offset.
     auto first = LineOf(held);
     if (first == lines_.end()) return;
-    Count(base_, first, held);  // counted once: the places asked later count on from here
+    held_ = held;
     const std::size_t dropped = static_cast<std::size_t>(first - lines_.begin());
     if (2 * dropped < lines_.size()) return;  // cut back once most of the list is behind
     lines_.erase(lines_.begin(), first);
-    base_.line -= dropped;
+    base_.valid = base_.valid && base_.line >= dropped;
+    base_.line -= base_.valid ? dropped : 0;
     cursor_.valid = cursor_.valid && cursor_.line >= dropped;
     cursor_.line -= cursor_.valid ? dropped : 0;
   }
@@ -283,7 +284,14 @@ class JoinedPlaces {
     const auto line = LineOf(offset);
     if (line == lines_.end()) return {};
     const std::size_t index = static_cast<std::size_t>(line - lines_.begin());
-    if (!Usable(cursor_, index, offset)) cursor_ = base_;
+    if (!Usable(cursor_, index, offset)) {
+      // From the offset last forgotten, counted once up to there only when a place is asked:
+      // the places asked later count on from it.
+      if (const auto heldLine = LineOf(held_); heldLine != lines_.end()) {
+        Count(base_, heldLine, held_);
+      }
+      cursor_ = base_;
+    }
     Count(cursor_, line, offset);
     return {named_ ? inputs_[line->input].name : std::string(), line->number, cursor_.column};
   }
@@ -327,7 +335,8 @@ class JoinedPlaces {
   bool named_;
   std::vector<Line> lines_;
   Cursor cursor_;
-  Cursor base_;  // at the offset last forgotten
+  Cursor base_;  // on its way to the offset last forgotten
+  std::size_t held_ = 0;
 };
 
 }  // namespace

@@ -34,8 +34,13 @@ inline std::size_t PlainNumberLength(const char* p, const char* end) {
   const char* const begin = p;
   const auto digits = [&] {
     const char* const from = p;
-    // Eight bytes at a time: a byte is a digit when its high nibble is 3 and its low one below
-    // 10; the first that is not ends the run.
+    // The first few one by one (most numbers of a column are short), then eight bytes at a
+    // time: a byte is a digit when its high nibble is 3 and its low one below 10; the first
+    // that is not ends the run.
+    for (int i = 0; i < 2; ++i, ++p) {
+      if (p == end || static_cast<unsigned char>(*p - '0') > 9)
+        return static_cast<std::size_t>(p - from);
+    }
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     while (end - p >= 8) {
       std::uint64_t word;
