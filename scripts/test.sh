@@ -45,7 +45,7 @@ fi
 # window tests offscreen; Qt's own libraries are not instrumented, tests/ui/tsan_qt.supp). Each
 # report goes to a file of its own, also one from a zanvel-calc that a test started and whose
 # standard error it may not read, and any report fails the stage.
-scripts/build.sh build-tsan -DZANVEL_WERROR=ON -DZANVEL_SANITIZE_THREAD=ON -DZANVEL_BUILD_BENCH=OFF
+scripts/build.sh build-tsan -DZANVEL_WERROR=ON -DZANVEL_SANITIZE_THREAD=ON -DZANVEL_BUILD_UI=ON -DZANVEL_BUILD_BENCH=OFF
 reports=$PWD/build-tsan/reports
 rm -rf "$reports" && mkdir -p "$reports"
 # GCC 12's ThreadSanitizer knows the address layout of Debian 12's kernel; where the kernel
@@ -59,7 +59,7 @@ status=0
 export TSAN_OPTIONS="log_path=$reports/report halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/ui/tsan_qt.supp"
 "${tsan_run[@]}" ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" -L 'engine|cli' ||
   status=$?
-"${tsan_run[@]}" ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" \
+"${tsan_run[@]}" ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" --no-tests=error \
   -R '^(main_window_test|stack_at_word_test)$' || status=$?
 unset TSAN_OPTIONS
 if compgen -G "$reports/report.*" >/dev/null; then

@@ -2,10 +2,8 @@
 #include "ui/calculation.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QString>
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -17,6 +15,11 @@
 namespace zanvel::ui {
 
 TCalculation::TCalculation(QObject* parent) : QObject(parent) {
+  connect(this, &TCalculation::messageHandedOver, this, &TCalculation::ShowHandedMessage,
+          Qt::QueuedConnection);
+  // Served by whichever loop runs then, the window's own or a modal one opened during the run;
+  // dropped with this object when it is destroyed first.
+  connect(this, &TCalculation::runEnded, this, &TCalculation::Finish, Qt::QueuedConnection);
   // The program ends during a run (its event loop has ended): stop the run, show nothing.
   connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
     if (running_) Abandon();
@@ -35,6 +38,9 @@ void TCalculation::Abandon() {
   {
     const std::lock_guard lock(handoffMutex_);
     abandoned_ = true;
+    // Given up on: a hand-over still queued finds nothing to show.
+    message_.clear();
+    messageDone_ = true;
   }
   handoffDone_.notify_all();
   stop_.Request();
@@ -71,9 +77,7 @@ void TCalculation::Start(const QString& text, EndHandler ended) {
       finished_ = true;
     }
     handoffDone_.notify_all();
-    // Served by whichever loop runs then, the window's own or a modal one opened during the
-    // run; dropped with this object when it is destroyed first.
-    QMetaObject::invokeMethod(this, &TCalculation::Finish, Qt::QueuedConnection);
+    emit runEnded();
   });
   // A short run is waited for without serving events. A longer run, or one that hands over a
   // message, ends through the event loop.
@@ -100,33 +104,34 @@ void TCalculation::Finish() {
 }
 
 void TCalculation::ShowEngineMessage(std::string_view cp932Text) {
-  const QString text = QString::fromStdString(Cp932ToUtf8(cp932Text));
-  auto shown = std::make_shared<bool>(false);
   {
     // Wakes the window's thread if it is still waiting quietly for the run.
     const std::lock_guard lock(handoffMutex_);
+    message_ = QString::fromStdString(Cp932ToUtf8(cp932Text));
+    messageDone_ = false;
     messageWaiting_ = true;
   }
   handoffDone_.notify_all();
-  QMetaObject::invokeMethod(
-      this,
-      [this, text, shown] {
-        {
-          const std::lock_guard lock(handoffMutex_);
-          if (abandoned_) return;
-        }
-        emit messageShown();
-        ShowMessageBox(text);
-        emit messageClosed();
-        {
-          const std::lock_guard lock(handoffMutex_);
-          *shown = true;
-        }
-        handoffDone_.notify_all();
-      },
-      Qt::QueuedConnection);
+  emit messageHandedOver();
   std::unique_lock lock(handoffMutex_);
-  handoffDone_.wait(lock, [&] { return *shown || abandoned_; });
+  handoffDone_.wait(lock, [this] { return messageDone_ || abandoned_; });
+}
+
+void TCalculation::ShowHandedMessage() {
+  QString text;
+  {
+    const std::lock_guard lock(handoffMutex_);
+    if (abandoned_ || messageDone_) return;
+    text = std::exchange(message_, QString());
+  }
+  emit messageShown();
+  ShowMessageBox(text);
+  emit messageClosed();
+  {
+    const std::lock_guard lock(handoffMutex_);
+    messageDone_ = true;
+  }
+  handoffDone_.notify_all();
 }
 
 }  // namespace zanvel::ui

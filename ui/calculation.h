@@ -61,11 +61,18 @@ class TCalculation : public QObject {
   // Around a message box that the run waits for: the user is answering, nothing calculates.
   void messageShown();
   void messageClosed();
+  // From the run's thread to the window's, queued: a message waits to be shown; the run has
+  // ended. Signals without arguments, so that what they hand over goes through the members
+  // under handoffMutex_, where ThreadSanitizer sees its order (Qt's own queue it cannot see).
+  void messageHandedOver();
+  void runEnded();
 
  private:
   // The run's message sink: the message is handed to the window's thread, shown there in the
   // modal box, and the run waits for the user to close it.
   void ShowEngineMessage(std::string_view cp932Text);
+  // On the window's thread: show the message handed over, then let the run go on.
+  void ShowHandedMessage();
   // On the window's thread once the run's thread has ended: join it and hand on the outcome.
   void Finish();
 
@@ -81,6 +88,8 @@ class TCalculation : public QObject {
   bool finished_ = false;
   bool abandoned_ = false;
   bool messageWaiting_ = false;  // the run has handed over a message
+  QString message_;              // the message handed over, until it is shown
+  bool messageDone_ = false;     // it has been shown and closed
 };
 
 }  // namespace zanvel::ui
