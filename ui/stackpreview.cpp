@@ -50,30 +50,30 @@ class StopTimer {
 }  // namespace
 
 QString StackAfter(const QString& text, qsizetype end, std::chrono::milliseconds bound) {
-  // As a calculation converts the box's text: "?" for what CP932 cannot hold.
-  std::string working = text.left(end).toStdString();
-  working.erase(std::remove(working.begin(), working.end(), '\n'), working.end());
-  working.resize(Utf8ToCp932InPlace(working.data(), working.size()));
-
+  const QString tooLong = QStringLiteral("スタック (計算に時間がかかるため省略)");
+  if (StackDepth() > kStackPreviewDeepest || end > kStackPreviewLongest) return tooLong;
   RunOutcome outcome;
   std::vector<std::string> values;
   std::size_t depth = 0;
   {
-    const PreservedStack preserved;
     StopSource stop;
+    // The bound counts from here: the text's conversion and the stack's copy are in it.
+    const StopTimer timer(stop, bound);
+    // As a calculation converts the box's text: "?" for what CP932 cannot hold.
+    std::string working = text.left(end).toStdString();
+    working.erase(std::remove(working.begin(), working.end(), '\n'), working.end());
+    working.resize(Utf8ToCp932InPlace(working.data(), working.size()));
+    const PreservedStack preserved;
     RunOptions options;  // no sink: the outcome keeps the message, and no box shows it
     options.stop = &stop;
-    {
-      const StopTimer timer(stop, bound);
-      outcome = RunCalculation(std::string_view(working), options);
-    }
+    outcome = RunCalculation(std::string_view(working), options);
     if (!outcome.stopped && !outcome.fault && !outcome.failed) {
       values = StackTexts(kStackPreviewValues);
       depth = StackDepth();
     }
   }
 
-  if (outcome.stopped) return QStringLiteral("スタック (計算に時間がかかるため省略)");
+  if (outcome.stopped) return tooLong;
   if (outcome.fault) {
     return QStringLiteral("ここで止まります: ") +
            QString::fromUtf8(FaultText(*outcome.fault).data(),

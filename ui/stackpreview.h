@@ -14,6 +14,11 @@ namespace zanvel::ui {
 inline constexpr std::chrono::milliseconds kStackPreviewBound{80};
 // How many values are named, from the top.
 inline constexpr std::size_t kStackPreviewValues = 5;
+// The deepest stack that is saved and put back around the run, and the longest text it takes:
+// more would take a good part of the bound before and after the run, outside its stop. Those
+// get the line of a run that took too long.
+inline constexpr std::size_t kStackPreviewDeepest = 1'000'000;
+inline constexpr qsizetype kStackPreviewLongest = 4'000'000;
 
 // `text` is the box's text (lines joined by "\n"); the run takes [0, end) with the line breaks
 // dropped, as a calculation joins the lines. One line: 「スタック [4 3]」 (top first, then

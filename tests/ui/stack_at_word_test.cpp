@@ -14,6 +14,7 @@
 #include "ui/MAIN.h"
 #include "ui/controls.h"
 #include "ui/memo.h"
+#include "ui/stackpreview.h"
 
 using zanvel::test::ListRows;
 using zanvel::test::RealBoxCloser;
@@ -185,6 +186,22 @@ class StackAtWordTest : public QObject {
     QCOMPARE(FMain->EAnswer->text(), QStringLiteral("7"));
     QCOMPARE(ListRows(), QStringList{"7"});
     QVERIFY(closer.shown.empty());
+  }
+
+  // A stack too deep to be saved and put back within the bound is not copied: the tooltip
+  // says the look was left out, and the stack stands as it was.
+  void deepStackIsLeftAlone() {
+    SetText(QStringLiteral("3 と 4 を たす"));
+    const std::vector<zanvel::Extended> deep(zanvel::ui::kStackPreviewDeepest + 1, 2);
+    for (const zanvel::Extended v : deep)
+      zanvel::PushValue(v);
+    const std::size_t depth = zanvel::StackDepth();
+    QCOMPARE(ToolTipOver(8).split(u'\n').value(1),
+             QStringLiteral("スタック (計算に時間がかかるため省略)"));
+    QCOMPARE(zanvel::StackDepth(), depth);
+    zanvel::ClearStack();
+    SetText(QStringLiteral("3 と 5 を たす"));
+    QCOMPARE(ToolTipOver(8).split(u'\n').value(1), QStringLiteral("スタック [8]"));
   }
 
   // While a calculation runs the engine's state is its own: the tooltip names no stack then.
