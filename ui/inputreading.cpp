@@ -95,6 +95,8 @@ bool TInputReading::eventFilter(QObject* watched, QEvent* event) {
           stackLine_ = StackAfter(text, s.end);
           stackRevision_ = revision_;
           stackEnd_ = s.end;
+          // Spoken as the window's other notes are, once for each word the pointer rests on.
+          Announce(window_, stackLine_);
         }
         tip.insert(lineEnd < 0 ? tip.size() : lineEnd, QStringLiteral("\n") + stackLine_);
         break;

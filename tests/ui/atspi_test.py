@@ -151,6 +151,24 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual(line.getChildAtIndex(0).getRole(), pyatspi.ROLE_NOTIFICATION)
         self.assertEqual(line.getChildAtIndex(0).name, "答え 7")
 
+    def test_the_stack_at_a_word_is_spoken(self):
+        """The pointer resting on a word: the tooltip's stack line is said, as the window's
+        other notes are, in the status line's notification."""
+        sentence = "3 と 4 を たす"
+        self.input.queryEditableText().setTextContents(sentence)
+        wait_for("the sentence in the input box", lambda: text_of(self.input) == sentence)
+        # The pointer moved onto the 4, then rests there.
+        x, y, w, h = self.input.queryText().getCharacterExtents(4, pyatspi.DESKTOP_COORDS)
+        pyatspi.Registry.generateMouseEvent(x + w // 2 + 40, y + h // 2 + 40, "abs")
+        pump(0.2)
+        pyatspi.Registry.generateMouseEvent(x + w // 2, y + h // 2, "abs")
+        line = wait_for(
+            "the stack line said",
+            lambda: find(self.frame, pyatspi.ROLE_STATUS_BAR, "スタック [4 3]"),
+        )
+        self.assertEqual(line.getChildAtIndex(0).getRole(), pyatspi.ROLE_NOTIFICATION)
+        self.assertEqual(line.getChildAtIndex(0).name, "スタック [4 3]")
+
     def test_rows_are_focused_only_with_the_list(self):
         self.calculate("1 と 2")
         wait_for("two rows", lambda: self.list.childCount == 2)
