@@ -199,7 +199,7 @@ char ReadNumberChar(std::string_view& text) {
 
 std::optional<Extended> ReadNumberByText(std::string_view& text) {
   // The number text, kept between calls so its buffer is allocated once; one for each thread,
-  // since the window runs each calculation on a thread of its own.
+  // since the read-ahead's readers and the window's calculation read on threads of their own.
   thread_local std::string number;
   const Extended sign = TakeSign(text);
   TextSink sink(number);

@@ -27,7 +27,8 @@ char ReadNumberChar(std::string_view& text);
 std::optional<Extended> ReadNumberValue(std::string_view& text);
 
 // The same reading through an ASCII number text converted by StrToFloat; removes exactly what
-// ReadNumberValue removes and gives the same value. Kept as the reference for tests.
+// ReadNumberValue removes and gives the same value. ReadNumberValue's own path for the numbers
+// its digits cannot give exactly, and, over every number, what the tests hold it to.
 std::optional<Extended> ReadNumberByText(std::string_view& text);
 
 // Remove one number from the front and push its value, or report a malformed number. Called

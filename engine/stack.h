@@ -24,7 +24,8 @@ bool ErrorFlagSet();
 // left is freed. Unlike ClearStack it leaves ErrorFlag as it is.
 void StartEmptyStack();
 
-// Put v above the current top. Never fails.
+// Put v above the current top. Out of memory for the chunk it needs: throws std::bad_alloc
+// and leaves the stack as it was (v is not pushed).
 void PushValue(Extended v);
 
 // Pop the top value into v and clear ErrorFlag. On an empty stack: show "スタックが空です", set
