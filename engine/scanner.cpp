@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "engine/generated/keywords_cp932.h"
 #include "engine/internal/evaluate.h"
 #include "engine/internal/keywords.h"
 #include "engine/internal/number.h"
@@ -20,8 +21,50 @@ constexpr std::string_view kOpenBraceWide = "\x81\x6F";  // ｛
 constexpr std::string_view kCloseBrace = "}";
 constexpr std::string_view kCloseBraceWide = "\x81\x70";  // ｝
 
-bool StartsComment(std::string_view text) {
+constexpr bool StartsComment(std::string_view text) {
   return text.starts_with(kOpenBrace) || text.starts_with(kOpenBraceWide);
+}
+
+constexpr bool StartsNumber(std::string_view text) {
+  if (text.empty()) return false;
+  if (detail::SignLength(text) > 0) return true;
+  // A digit of either width; ReadNumberChar takes a copy.
+  const char c = detail::ReadNumberChar(text);
+  return c >= '0' && c <= '9';
+}
+
+// The first-byte table from the rules above and the vocabulary: a byte's class is what a
+// comment or a number makes of every text of two bytes that it begins (no rule looks further
+// to begin a token) and of the byte alone, and whether a word begins with it.
+constexpr std::array<detail::FirstByte, 256> FirstBytes() {
+  using detail::FirstByte;
+  std::array<bool, 256> beginsWord{};
+  for (const std::string_view keyword : generated::kKeywordsCp932) {
+    if (!keyword.empty()) beginsWord[static_cast<unsigned char>(keyword[0])] = true;
+  }
+  std::array<FirstByte, 256> first{};
+  for (unsigned b = 0; b < 0x100; ++b) {
+    const char pair[2] = {static_cast<char>(b), 0};
+    bool number = StartsNumber(std::string_view(pair, 1));
+    bool some = number || StartsComment(std::string_view(pair, 1));
+    bool all = number;
+    for (unsigned second = 0; second < 0x100; ++second) {
+      const char text[2] = {static_cast<char>(b), static_cast<char>(second)};
+      const std::string_view two(text, 2);
+      const bool n = StartsNumber(two);
+      some = some || n || StartsComment(two);
+      all = all && n;
+    }
+    if (all)
+      first[b] = FirstByte::Number;
+    else if (some)
+      first[b] = FirstByte::More;
+    else if (!IsLeadByte(static_cast<unsigned char>(b)) && !beginsWord[b])
+      first[b] = FirstByte::DroppedByte;
+    else
+      first[b] = FirstByte::WordOrDropped;
+  }
+  return first;
 }
 
 // Whether the front character begins no comment, number or word whatever follows it, so that
@@ -90,6 +133,8 @@ Token CommentToken(std::string_view text) {
 }  // namespace
 
 namespace detail {
+
+constinit const std::array<FirstByte, 256> kFirstByte = FirstBytes();
 
 Token NumberToken(std::string_view text) {
   std::string_view rest = text;
@@ -169,11 +214,7 @@ std::string_view TakeChar(std::string_view& text) {
 }
 
 bool IsNumberStart(std::string_view text) {
-  if (text.empty()) return false;
-  if (detail::SignLength(text) > 0) return true;
-  // A digit of either width; ReadNumberChar takes a copy.
-  const char c = detail::ReadNumberChar(text);
-  return c >= '0' && c <= '9';
+  return StartsNumber(text);
 }
 
 void SkipChar(std::string_view& text) {

@@ -38,21 +38,13 @@ struct Token {
 
 namespace detail {
 
-// What the first byte of a text says of its token: always a number (an ASCII digit or "-"),
-// always one dropped byte (any other ASCII byte but "{": no word begins with ASCII), a word or
-// a dropped character (the bytes that begin no comment and no number: all but "{" and the
-// lead bytes of "｛", "－" and the full-width digits, 81 and 82), or more is to be looked at.
+// What the first byte of a text says of its token: always a number, always one dropped byte
+// (a byte that is no lead byte and begins no comment, number or word), a word or a dropped
+// character (a byte that begins no comment and no number whatever follows it), or more is to
+// be looked at. Derived when the engine is compiled (engine/scanner.cpp) from the comment and
+// number rules and the vocabulary themselves, so that a change to those changes it too.
 enum class FirstByte : std::uint8_t { More, Number, DroppedByte, WordOrDropped };
-inline constexpr std::array<FirstByte, 256> kFirstByte = [] {
-  std::array<FirstByte, 256> first{};
-  for (unsigned b = 0; b < 0x100; ++b)
-    first[b] = b < 0x80 ? FirstByte::DroppedByte : FirstByte::WordOrDropped;
-  first['{'] = first[0x81] = first[0x82] = FirstByte::More;
-  first['-'] = FirstByte::Number;
-  for (unsigned b = '0'; b <= '9'; ++b)
-    first[b] = FirstByte::Number;
-  return first;
-}();
+extern const std::array<FirstByte, 256> kFirstByte;
 
 Token NumberToken(std::string_view text);
 Token WordOrDroppedToken(std::string_view text);

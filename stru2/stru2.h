@@ -11,7 +11,7 @@ constexpr bool IsLeadByte(unsigned char b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
-inline bool IsLeadByte(char b) {
+constexpr bool IsLeadByte(char b) {
   return IsLeadByte(static_cast<unsigned char>(b));
 }
 

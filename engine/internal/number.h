@@ -1,5 +1,6 @@
-// The number reader's character rules, inline for the engine's scanners: the one definition
-// behind SignLength and ReadNumberChar (engine/number.h).
+// The number reader's character rules, inline (and constant-evaluable) for the engine's
+// scanners: the one definition behind SignLength and ReadNumberChar (engine/number.h), from
+// which the scanner's first-byte table is also derived.
 #pragma once
 
 #include <cstddef>
@@ -9,13 +10,13 @@
 
 namespace zanvel::detail {
 
-inline std::size_t SignLength(std::string_view text) {
+constexpr std::size_t SignLength(std::string_view text) {
   if (text.starts_with('-')) return 1;
   if (text.starts_with("\x81\x7C")) return 2;  // －
   return 0;
 }
 
-inline char ReadNumberChar(std::string_view& text) {
+constexpr char ReadNumberChar(std::string_view& text) {
   if (text.empty()) return '\0';
   const unsigned char first = static_cast<unsigned char>(text[0]);
   if (IsLeadByte(first)) {
