@@ -32,15 +32,15 @@ constexpr std::string_view kSpokenParticles = "wa:は e:へ o:を";
 
 // How a hint is found.
 enum class HintRule {
-  Attempt,          // an unread piece equal to one of the row's attempts
-  KanjiNumeral,     // an unread piece of the row's characters only
+  Attempt,          // an unread group equal to one of the row's attempts
+  KanjiNumeral,     // an unread group of the row's characters only
   Sign,             // a number that is only a minus sign
   SignAfterNumber,  // a negative number directly behind another number
   Exponent,         // an "E" between two numbers, without the sign that makes it an exponent
   Spelled,          // romaji or kana that spell a word (or a particle) written otherwise
   Near,             // kana or kanji one edit away from a word
   AfterWord,        // kana directly behind a word that are none of its endings
-  KanaNumeral,      // an unread piece of hiragana that spells numbers (じゅう, さん)
+  KanaNumeral,      // an unread group of hiragana that spells numbers (じゅう, さん)
   Harmless,         // quiet behind a value or a word: units and polite endings
 };
 constexpr int kHintRules = static_cast<int>(HintRule::Harmless) + 1;
@@ -129,9 +129,9 @@ constexpr LintRow kLints[] = {
      "--encoding で入力の文字コードを指定します"},
 };
 
-// Pieces longer than this (in bytes) get no hint: no word or attempt is nearly that long.
+// Groups longer than this (in bytes) get no hint: no word or attempt is nearly that long.
 constexpr std::size_t kLongestHinted = 32;
-// A piece has to be at least this many characters to be taken as a misspelt word.
+// A group has to be at least this many characters to be taken as a misspelt word.
 constexpr std::size_t kShortestNear = 3;
 
 std::vector<std::string_view> Split(std::string_view list) {
@@ -417,8 +417,8 @@ bool AllParticles(const Tables& t, std::string_view text) {
 
 // Units and polite endings, possibly among particles (「いくつですか」, 「円」), where a value
 // or a word stands somewhere before them.
-bool Harmless(const Tables& t, const Piece& piece, std::string_view core) {
-  if (!piece.afterValue || core.size() > kLongestHinted) return false;
+bool Harmless(const Tables& t, const DroppedGroup& group, std::string_view core) {
+  if (!group.afterValue || core.size() > kLongestHinted) return false;
   bool any = false;
   for (const std::string& h : t.harmless)
     any = any || core.find(h) != std::string_view::npos;
@@ -501,10 +501,10 @@ std::string SpelledOrNear(const Tables& t, std::string_view text, bool kana) {
   return {};
 }
 
-std::string LetterHint(const Tables& t, const Piece& piece) {
-  if (piece.text.size() > kLongestHinted) return {};
-  const std::string key = ToAsciiLower(piece.text);
-  if (key == "e" && piece.afterNumber && piece.beforeNumber) return FromRow(t, HintRule::Exponent);
+std::string LetterHint(const Tables& t, const DroppedGroup& group) {
+  if (group.text.size() > kLongestHinted) return {};
+  const std::string key = ToAsciiLower(group.text);
+  if (key == "e" && group.afterNumber && group.beforeNumber) return FromRow(t, HintRule::Exponent);
   if (const HintRow* row = FindAttempt(t, key)) return std::string(row->text);
   const std::string romaji = RomajiKey(key);
   for (const auto& [spelled, particle] : t.particleRomaji) {
@@ -527,17 +527,18 @@ std::string AfterWordHint(const Tables& t, OperationCode word, std::string_view 
   return Fill(t.generalAfterWord->text, KeywordUtf8(word), Cp932ToUtf8(kana));
 }
 
-void Add(PieceReading& r, std::size_t begin, std::size_t end, bool quiet, std::string hint = {}) {
+void Add(DroppedGroupReading& r, std::size_t begin, std::size_t end, bool quiet,
+         std::string hint = {}) {
   if (begin == end) return;
   r.parts[r.count++] = {begin, end, quiet, std::move(hint)};
 }
 
-PieceReading ReadHiragana(const Tables& t, const Piece& piece) {
-  PieceReading r;
-  const std::string_view text = piece.text;
+DroppedGroupReading ReadHiragana(const Tables& t, const DroppedGroup& group) {
+  DroppedGroupReading r;
+  const std::string_view text = group.text;
   std::size_t start = 0;
-  if (piece.afterWord != 0) {
-    for (const std::string& e : t.endings[piece.afterWord]) {  // longest first
+  if (group.afterWord != 0) {
+    for (const std::string& e : t.endings[group.afterWord]) {  // longest first
       if (text.starts_with(e)) {
         start = e.size();
         break;
@@ -547,7 +548,7 @@ PieceReading ReadHiragana(const Tables& t, const Piece& piece) {
   Add(r, 0, start, true);
   const std::string_view core = text.substr(start);
   if (core.empty()) return r;
-  if (core.size() <= kLongestHinted && (AllParticles(t, core) || Harmless(t, piece, core))) {
+  if (core.size() <= kLongestHinted && (AllParticles(t, core) || Harmless(t, group, core))) {
     Add(r, start, text.size(), true);
     return r;
   }
@@ -572,33 +573,33 @@ PieceReading ReadHiragana(const Tables& t, const Piece& piece) {
     }
   }
   std::string hint;
-  if (piece.afterWord != 0 && start == 0 && core.size() <= kLongestHinted) {
-    hint = AfterWordHint(t, piece.afterWord, core);
+  if (group.afterWord != 0 && start == 0 && core.size() <= kLongestHinted) {
+    hint = AfterWordHint(t, group.afterWord, core);
   }
   Add(r, start, text.size(), false, std::move(hint));
   return r;
 }
 
-std::string UnreadHint(const Tables& t, const Piece& piece) {
-  if (piece.text.size() > kLongestHinted) return {};
-  switch (piece.kind) {
+std::string UnreadHint(const Tables& t, const DroppedGroup& group) {
+  if (group.text.size() > kLongestHinted) return {};
+  switch (group.kind) {
     case CharClass::Letter:
-      return LetterHint(t, piece);
+      return LetterHint(t, group);
     case CharClass::Katakana:
-      if (const HintRow* row = FindAttempt(t, piece.text)) return std::string(row->text);
-      return SpelledOrNear(t, piece.text, true);
+      if (const HintRow* row = FindAttempt(t, group.text)) return std::string(row->text);
+      return SpelledOrNear(t, group.text, true);
     case CharClass::Kanji: {
-      const std::vector<unsigned> codes = Codes(piece.text);
+      const std::vector<unsigned> codes = Codes(group.text);
       const bool numerals = std::all_of(codes.begin(), codes.end(), [&](unsigned c) {
         return std::find(t.kanjiNumerals.begin(), t.kanjiNumerals.end(), c) !=
                t.kanjiNumerals.end();
       });
       if (numerals) return FromRow(t, HintRule::KanjiNumeral);
-      if (const HintRow* row = FindAttempt(t, piece.text)) return std::string(row->text);
-      return SpelledOrNear(t, piece.text, false);
+      if (const HintRow* row = FindAttempt(t, group.text)) return std::string(row->text);
+      return SpelledOrNear(t, group.text, false);
     }
     case CharClass::HalfWidthKana: {
-      const std::string kana = HalfWidthToHiragana(t, piece.text);
+      const std::string kana = HalfWidthToHiragana(t, group.text);
       for (const Attempt& a : t.attempts) {
         if (ToHiragana(a.text) == kana) return std::string(a.row->text);
       }
@@ -608,7 +609,7 @@ std::string UnreadHint(const Tables& t, const Piece& piece) {
       return SpelledOrNear(t, kana, true);
     }
     default:
-      if (const HintRow* row = FindAttempt(t, piece.text)) return std::string(row->text);
+      if (const HintRow* row = FindAttempt(t, group.text)) return std::string(row->text);
       return {};
   }
 }
@@ -623,20 +624,20 @@ CharClass ClassOf(std::string_view text) {
   return GetTables().ClassOfCp932(text);
 }
 
-PieceReading ReadPiece(const Piece& piece) {
-  if (piece.kind == CharClass::Space || piece.kind == CharClass::Punctuation) {
-    PieceReading r;
-    Add(r, 0, piece.text.size(), true);
+DroppedGroupReading ReadDroppedGroup(const DroppedGroup& group) {
+  if (group.kind == CharClass::Space || group.kind == CharClass::Punctuation) {
+    DroppedGroupReading r;
+    Add(r, 0, group.text.size(), true);
     return r;
   }
   const Tables& t = GetTables();
-  if (piece.kind == CharClass::Hiragana) return ReadHiragana(t, piece);
-  PieceReading r;
-  if (piece.kind == CharClass::Kanji && Harmless(t, piece, piece.text)) {
-    Add(r, 0, piece.text.size(), true);
+  if (group.kind == CharClass::Hiragana) return ReadHiragana(t, group);
+  DroppedGroupReading r;
+  if (group.kind == CharClass::Kanji && Harmless(t, group, group.text)) {
+    Add(r, 0, group.text.size(), true);
     return r;
   }
-  Add(r, 0, piece.text.size(), false, UnreadHint(t, piece));
+  Add(r, 0, group.text.size(), false, UnreadHint(t, group));
   return r;
 }
 

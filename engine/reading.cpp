@@ -56,11 +56,11 @@ struct SentenceReader::State {
   std::deque<Span> ready;  // spans found; only the last may still grow
   bool done = false;
 
-  // The piece of dropped text being gathered.
-  bool pieceOpen = false;
-  std::size_t pieceBegin = 0;
-  std::size_t pieceEnd = 0;
-  CharClass pieceKind = CharClass::Other;
+  // The group of dropped text being gathered.
+  bool groupOpen = false;
+  std::size_t groupBegin = 0;
+  std::size_t groupEnd = 0;
+  CharClass groupKind = CharClass::Other;
 
   // The last step that was no dropped character.
   StepKind lastKind = StepKind::Dropped;
@@ -75,24 +75,24 @@ struct SentenceReader::State {
     ready.push_back(std::move(span));
   }
 
-  void ClosePiece(bool beforeNumber) {
-    if (!pieceOpen) return;
-    pieceOpen = false;
-    Piece piece;
-    piece.text = all.substr(pieceBegin, pieceEnd - pieceBegin);
-    piece.kind = pieceKind;
-    const bool adjacent = lastEnd == pieceBegin && pieceBegin > 0;
-    if (adjacent && lastKind == StepKind::Keyword) piece.afterWord = lastCode;
-    piece.afterNumber = adjacent && lastKind == StepKind::Number;
-    piece.beforeNumber = beforeNumber;
-    piece.afterValue = lastKind == StepKind::Number || lastKind == StepKind::Keyword;
-    PieceReading reading = ReadPiece(piece);
+  void CloseGroup(bool beforeNumber) {
+    if (!groupOpen) return;
+    groupOpen = false;
+    DroppedGroup group;
+    group.text = all.substr(groupBegin, groupEnd - groupBegin);
+    group.kind = groupKind;
+    const bool adjacent = lastEnd == groupBegin && groupBegin > 0;
+    if (adjacent && lastKind == StepKind::Keyword) group.afterWord = lastCode;
+    group.afterNumber = adjacent && lastKind == StepKind::Number;
+    group.beforeNumber = beforeNumber;
+    group.afterValue = lastKind == StepKind::Number || lastKind == StepKind::Keyword;
+    DroppedGroupReading reading = ReadDroppedGroup(group);
     for (int i = 0; i < reading.count; ++i) {
-      PiecePart& part = reading.parts[i];
+      DroppedGroupPart& part = reading.parts[i];
       Span span;
       span.kind = part.quiet ? SpanKind::Quiet : SpanKind::Unread;
-      span.begin = pieceBegin + part.begin;
-      span.end = pieceBegin + part.end;
+      span.begin = groupBegin + part.begin;
+      span.end = groupBegin + part.end;
       span.hint = std::move(part.hint);
       Emit(std::move(span));
     }
@@ -102,21 +102,21 @@ struct SentenceReader::State {
     const CharClass kind = ClassOf(all.substr(step.begin, step.end - step.begin));
     const bool grows =
         kind != CharClass::Space && kind != CharClass::Punctuation && kind != CharClass::Other;
-    if (pieceOpen && grows && kind == pieceKind) {
-      pieceEnd = step.end;
+    if (groupOpen && grows && kind == groupKind) {
+      groupEnd = step.end;
       return;
     }
-    ClosePiece(false);
-    pieceOpen = true;
-    pieceBegin = step.begin;
-    pieceEnd = step.end;
-    pieceKind = kind;
+    CloseGroup(false);
+    groupOpen = true;
+    groupBegin = step.begin;
+    groupEnd = step.end;
+    groupKind = kind;
   }
 
   // One step of the loop, or the end of the text.
   void Advance() {
     if (rest.empty()) {
-      ClosePiece(false);
+      CloseGroup(false);
       done = true;
       return;
     }
@@ -125,7 +125,7 @@ struct SentenceReader::State {
       Dropped(step);
       return;
     }
-    ClosePiece(step.kind == StepKind::Number && pieceEnd == step.begin);
+    CloseGroup(step.kind == StepKind::Number && groupEnd == step.begin);
     Span span;
     span.begin = step.begin;
     span.end = step.end;
@@ -186,7 +186,7 @@ CharacterRole RoleOf(std::string_view cp932Character) {
   role.opensComment = OpensComment(cp932Character);
   role.closesComment = ClosesComment(cp932Character);
   if (RestartsAfter(cp932Character)) {
-    // Only a piece of quiet text that never grows: the spans behind it do not depend on it.
+    // Only a group of quiet text that never grows: the spans behind it do not depend on it.
     const CharClass kind = ClassOf(cp932Character);
     role.restarts = kind == CharClass::Space || kind == CharClass::Punctuation;
   }

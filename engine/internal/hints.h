@@ -1,5 +1,5 @@
-// Dropped text, a piece at a time: what of it is quiet, and the hints for the rest. For the
-// sentence reader and its tests.
+// Dropped text, a group of characters of one class at a time: what of it is quiet, and the hints
+// for the rest. For the sentence reader and its tests.
 #pragma once
 
 #include <array>
@@ -20,7 +20,7 @@ enum class CharClass {
   Letter,    // ASCII and full-width Latin letters
   Kanji,     // with 々 and 〇
   HalfWidthKana,
-  Other,  // anything else; every such character is a piece of its own
+  Other,  // anything else; every such character is a group of its own
 };
 
 // The class of the CP932 character at the front of a text that is not empty (a lone lead byte
@@ -28,7 +28,7 @@ enum class CharClass {
 CharClass ClassOf(std::string_view text);
 
 // A run of dropped characters of one class, with what stands directly around it.
-struct Piece {
+struct DroppedGroup {
   std::string_view text;  // CP932
   CharClass kind = CharClass::Other;
   OperationCode afterWord = 0;  // the word directly in front of it, or 0
@@ -37,22 +37,22 @@ struct Piece {
   bool afterValue = false;      // a number or a word somewhere in front of it
 };
 
-// One part of a piece: quiet, or unread with its hint (possibly empty).
-struct PiecePart {
-  std::size_t begin = 0;  // byte offsets within the piece
+// One part of a group: quiet, or unread with its hint (possibly empty).
+struct DroppedGroupPart {
+  std::size_t begin = 0;  // byte offsets within the group
   std::size_t end = 0;
   bool quiet = false;
   std::string hint;  // UTF-8
 };
 
-// A piece read: up to three parts in order (quiet particles or a verb's ending around an
-// unread core), covering the piece.
-struct PieceReading {
-  std::array<PiecePart, 3> parts;
+// A group read: up to three parts in order (quiet particles or a verb's ending around an
+// unread core), covering the group.
+struct DroppedGroupReading {
+  std::array<DroppedGroupPart, 3> parts;
   int count = 0;
 };
 
-PieceReading ReadPiece(const Piece& piece);
+DroppedGroupReading ReadDroppedGroup(const DroppedGroup& group);
 
 // The hint for what the number reader took: a minus sign with nothing behind it, or a negative
 // number written directly behind another number (「3-4」); empty otherwise.
