@@ -13,7 +13,9 @@ namespace zanvel {
 
 namespace {
 
-struct Step {
+// A step of the loop with where it stands in the text (EvaluationStep has its bytes instead)
+// and a number's value.
+struct PlacedStep {
   StepKind kind;
   std::size_t begin, end;
   std::optional<Extended> value;
@@ -21,7 +23,7 @@ struct Step {
 };
 
 // The scanner's next token at the front of `rest`, as a step of the loop.
-Step TakeStep(std::string_view all, std::string_view& rest) {
+PlacedStep TakePlacedStep(std::string_view all, std::string_view& rest) {
   const std::size_t begin = all.size() - rest.size();
   const Token token = NextToken(rest);
   rest.remove_prefix(token.size);
@@ -98,7 +100,7 @@ struct SentenceReader::State {
     }
   }
 
-  void Dropped(const Step& step) {
+  void Dropped(const PlacedStep& step) {
     const CharClass kind = ClassOf(all.substr(step.begin, step.end - step.begin));
     const bool grows =
         kind != CharClass::Space && kind != CharClass::Punctuation && kind != CharClass::Other;
@@ -120,7 +122,7 @@ struct SentenceReader::State {
       done = true;
       return;
     }
-    Step step = TakeStep(all, rest);
+    PlacedStep step = TakePlacedStep(all, rest);
     if (step.kind == StepKind::Dropped) {
       Dropped(step);
       return;
