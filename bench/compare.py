@@ -20,13 +20,13 @@ SECTION is any of columns, each-line, trace, start-up, window, harnesses (defaul
              without it; callgrind's instructions a value, traced and not, on smaller inputs
   start-up   zanvel-calc -e 1 and -e 「3 と 4 を たす」 against dc -e 1p and bc reading 「1」;
              callgrind's instructions of each
-  window     Zanvel's window (a build with the window, build-bench-window/) beside SpeedCrunch
+  window     Zanvel's window (build-bench-window/: the window and the benchmarks) beside SpeedCrunch
              and galculator, each driven from outside the same way (bench/compare_window.py):
              mapped, a long line pasted until idle, the memory it grew by, keys at the end
   harnesses  every other harness of bench/ with the same baseline, each run unpinned and then
              pinned (its whole process on the processor): window.py, reading_aid.py,
              huge_inputs.py, each_line_memory.py and, with a baseline, gbench.py on
-             engine_bench (a build with the window and the benchmarks, build-bench-harness/);
+             engine_bench (on build-bench-window/ and its baseline);
              their own tables are in the output, not in the table at the end
 
 Every section runs unpinned and pinned to one processor (--pin both), each program once a
@@ -37,7 +37,7 @@ processor time and the peak resident memory.
 
 The whole is done --runs times (2 by default), one run after the other; at the end one table
 gives every figure, each run's unpinned and pinned figure side by side. --quick sets small
-sizes and few rounds (about ten minutes in all, where the full sizes take hours).
+sizes and few rounds (20 minutes in all with a baseline, where the full sizes take hours).
 """
 import argparse
 import os
@@ -51,6 +51,7 @@ import compare_window  # noqa: E402
 
 ROOT = measuring.ROOT
 BUILD_OPTIONS = ["-DZANVEL_BUILD_UI=OFF", "-DZANVEL_BUILD_BENCH=OFF", "-DBUILD_TESTING=OFF"]
+WINDOW_OPTIONS = ["-DBUILD_TESTING=OFF", "-DZANVEL_BUILD_BENCH=ON"]  # as bench/window.py builds
 OUT = os.path.join(ROOT, "build-bench", "compare")
 PYTHON = "/usr/bin/python3"  # Debian's own interpreter, whatever a PATH puts first
 
@@ -391,18 +392,18 @@ def main():
     if args.baseline:
         base_calc = [os.path.join(measuring.baseline(args.baseline, BUILD_OPTIONS, "calc"), "cli",
                                   "zanvel-calc"), *args.calc_option]
+    # One tree with the window and the benchmarks (no tests) for the window and the other
+    # harnesses, and its baseline under the name and options bench/window.py gives its own.
+    window_tree = None
     windows = {}
+    if "window" in sections or "harnesses" in sections:
+        window_tree = measuring.build(ROOT, os.path.join(ROOT, "build-bench-window"),
+                                      WINDOW_OPTIONS)
     if "window" in sections:
-        window_options = ["-DZANVEL_BUILD_BENCH=OFF", "-DBUILD_TESTING=OFF"]
-        windows["zanvel"] = [os.path.join(measuring.build(
-            ROOT, os.path.join(ROOT, "build-bench-window"), window_options), "ui", "zanvel")]
+        windows["zanvel"] = [os.path.join(window_tree, "ui", "zanvel")]
         if args.baseline:
             windows["baseline zanvel"] = [os.path.join(measuring.baseline(
-                args.baseline, window_options, "window"), "ui", "zanvel")]
-    harness_tree = None
-    if "harnesses" in sections:
-        harness_tree = measuring.build(ROOT, os.path.join(ROOT, "build-bench-harness"),
-                                       ["-DBUILD_TESTING=OFF"])
+                args.baseline, WINDOW_OPTIONS, "window"), "ui", "zanvel")]
     os.makedirs(OUT, exist_ok=True)
     tools = {}
     for tool, libraries in (("gen", []), ("floor", []), ("touch", []), ("churn", []),
@@ -435,7 +436,7 @@ def main():
                 compare_window.run(args, OUT, tools["peer_window"], windows, cpu,
                                    lambda figure, value, cpu=cpu: record(figure, cpu, value))
             if "harnesses" in sections:
-                harnesses(args, harness_tree, cpu)
+                harnesses(args, window_tree, cpu)
         if run == 1 and "columns" in sections:
             counts(args, tools, calc, base_calc)
         if run == 1 and "trace" in sections and args.trace_callgrind_values:
