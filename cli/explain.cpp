@@ -97,8 +97,19 @@ std::size_t CountByte(std::string_view text, char byte) {
 
 }  // namespace
 
-void WrittenText::AddInput(std::string_view name, std::string_view cp932, std::size_t firstLine) {
+void WrittenText::AddInput(std::string_view name, std::string_view cp932, std::size_t firstLine,
+                           const std::vector<LostCharacter>* lost) {
   names_.emplace_back(name);
+  lostKnown_ = lostKnown_ && lost != nullptr;
+  if (lostKnown_) {
+    // Each place less the line breaks in front of it, behind the text joined so far.
+    std::size_t from = 0, joinedAt = joined_.size();
+    for (const LostCharacter& l : *lost) {
+      joinedAt += JoinedSize(cp932.substr(from, l.at - from));
+      from = l.at;
+      lost_.push_back({joinedAt, l.original});
+    }
+  }
   std::size_t number = firstLine - 1;
   const auto line = [&](std::string_view l) {
     lines_.push_back({joined_.size(), names_.size() - 1, ++number});
@@ -187,21 +198,32 @@ std::vector<PlacedWarning> TextWarnings(const WrittenText& text, bool eachLine,
   const auto add = [&](std::string_view part, std::size_t at, const LintContext& context) {
     for (Warning& w : FindWarnings(part, context)) {
       WrittenText::Places::Place p = places.PlaceAt(at + w.begin);
-      placed.push_back({std::move(p.name), p.line, p.column,
-                        Quoted(part.substr(w.begin, w.end - w.begin)), std::move(w.text),
+      placed.push_back({std::move(p.name), p.line, p.column, QuotedAt(part, w), std::move(w.text),
                         std::move(w.hint)});
     }
   };
   LintContext context;
   context.stop = stop;
   if (!eachLine) context.lineStarts.reserve(text.LineCount());
+  const std::vector<LostCharacter>* lost = text.Lost();
   if (eachLine) {
+    std::vector<LostCharacter> lineLost;  // the line's, in offsets of the line
+    auto nextLost = lost != nullptr ? lost->begin() : std::vector<LostCharacter>::const_iterator();
     for (std::size_t i = 0; i < text.LineCount(); ++i) {
       const std::string_view line = text.Line(i);
-      add(line, static_cast<std::size_t>(line.data() - text.Joined().data()), context);
+      const auto at = static_cast<std::size_t>(line.data() - text.Joined().data());
+      if (lost != nullptr) {
+        lineLost.clear();
+        for (; nextLost != lost->end() && nextLost->at < at + line.size(); ++nextLost) {
+          if (nextLost->at >= at) lineLost.push_back({nextLost->at - at, nextLost->original});
+        }
+        context.lost = &lineLost;
+      }
+      add(line, at, context);
     }
     return placed;
   }
+  context.lost = lost;
   for (std::size_t i = 1; i < text.LineCount(); ++i) {
     const std::size_t start = static_cast<std::size_t>(text.Line(i).data() - text.Joined().data());
     if (context.lineStarts.empty() || context.lineStarts.back() != start) {

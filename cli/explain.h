@@ -22,7 +22,12 @@ class WrittenText {
   // or LF byte). A line ends at LF, CR LF or a lone CR; the end of the input ends its last
   // line. `name` is shown in front of a line number when several inputs have names.
   // `firstLine`: the number of its first line.
-  void AddInput(std::string_view name, std::string_view cp932, std::size_t firstLine = 1);
+  // `lost`: where its conversion lost characters, in offsets of `cp932`; none: not known (the
+  // whole text's then not known either).
+  void AddInput(std::string_view name, std::string_view cp932, std::size_t firstLine = 1,
+                const std::vector<LostCharacter>* lost = nullptr);
+  // Where the conversions lost characters, in offsets of Joined(); null when not known.
+  const std::vector<LostCharacter>* Lost() const { return lostKnown_ ? &lost_ : nullptr; }
 
   std::string_view Joined() const { return joined_; }
   std::size_t LineCount() const { return lines_.size(); }
@@ -62,6 +67,8 @@ class WrittenText {
   std::string joined_;
   std::vector<LineStart> lines_;
   std::vector<std::string> names_;
+  std::vector<LostCharacter> lost_;
+  bool lostKnown_ = true;
 };
 
 // --explain: one line per span of the reading, "PLACE KIND "TEXT"" and the number's value,

@@ -400,15 +400,25 @@ void ReadInput(Source& source, const std::string& name, Block& block, std::strin
 WrittenText ReadWritten(const Options& options, const zanvel::Charset& charset, Source& source) {
   WrittenText text;
   const std::string mark = ByteOrderMark(charset);
+  // With where the conversion lost characters, where it says (UTF-8, and CP932 which loses
+  // none).
+  const auto addText = [&](const std::string& shown, std::string_view bytes) {
+    std::vector<zanvel::LostCharacter> lost;
+    if (charset.IsUtf8()) {
+      text.AddInput(shown, zanvel::Utf8ToCp932(bytes, lost), 1, &lost);
+    } else {
+      text.AddInput(shown, charset.ToCp932(bytes), 1, charset.IsCp932() ? &lost : nullptr);
+    }
+  };
   const auto add = [&](const std::string& name, const std::string& shown) {
     Block block;
     ReadInput(source, name, block, mark);
-    text.AddInput(shown, charset.ToCp932(block.View()));
+    addText(shown, block.View());
   };
   if (!options.expressions.empty()) {
     Block block;
     AppendExpressions(options, source, block);
-    text.AddInput("", charset.ToCp932(block.View()));
+    addText("", block.View());
   } else if (options.files.empty()) {
     add("-", "");
   }

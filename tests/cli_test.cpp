@@ -936,6 +936,25 @@ TEST(ZanvelCalcWarnings, StrictRefusesMisreadSentences) {
   EXPECT_EQ(json.status, 1);
   // A sentence read as meant is calculated as without --strict.
   EXPECT_EQ(Calc("--strict -e '5 の 階乗'").out, "120\n");
+  // A character the conversion lost, wherever it stands, as plain mode names it; a "?" of the
+  // text is none.
+  const struct {
+    const char* args;
+    const char* input;
+    const char* err;
+    int status;
+  } lost[] = {
+      {"--strict -e '3 と 4 を たすと✕'", "",
+       "zanvel-calc: 1:12: 文字コードにない文字です（読みません） \"✕\"\n", 1},
+      {"--strict --each-line", "1 2 たす\n3 ✕ 4\n",
+       "zanvel-calc: 2:3: 文字コードにない文字です（読みません） \"✕\"\n", 1},
+      {"--strict -e '3 と 4 を たす?'", "", "", 0},
+  };
+  for (const auto& c : lost) {
+    const Result r = Calc(c.args, c.input);
+    EXPECT_EQ(r.err, c.err) << c.args;
+    EXPECT_EQ(r.status, c.status) << c.args;
+  }
 }
 
 TEST(ZanvelCalcStrict, ReportsEveryUnreadSpanWithItsHintAndCalculatesNothing) {
