@@ -476,7 +476,7 @@ struct TraceWriter::State {
 
   // Take down a run of numbers and dropped characters: its text, the numbers' places and
   // values, and for a batch's first event the stack under them.
-  void AddRun(const NumberRun& run) {
+  void AddNumberSteps(const NumberSteps& run) {
     Batch& b = *current;
     const bool first = b.events.empty();
     Event& e = b.events.emplace_back();
@@ -640,12 +640,12 @@ void TraceWriter::OnFault(const EvaluationStep& step, FpFault fault) {
   Started().Add(step, false, fault);
 }
 
-bool TraceWriter::TakesNumberRuns() const {
+bool TraceWriter::TakesNumberSteps() const {
   return !flushSteps_;
 }
 
-void TraceWriter::OnNumberRun(const NumberRun& run) {
-  Started().AddRun(run);
+void TraceWriter::OnNumberSteps(const NumberSteps& run) {
+  Started().AddNumberSteps(run);
 }
 
 void TraceWriter::Finish() {

@@ -35,8 +35,8 @@ class TraceWriter : public EvaluationObserver {
   void OnStep(const EvaluationStep& step) override;
   void OnFault(const EvaluationStep& step, FpFault fault) override;
   // Runs are taken unless every step goes out at once.
-  bool TakesNumberRuns() const override;
-  void OnNumberRun(const NumberRun& run) override;
+  bool TakesNumberSteps() const override;
+  void OnNumberSteps(const NumberSteps& steps) override;
 
   // Write every step observed so far; called when the run has ended, before what follows the
   // trace. Throws WriteError.

@@ -277,7 +277,7 @@ struct Progress {
 
 bool ReadsAhead(std::size_t size) {
   EvaluationObserver* const observer = CurrentRun().Observer();
-  return (observer == nullptr || observer->TakesNumberRuns()) && !ErrorFlag &&
+  return (observer == nullptr || observer->TakesNumberSteps()) && !ErrorFlag &&
          size >= kReadAheadFrom;
 }
 
@@ -375,8 +375,9 @@ void EvaluateReadAhead(const WorkingText input, std::size_t& consumed) {
     EvaluationObserver* const observer = CurrentRun().Observer();
     const auto tell = [&](std::string_view before, std::size_t from) {
       if (observer == nullptr || before.data() == text.data()) return;
-      observer->OnNumberRun({Consumed(before, text), whole.data(), piece.values.data() + from,
-                             piece.begins.data() + from, piece.ends.data() + from, number - from});
+      observer->OnNumberSteps({Consumed(before, text), whole.data(), piece.values.data() + from,
+                               piece.begins.data() + from, piece.ends.data() + from,
+                               number - from});
     };
     // The numbers up to `before`, a block at a time, with a stop check between blocks; a stop
     // leaves the text where the last block pushed ends.

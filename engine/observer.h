@@ -29,7 +29,7 @@ struct EvaluationStep {
 // read its text ahead. `text` is what they removed; number i took the bytes from
 // base + begins[i] to base + ends[i] and pushed values[i]; between the numbers, each token
 // that NextToken finds (engine/scanner.h) was a Dropped step of its own.
-struct NumberRun {
+struct NumberSteps {
   std::string_view text;
   const char* base;
   const Extended* values;
@@ -46,11 +46,11 @@ class EvaluationObserver {
   // A keyword's operation raised a floating-point fault; the calculation ends after this.
   virtual void OnFault(const EvaluationStep& step, FpFault fault) = 0;
 
-  // Whether runs may be told through OnNumberRun instead of OnStep for each of their steps;
+  // Whether such steps in a row may be told through OnNumberSteps instead of OnStep for each;
   // only then does a large text's loop read ahead while it is observed.
-  virtual bool TakesNumberRuns() const { return false; }
-  // After a run's steps: the stack shows the effect of all of them.
-  virtual void OnNumberRun(const NumberRun& /*run*/) {}
+  virtual bool TakesNumberSteps() const { return false; }
+  // After such steps: the stack shows the effect of all of them.
+  virtual void OnNumberSteps(const NumberSteps& /*steps*/) {}
 };
 
 }  // namespace zanvel

@@ -43,7 +43,7 @@ class Writer : public zanvel::cli::TraceWriter {
   Writer(zanvel::cli::Output& out, bool json, bool flushSteps, const zanvel::Charset& charset,
          bool runs)
       : TraceWriter(out, json, flushSteps, charset), runs_(runs) {}
-  bool TakesNumberRuns() const override { return runs_ && TraceWriter::TakesNumberRuns(); }
+  bool TakesNumberSteps() const override { return runs_ && TraceWriter::TakesNumberSteps(); }
 
  private:
   bool runs_;

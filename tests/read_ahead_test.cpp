@@ -374,7 +374,7 @@ std::ostream& operator<<(std::ostream& os, const Step& s) {
 class StepRecorder : public EvaluationObserver {
  public:
   StepRecorder(std::string_view text, bool runs) : base_(text.data()), runs_(runs) {}
-  bool TakesNumberRuns() const override { return runs_; }
+  bool TakesNumberSteps() const override { return runs_; }
   void OnStep(const EvaluationStep& step) override {
     Step& s = Add(step.kind, step.consumed, step.code);
     if (step.kind == StepKind::Number && !ErrorFlagSet()) SetValue(s, StackTopValue());
@@ -382,7 +382,7 @@ class StepRecorder : public EvaluationObserver {
   void OnFault(const EvaluationStep& step, FpFault) override {
     Add(step.kind, step.consumed, step.code).fault = true;
   }
-  void OnNumberRun(const NumberRun& run) override {
+  void OnNumberSteps(const NumberSteps& run) override {
     ++runsTold;
     // The stack shows the whole run.
     if (run.count > 0 && ExtendedBits(StackTopValue()) != ExtendedBits(run.values[run.count - 1]))
@@ -498,8 +498,8 @@ TEST(ReadAhead, RunsToldAreThePassesSteps) {
 class FirstRunSeen : public StepRecorder {
  public:
   using StepRecorder::StepRecorder;
-  void OnNumberRun(const NumberRun& run) override {
-    StepRecorder::OnNumberRun(run);
+  void OnNumberSteps(const NumberSteps& run) override {
+    StepRecorder::OnNumberSteps(run);
     told.store(true);
   }
   std::atomic<bool> told{false};
