@@ -30,8 +30,8 @@
 #include "ui/MAIN.h"
 #include "ui/application.h"
 #include "ui/boxes.h"
+#include "ui/boxreadingaid.h"
 #include "ui/controls.h"
-#include "ui/inputreading.h"
 
 namespace {
 

@@ -29,10 +29,10 @@
 #include "ui/announce.h"
 #include "ui/application.h"
 #include "ui/boxes.h"
+#include "ui/boxreadingaid.h"
 #include "ui/calculation.h"
 #include "ui/controls.h"
 #include "ui/ime.h"
-#include "ui/inputreading.h"
 #include "ui/memo.h"
 #include "ui/stacklist.h"
 
@@ -105,7 +105,7 @@ void TFMain::CreatePanels() {
 
   // The rest of the client area.
   MCalcText = Named(new TMemo(this), "MCalcText");
-  reading_ = new TInputReading(MCalcText, this);
+  reading_ = new TBoxReadingAid(MCalcText, this);
   reading_->SetCalculating([this] { return Calculating(); });
   MCalcText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   MCalcText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

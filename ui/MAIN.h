@@ -17,7 +17,7 @@ class QTimer;
 namespace zanvel::ui {
 
 class TButton;
-class TInputReading;
+class TBoxReadingAid;
 class TStackListModel;
 
 class TFMain : public QWidget {
@@ -62,7 +62,7 @@ class TFMain : public QWidget {
   // The answer EAnswer holds: empty while it says that a calculation is running.
   const QString& Answer() const { return answer_; }
   // The reading aid of MCalcText: its colours, tooltips and hints.
-  TInputReading* Reading() const { return reading_; }
+  TBoxReadingAid* Reading() const { return reading_; }
   // Whether a calculation is running; Escape stops it.
   bool Calculating() const;
   void StopCalculation();
@@ -92,7 +92,7 @@ class TFMain : public QWidget {
   TCalculation* calculation_;
   StopKind stopKind_ = StopKind::None;
   QTimer* busyTimer_;
-  TInputReading* reading_;
+  TBoxReadingAid* reading_;
   bool busy_ = false;
   QString answer_;
   QString finishedAnswer_;  // the answer before the run now going, which 答えコピー copies

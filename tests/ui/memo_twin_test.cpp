@@ -29,10 +29,10 @@
 #include <vector>
 
 #include "tests/ui/uitest.h"
-#include "ui/inputreading.h"
+#include "ui/boxreadingaid.h"
 #include "ui/memo.h"
 
-using zanvel::ui::TInputReading;
+using zanvel::ui::TBoxReadingAid;
 using zanvel::ui::TMemo;
 
 namespace {
@@ -90,7 +90,7 @@ class Ours : public Box {
  public:
   explicit Ours(QWidget* parent) : memo_(new TMemo(parent)) {
     // The reading aid's colours, as in the window.
-    new TInputReading(memo_, parent);
+    new TBoxReadingAid(memo_, parent);
   }
   QAbstractScrollArea* Widget() const override { return memo_; }
   QString Text() const override { return memo_->toPlainText(); }

@@ -16,9 +16,9 @@
 #include "platform/message.h"
 #include "stru2/stru2.h"
 #include "tests/first_tries.h"
-#include "ui/readingaid.h"
+#include "ui/textreading.h"
 
-using zanvel::ui::TReadingAid;
+using zanvel::ui::TTextReading;
 
 namespace {
 
@@ -86,9 +86,9 @@ QStringList Tokens() {
 }
 
 // Every character of [from, to) as the aid reads it, against the reading of the whole text.
-void ExpectAgreement(TReadingAid& aid, const QString& text, const std::vector<Reading>& whole,
+void ExpectAgreement(TTextReading& aid, const QString& text, const std::vector<Reading>& whole,
                      qsizetype from, qsizetype to) {
-  const std::vector<TReadingAid::TextSpan> spans = aid.SpansOf(from, to);
+  const std::vector<TTextReading::TextSpan> spans = aid.SpansOf(from, to);
   for (qsizetype p = from; p < to; ++p) {
     if (text[p] == u'\n') continue;
     const auto it = std::find_if(spans.begin(), spans.end(),
@@ -122,7 +122,7 @@ class ReadingAidTest : public QObject {
       for (int i = random.bounded(60); i > 0; --i)
         text += tokens[random.bounded(tokens.size())];
       const std::vector<Reading> whole = WholeReading(text);
-      TReadingAid aid([&text] { return text; });
+      TTextReading aid([&text] { return text; });
       // From every position, each asked afresh (and once more with what was read before).
       for (qsizetype from = 0; from < text.size(); ++from) {
         const qsizetype to = from + 1 + random.bounded(text.size() - from);
@@ -141,7 +141,7 @@ class ReadingAidTest : public QObject {
       QString text;
       for (int i = random.bounded(40); i > 0; --i)
         text += tokens[random.bounded(tokens.size())];
-      TReadingAid aid([&text] { return text; });
+      TTextReading aid([&text] { return text; });
       for (int edit = 0; edit < 10; ++edit) {
         // Look at some of the text first, so that the aid has braces and readings to forget.
         if (!text.isEmpty()) aid.SpansOf(random.bounded(text.size()), text.size());
@@ -248,14 +248,14 @@ class ReadingAidTest : public QObject {
     QFETCH(QString, text);
     QFETCH(QString, over);
     QFETCH(QString, tip);
-    TReadingAid aid([&text] { return text; });
+    TTextReading aid([&text] { return text; });
     QCOMPARE(aid.ToolTipAt(text.indexOf(over)), tip);
     QCOMPARE(aid.ToolTipAt(text.indexOf(over) + over.size() - 1), tip);
   }
 
   void colourRangesFollowTheKinds() {
     const QString text = QStringLiteral("{注}3 + たす");
-    TReadingAid aid([&text] { return text; });
+    TTextReading aid([&text] { return text; });
     QPalette palette;
     palette.setColor(QPalette::Link, Qt::blue);
     palette.setColor(QPalette::LinkVisited, Qt::darkGreen);
@@ -309,8 +309,8 @@ class ReadingAidTest : public QObject {
     options.sink = [](std::string_view) {};
     const zanvel::RunOutcome run = zanvel::RunCalculation(lines, options);
     zanvel::ClearStack();
-    TReadingAid aid([&text] { return text; });
-    aid.MarkStop(TReadingAid::PositionOfJoined(text, run.consumed));
+    TTextReading aid([&text] { return text; });
+    aid.MarkStop(TTextReading::PositionOfJoined(text, run.consumed));
     QVERIFY(aid.Mark().has_value());
     QCOMPARE(text.mid(aid.Mark()->first, aid.Mark()->second - aid.Mark()->first), marked);
     QVERIFY(aid.ToolTipAt(aid.Mark()->first).endsWith(QStringLiteral("計算はここで止まりました")));
@@ -323,7 +323,7 @@ class ReadingAidTest : public QObject {
   void warningsAreUnderlinedLikeUnreadText() {
     QPalette palette;
     QString text = QStringLiteral("10-3");
-    TReadingAid aid([&text] { return text; });
+    TTextReading aid([&text] { return text; });
     QList<QTextLayout::FormatRange> ranges = aid.Colours(0, text.size(), palette);
     const auto waved = [](const QList<QTextLayout::FormatRange>& r) {
       QList<int> starts;
@@ -360,7 +360,7 @@ class ReadingAidTest : public QObject {
       // A session's second line, and bytes in the wrong set, never reach the box.
       if (!t.before.empty() || t.wrongSet) continue;
       const QString text = QString::fromStdString(t.sentence);
-      TReadingAid aid([&text] { return text; });
+      TTextReading aid([&text] { return text; });
       bool waved = false;
       for (const QTextLayout::FormatRange& f : aid.Colours(0, text.size(), palette))
         waved = waved || f.format.underlineStyle() == QTextCharFormat::WaveUnderline;
@@ -370,7 +370,7 @@ class ReadingAidTest : public QObject {
 
   void noteNamesTheUnreadTextOfARange() {
     const QString text = QStringLiteral("1 2 たす\n3 + 4 × 5\n答えは");
-    TReadingAid aid([&text] { return text; });
+    TTextReading aid([&text] { return text; });
     QCOMPARE(aid.UnreadNote(0, 7), QString());
     QCOMPARE(aid.UnreadNote(7, 17),
              QStringLiteral("読めない文字 「+」 (足し算は「たす」), 「×」 (掛け算は「かける」)"));
@@ -381,7 +381,7 @@ class ReadingAidTest : public QObject {
   // unread text and the warnings in the order of the text.
   void noteCountsWhatItLeavesOut() {
     const QString text = QStringLiteral("x 1 2 たす y 10-3 z w v");
-    TReadingAid aid([&text] { return text; });
+    TTextReading aid([&text] { return text; });
     const QString note = aid.UnreadNote(0, text.size());
     QVERIFY2(note.startsWith(QStringLiteral("読めない文字 「x」")), qPrintable(note));
     QVERIFY2(note.endsWith(QStringLiteral(" ほか 2 か所")), qPrintable(note));

@@ -12,10 +12,10 @@
 #include <optional>
 
 #include "tests/ui/uitest.h"
-#include "ui/inputreading.h"
+#include "ui/boxreadingaid.h"
 #include "ui/memo.h"
 
-using zanvel::ui::TInputReading;
+using zanvel::ui::TBoxReadingAid;
 using zanvel::ui::TMemo;
 
 namespace {
@@ -86,7 +86,7 @@ class ReadingColoursTest : public QObject {
     QFETCH(QPalette, palette);
     TMemo memo;
     memo.setPalette(palette);
-    auto* reading = new TInputReading(&memo, &memo);
+    auto* reading = new TBoxReadingAid(&memo, &memo);
     memo.resize(400, 100);
     const QString text = QStringLiteral("{注} 3 と 4 を たす 5 を ひく");
     memo.setPlainText(text);

@@ -12,8 +12,8 @@
 #include "tests/ui/uitest.h"
 #include "ui/MAIN.h"
 #include "ui/announce.h"
+#include "ui/boxreadingaid.h"
 #include "ui/controls.h"
-#include "ui/inputreading.h"
 #include "ui/memo.h"
 #include "ui/readable.h"
 
@@ -228,13 +228,13 @@ class ReadingWindowTest : public QObject {
     const QString before = zanvel::ui::LastAnnouncement(FMain);
     Type(FMain->MCalcText, QStringLiteral("3 + 4"));
     // Not while typing goes on.
-    QTest::qWait(zanvel::ui::TInputReading::kPauseMs / 2);
+    QTest::qWait(zanvel::ui::TBoxReadingAid::kPauseMs / 2);
     QCOMPARE(zanvel::ui::LastAnnouncement(FMain), before);
     QTRY_COMPARE(zanvel::ui::LastAnnouncement(FMain),
                  QStringLiteral("読めない文字 「+」 (足し算は「たす」)"));
     // Typing on, the same unread text is not said again; new unread text is.
     Type(FMain->MCalcText, QStringLiteral(" 5"));
-    QTest::qWait(zanvel::ui::TInputReading::kPauseMs * 2);
+    QTest::qWait(zanvel::ui::TBoxReadingAid::kPauseMs * 2);
     QCOMPARE(zanvel::ui::LastAnnouncement(FMain),
              QStringLiteral("読めない文字 「+」 (足し算は「たす」)"));
     Type(FMain->MCalcText, QStringLiteral(" * 2"));
@@ -249,7 +249,7 @@ class ReadingWindowTest : public QObject {
     SetText(QStringLiteral("3 + 4"));
     QVERIFY(!DrawnFormat(0, 1));
     QCOMPARE(RealToolTipOver(2), QString());
-    QTest::qWait(zanvel::ui::TInputReading::kPauseMs * 2);
+    QTest::qWait(zanvel::ui::TBoxReadingAid::kPauseMs * 2);
     QCOMPARE(zanvel::ui::LastAnnouncement(FMain), before);
   }
 };

@@ -18,11 +18,11 @@
 
 namespace zanvel::ui {
 
-class TReadingAid {
+class TTextReading {
  public:
   // The box's text, its lines joined by "\n" (the engine joins them with nothing between).
   using TextSource = std::function<QString()>;
-  explicit TReadingAid(TextSource text);
+  explicit TTextReading(TextSource text);
 
   // A span of the reading, in positions of the box's text.
   struct TextSpan {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <utility>
 
-#include "ui/readingaid.h"
+#include "ui/textreading.h"
 
 class QWidget;
 
@@ -17,7 +17,7 @@ namespace zanvel::ui {
 
 class TMemo;
 
-class TInputReading : public QObject {
+class TBoxReadingAid : public QObject {
   Q_OBJECT
 
  public:
@@ -27,7 +27,7 @@ class TInputReading : public QObject {
   static constexpr qsizetype kNear = 256;
 
   // Attached to the box for the box's life; `window` is where the hints are said.
-  TInputReading(TMemo* box, QWidget* window);
+  TBoxReadingAid(TMemo* box, QWidget* window);
 
   // On from the start; off, the box shows its text plain and says nothing (for measuring the
   // aid's cost side by side).
@@ -40,7 +40,7 @@ class TInputReading : public QObject {
   void RunStarted();
   void RunFailed(std::size_t consumed);
 
-  TReadingAid& Aid() { return aid_; }
+  TTextReading& Aid() { return aid_; }
 
   // Whether a calculation is going: the engine's state is its run's then, and the tooltip over
   // a number or a word names the stack after it only when none is.
@@ -55,7 +55,7 @@ class TInputReading : public QObject {
 
   TMemo* box_;
   QWidget* window_;
-  TReadingAid aid_;
+  TTextReading aid_;
   QTimer pause_;
   bool enabled_ = true;
   std::function<bool()> calculating_;

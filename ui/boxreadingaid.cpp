@@ -1,5 +1,5 @@
 // The reading aid attached to the input box.
-#include "ui/inputreading.h"
+#include "ui/boxreadingaid.h"
 
 #include <QEvent>
 #include <QHelpEvent>
@@ -12,16 +12,16 @@
 
 namespace zanvel::ui {
 
-TInputReading::TInputReading(TMemo* box, QWidget* window)
+TBoxReadingAid::TBoxReadingAid(TMemo* box, QWidget* window)
     : QObject(box), box_(box), window_(window), aid_([box] { return box->toPlainText(); }) {
   pause_.setSingleShot(true);
   pause_.setInterval(kPauseMs);
-  connect(&pause_, &QTimer::timeout, this, &TInputReading::SayHints);
+  connect(&pause_, &QTimer::timeout, this, &TBoxReadingAid::SayHints);
   connect(box_, &TMemo::contentsChange, this,
           [this](qsizetype from, qsizetype removed, qsizetype added) {
             changed_ = aid_.TextChanged(from, removed, added);
           });
-  connect(box_, &TMemo::textChanged, this, &TInputReading::TextChanged);
+  connect(box_, &TMemo::textChanged, this, &TBoxReadingAid::TextChanged);
   box_->installEventFilter(this);
   box_->viewport()->installEventFilter(this);
   box_->setColouring([this](qsizetype from, qsizetype to) {
@@ -29,13 +29,13 @@ TInputReading::TInputReading(TMemo* box, QWidget* window)
   });
 }
 
-void TInputReading::SetEnabled(bool enabled) {
+void TBoxReadingAid::SetEnabled(bool enabled) {
   enabled_ = enabled;
   pause_.stop();
   box_->recolour();
 }
 
-void TInputReading::TextChanged() {
+void TBoxReadingAid::TextChanged() {
   ++revision_;
   if (!enabled_) return;
   // What may read differently now: around the change, or all that follows a brace.
@@ -43,17 +43,17 @@ void TInputReading::TextChanged() {
   pause_.start();
 }
 
-void TInputReading::RunStarted() {
+void TBoxReadingAid::RunStarted() {
   runRevision_ = revision_;
 }
 
-void TInputReading::RunFailed(std::size_t consumed) {
+void TBoxReadingAid::RunFailed(std::size_t consumed) {
   if (!enabled_ || revision_ != runRevision_) return;
-  aid_.MarkStop(TReadingAid::PositionOfJoined(box_->toPlainText(), consumed));
+  aid_.MarkStop(TTextReading::PositionOfJoined(box_->toPlainText(), consumed));
   box_->recolour();
 }
 
-void TInputReading::SayHints() {
+void TBoxReadingAid::SayHints() {
   if (!box_->hasFocus()) return;
   const QString text = box_->toPlainText();
   const qsizetype caret = box_->cursorPosition();
@@ -72,7 +72,7 @@ void TInputReading::SayHints() {
   Announce(window_, note);
 }
 
-bool TInputReading::eventFilter(QObject* watched, QEvent* event) {
+bool TBoxReadingAid::eventFilter(QObject* watched, QEvent* event) {
   if (watched == box_ && event->type() == QEvent::PaletteChange) box_->recolour();
   if (watched == box_->viewport() && event->type() == QEvent::ToolTip && enabled_) {
     const auto* help = static_cast<QHelpEvent*>(event);
@@ -85,7 +85,7 @@ bool TInputReading::eventFilter(QObject* watched, QEvent* event) {
     QString tip = onCharacter ? aid_.ToolTipAt(at) : QString();
     if (!tip.isEmpty() && !(calculating_ && calculating_())) {
       // Over a number or a word: the stack as the text up to its end leaves it.
-      for (const TReadingAid::TextSpan& s : aid_.SpansOf(at, at + 1)) {
+      for (const TTextReading::TextSpan& s : aid_.SpansOf(at, at + 1)) {
         if (s.begin > at || at >= s.end) continue;
         if (s.kind != SpanKind::Number && s.kind != SpanKind::Word) break;
         // Right after the line that says what the box reads there, before any hint.

@@ -1,5 +1,5 @@
 // The reading aid: the sentence reader over parts of the input box's text.
-#include "ui/readingaid.h"
+#include "ui/textreading.h"
 
 #include <QTextCharFormat>
 #include <algorithm>
@@ -129,14 +129,14 @@ JoinedPart Join(const QString& text, qsizetype start, qsizetype end) {
 
 }  // namespace
 
-TReadingAid::TReadingAid(TextSource text) : source_(std::move(text)) {}
+TTextReading::TTextReading(TextSource text) : source_(std::move(text)) {}
 
-void TReadingAid::TextChanged() {
+void TTextReading::TextChanged() {
   TextChanged(0, scannedTo_, source_().size());
 }
 
-std::pair<qsizetype, qsizetype> TReadingAid::TextChanged(qsizetype from, qsizetype removed,
-                                                         qsizetype added) {
+std::pair<qsizetype, qsizetype> TTextReading::TextChanged(qsizetype from, qsizetype removed,
+                                                          qsizetype added) {
   const QString text = source_();
   const auto within = [&](qsizetype p) { return p >= from && p < from + removed; };
   // A brace that opened or closed a comment went, or a brace came: what follows may all read
@@ -179,7 +179,7 @@ std::pair<qsizetype, qsizetype> TReadingAid::TextChanged(qsizetype from, qsizety
   return {start, text.size()};
 }
 
-void TReadingAid::ScanBraces(const QString& text, qsizetype limit) {
+void TTextReading::ScanBraces(const QString& text, qsizetype limit) {
   limit = std::min(limit, text.size());
   const QChar* data = text.constData();
   for (qsizetype p = scannedTo_; p < limit; ++p) {
@@ -194,9 +194,9 @@ void TReadingAid::ScanBraces(const QString& text, qsizetype limit) {
   scannedTo_ = std::max(scannedTo_, limit);
 }
 
-std::optional<std::pair<qsizetype, qsizetype>> TReadingAid::CommentHolding(const QString& text,
-                                                                           qsizetype position,
-                                                                           qsizetype limit) {
+std::optional<std::pair<qsizetype, qsizetype>> TTextReading::CommentHolding(const QString& text,
+                                                                            qsizetype position,
+                                                                            qsizetype limit) {
   ScanBraces(text, std::max(position + 1, limit));
   const auto holding = std::upper_bound(
       comments_.begin(), comments_.end(), position,
@@ -214,7 +214,7 @@ std::optional<std::pair<qsizetype, qsizetype>> TReadingAid::CommentHolding(const
   return std::pair(openAt_, end);
 }
 
-qsizetype TReadingAid::RestartBefore(const QString& text, qsizetype position) {
+qsizetype TTextReading::RestartBefore(const QString& text, qsizetype position) {
   ScanBraces(text, position);
   // The end of the last comment before the position is a restart point.
   const auto after = std::upper_bound(
@@ -228,8 +228,8 @@ qsizetype TReadingAid::RestartBefore(const QString& text, qsizetype position) {
   return limit;
 }
 
-std::vector<TReadingAid::TextSpan> TReadingAid::Read(const QString& text, qsizetype start,
-                                                     qsizetype end) {
+std::vector<TTextReading::TextSpan> TTextReading::Read(const QString& text, qsizetype start,
+                                                       qsizetype end) {
   const JoinedPart part = Join(text, start, end);
   if (!part.whole) return {};
   const std::string& cp932 = part.cp932;
@@ -244,7 +244,7 @@ std::vector<TReadingAid::TextSpan> TReadingAid::Read(const QString& text, qsizet
   return spans;
 }
 
-std::vector<TReadingAid::TextSpan> TReadingAid::SpansOf(qsizetype from, qsizetype to) {
+std::vector<TTextReading::TextSpan> TTextReading::SpansOf(qsizetype from, qsizetype to) {
   if (from >= cachedFrom_ && to <= cachedTo_) return cached_;
   const QString text = source_();
   from = std::clamp<qsizetype>(from, 0, text.size());
@@ -269,7 +269,7 @@ std::vector<TReadingAid::TextSpan> TReadingAid::SpansOf(qsizetype from, qsizetyp
   return spans;
 }
 
-std::vector<TReadingAid::TextLint> TReadingAid::LintsOf(qsizetype from, qsizetype to) {
+std::vector<TTextReading::TextLint> TTextReading::LintsOf(qsizetype from, qsizetype to) {
   if (!lints_) {
     lints_.emplace();
     const QString text = source_();
@@ -294,8 +294,8 @@ std::vector<TReadingAid::TextLint> TReadingAid::LintsOf(qsizetype from, qsizetyp
   return meeting;
 }
 
-QList<QTextLayout::FormatRange> TReadingAid::Colours(qsizetype from, qsizetype to,
-                                                     const QPalette& palette) {
+QList<QTextLayout::FormatRange> TTextReading::Colours(qsizetype from, qsizetype to,
+                                                      const QPalette& palette) {
   QList<QTextLayout::FormatRange> ranges;
   const auto add = [&](qsizetype begin, qsizetype end, const QTextCharFormat& format) {
     begin = std::max(begin, from);
@@ -355,7 +355,7 @@ QList<QTextLayout::FormatRange> TReadingAid::Colours(qsizetype from, qsizetype t
   return ranges;
 }
 
-QString TReadingAid::ToolTipAt(qsizetype position) {
+QString TTextReading::ToolTipAt(qsizetype position) {
   for (const TextSpan& s : SpansOf(position, position + 1)) {
     if (s.begin > position || position >= s.end) continue;
     QString tip;
@@ -394,7 +394,7 @@ QString TReadingAid::ToolTipAt(qsizetype position) {
   return {};
 }
 
-QString TReadingAid::UnreadNote(qsizetype from, qsizetype to) {
+QString TTextReading::UnreadNote(qsizetype from, qsizetype to) {
   const QString text = source_();
   // The unread text and the warnings there, in the order of the text.
   struct Placed {
@@ -423,7 +423,7 @@ QString TReadingAid::UnreadNote(qsizetype from, qsizetype to) {
   return QString::fromStdString(WarningNote(parts));
 }
 
-void TReadingAid::MarkStop(qsizetype end) {
+void TTextReading::MarkStop(qsizetype end) {
   mark_.reset();
   for (const TextSpan& s : SpansOf(std::max<qsizetype>(0, end - 1), end)) {
     if (s.end == end && (s.kind == SpanKind::Word || s.kind == SpanKind::Number)) {
@@ -432,7 +432,7 @@ void TReadingAid::MarkStop(qsizetype end) {
   }
 }
 
-qsizetype TReadingAid::PositionOfJoined(const QString& text, std::size_t offset) {
+qsizetype TTextReading::PositionOfJoined(const QString& text, std::size_t offset) {
   // A piece at a time, so that a run that stopped early in a long text costs little.
   constexpr qsizetype kPiece = 65536;
   qsizetype position = 0;
