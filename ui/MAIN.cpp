@@ -316,10 +316,10 @@ void TFMain::BCalcClick() {
   busyTimer_->start();
   reading_->RunStarted();
   calculation_->Start(MCalcText->toPlainText(),
-                      [this](TCalculation::Outcome& outcome) { CalculationEnded(outcome); });
+                      [this](TCalculation::EndedRun& outcome) { CalculationEnded(outcome); });
 }
 
-void TFMain::CalculationEnded(TCalculation::Outcome& outcome) {
+void TFMain::CalculationEnded(TCalculation::EndedRun& outcome) {
   busyTimer_->stop();
   ShowBusy(false);
   const StopKind stopKind = std::exchange(stopKind_, StopKind::None);

@@ -107,7 +107,7 @@ class TFMain : public QWidget {
   // Say that a calculation is running (計算中… and a busy pointer), or no longer.
   void ShowBusy(bool busy);
   // What follows a run that the program did not abandon: the answer, the list, the focus.
-  void CalculationEnded(TCalculation::Outcome& outcome);
+  void CalculationEnded(TCalculation::EndedRun& outcome);
   // EAnswer's text from its start, with a tooltip when it does not fit.
   void ShowAnswerText(const QString& text);
   // What 答えコピー copies.

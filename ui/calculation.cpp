@@ -55,7 +55,7 @@ void TCalculation::Start(const QString& text, EndHandler ended) {
   finished_ = false;
   abandoned_ = false;
   messageWaiting_ = false;
-  outcome_ = Outcome();
+  outcome_ = EndedRun();
   ended_ = std::move(ended);
   thread_ = std::thread([this, text] {
     try {

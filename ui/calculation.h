@@ -26,7 +26,8 @@ class TCalculation : public QObject {
   Q_OBJECT
 
  public:
-  struct Outcome {
+  // What the window gets of a run that has ended: the engine's outcome and the rest.
+  struct EndedRun {
     RunOutcome run;                // what the engine's run gave (engine/run.h)
     std::exception_ptr exception;  // an exception other than the run's own outcomes
     // The stack's values, top first, as the run shows them (none after a fault or an
@@ -40,7 +41,7 @@ class TCalculation : public QObject {
   ~TCalculation() override;
 
   // What the window does with the outcome of a run, on the window's thread.
-  using EndHandler = std::function<void(Outcome&)>;
+  using EndHandler = std::function<void(EndedRun&)>;
 
   // Start a run of the input box's text and return to the caller's event loop; `ended` gets
   // the outcome there once the run has ended, also while a modal loop opened meanwhile (a box,
@@ -78,7 +79,7 @@ class TCalculation : public QObject {
 
   bool running_ = false;
   std::thread thread_;
-  Outcome outcome_;
+  EndedRun outcome_;
   EndHandler ended_;
   StopSource stop_;  // the running calculation's, reset as each run starts
   // The run's end and a message it hands over, told to the window's thread; the run waits for
