@@ -59,51 +59,51 @@ std::vector<Char> Chars(std::string_view text) {
   return chars;
 }
 
-// A piece of a line that is not broken, and the spaces before it, which a break drops.
-struct Piece {
+// A part of a line that is never broken, and the spaces before it, which a break drops.
+struct Unbreakable {
   std::size_t spaces = 0;
   std::string text;
   std::size_t columns = 0;
 };
 
-std::vector<Piece> Pieces(std::string_view line) {
+std::vector<Unbreakable> Unbreakables(std::string_view line) {
   const std::vector<Char> chars = Chars(line);
-  std::vector<Piece> pieces(1);
+  std::vector<Unbreakable> parts(1);
   for (std::size_t i = 0; i < chars.size(); ++i) {
     const Char& c = chars[i];
     if (c.code == U' ') {
-      if (!pieces.back().text.empty()) pieces.emplace_back();
-      ++pieces.back().spaces;
+      if (!parts.back().text.empty()) parts.emplace_back();
+      ++parts.back().spaces;
       continue;
     }
-    if (i > 0 && !pieces.back().text.empty()) {
+    if (i > 0 && !parts.back().text.empty()) {
       const Char& before = chars[i - 1];
       if ((before.columns == 2 || c.columns == 2) && !NoBreakBefore(c.code) &&
           !NoBreakAfter(before.code)) {
-        pieces.emplace_back();
+        parts.emplace_back();
       }
     }
-    pieces.back().text += c.bytes;
-    pieces.back().columns += c.columns;
+    parts.back().text += c.bytes;
+    parts.back().columns += c.columns;
   }
-  return pieces;
+  return parts;
 }
 
 std::string WrapLine(std::string_view line, std::size_t columns, std::size_t indent) {
   std::string out;
   std::size_t width = 0;
   bool first = true;  // the line's own indentation stays
-  for (const Piece& piece : Pieces(line)) {
-    if (!first && width + piece.spaces + piece.columns > columns) {
+  for (const Unbreakable& part : Unbreakables(line)) {
+    if (!first && width + part.spaces + part.columns > columns) {
       out += '\n';
       out.append(indent, ' ');
       width = indent;
     } else {
-      out.append(piece.spaces, ' ');
-      width += piece.spaces;
+      out.append(part.spaces, ' ');
+      width += part.spaces;
     }
-    out += piece.text;
-    width += piece.columns;
+    out += part.text;
+    width += part.columns;
     first = false;
   }
   return out;
