@@ -539,7 +539,7 @@ std::vector<PlacedWarning> LineWarnings(std::string_view cp932Line, std::string_
   std::size_t at = 0, column = 1;
   for (Warning& w : FindWarnings(cp932Line, context)) {
     for (; at < w.begin; ++column)
-      at += IsLeadByte(cp932Line[at]) && at + 1 < cp932Line.size() ? 2 : 1;
+      at += CharLength(cp932Line.substr(at));
     placed.push_back({std::string(name), lineNumber, column,
                       Quoted(cp932Line.substr(w.begin, w.end - w.begin)), std::move(w.text),
                       std::move(w.hint)});
