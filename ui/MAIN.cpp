@@ -188,15 +188,16 @@ void TFMain::CreatePopupMenu() {
   // left click would focus (the list, the answer box): the press gives such a control the
   // focus before the menu is asked for, so it is handed back at once. When the menu closes,
   // the focus is where it was before it opened.
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-    if (handingBackFocus_ || !(QGuiApplication::mouseButtons() & Qt::RightButton) ||
-        old == nullptr || now == nullptr || old->window() != this || now->window() != this) {
-      return;
-    }
-    handingBackFocus_ = true;
-    old->setFocus(Qt::OtherFocusReason);
-    handingBackFocus_ = false;
-  });
+  focusWatch_ =
+      connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (handingBackFocus_ || !(QGuiApplication::mouseButtons() & Qt::RightButton) ||
+            old == nullptr || now == nullptr || old->window() != this || now->window() != this) {
+          return;
+        }
+        handingBackFocus_ = true;
+        old->setFocus(Qt::OtherFocusReason);
+        handingBackFocus_ = false;
+      });
 }
 
 void TFMain::contextMenuEvent(QContextMenuEvent* event) {
@@ -262,6 +263,7 @@ void TFMain::ConnectHandlers() {
 }
 
 TFMain::~TFMain() {
+  disconnect(focusWatch_);
   FormDestroy();
 }
 

@@ -96,7 +96,10 @@ class TFMain : public QWidget {
   bool busy_ = false;
   QString answer_;
   QString finishedAnswer_;  // the answer before the run now going, which 答えコピー copies
-  bool handingBackFocus_ = false;   // a right click's focus is being given back
+  bool handingBackFocus_ = false;  // a right click's focus is being given back
+  // The application's focus changes, watched for the right click; ended before the window's
+  // own destruction, which moves the focus while the window is no longer a TFMain.
+  QMetaObject::Connection focusWatch_;
   bool firstEntryPending_ = false;  // the menu opened from the keyboard, no entry active yet
   void ActivateFirstEntry();
   // The constructor's three parts: the controls and their layout, the popup menu, the

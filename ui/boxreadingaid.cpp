@@ -13,7 +13,9 @@
 namespace zanvel::ui {
 
 TBoxReadingAid::TBoxReadingAid(TMemo* box, QWidget* window)
-    : QObject(box), box_(box), window_(window), aid_([box] { return box->toPlainText(); }) {
+    : QObject(box), box_(box), viewport_(box->viewport()), window_(window), aid_([box] {
+        return box->toPlainText();
+      }) {
   pause_.setSingleShot(true);
   pause_.setInterval(kPauseMs);
   connect(&pause_, &QTimer::timeout, this, &TBoxReadingAid::SayHints);
@@ -23,7 +25,7 @@ TBoxReadingAid::TBoxReadingAid(TMemo* box, QWidget* window)
           });
   connect(box_, &TMemo::textChanged, this, &TBoxReadingAid::TextChanged);
   box_->installEventFilter(this);
-  box_->viewport()->installEventFilter(this);
+  viewport_->installEventFilter(this);
   box_->setColouring([this](qsizetype from, qsizetype to) {
     return enabled_ ? aid_.Colours(from, to, box_->palette()) : QList<QTextLayout::FormatRange>();
   });
@@ -73,8 +75,11 @@ void TBoxReadingAid::SayHints() {
 }
 
 bool TBoxReadingAid::eventFilter(QObject* watched, QEvent* event) {
+  // Events come in also while the box is being destroyed, when it is no longer a TMemo: which
+  // object was watched is told by the pointers kept, and the box is touched only for the two
+  // events it has while alive.
   if (watched == box_ && event->type() == QEvent::PaletteChange) box_->recolour();
-  if (watched == box_->viewport() && event->type() == QEvent::ToolTip && enabled_) {
+  if (watched == viewport_ && event->type() == QEvent::ToolTip && enabled_) {
     const auto* help = static_cast<QHelpEvent*>(event);
     // The character under the pointer, not the caret position nearest to it.
     qsizetype at = box_->positionAt(help->pos());

@@ -54,6 +54,7 @@ class TBoxReadingAid : public QObject {
   void SayHints();
 
   TMemo* box_;
+  QWidget* viewport_;  // the box's, which it keeps for its life
   QWidget* window_;
   TTextReading aid_;
   QTimer pause_;
