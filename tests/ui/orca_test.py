@@ -42,12 +42,13 @@ MENU = ["答えコピー", "計算文コピー", "計算文貼り付け", "ﾍ�
 
 def run_orca_line_buffered():
     """Orca itself, in this process, with its debug file written line by line: Orca opens it
-    block-buffered, and it is ended with SIGKILL, so the file would lose its last lines."""
-    path = sys.argv[sys.argv.index("--debug-file") + 1]
+    block-buffered, and it is ended with SIGKILL, so the file would lose its last lines. Without
+    --debug-file, Orca as it is."""
+    path = sys.argv[sys.argv.index("--debug-file") + 1] if "--debug-file" in sys.argv else None
     real_open = builtins.open
 
     def line_buffered(file, mode="r", *args, **kwargs):
-        if file == path and "w" in mode:
+        if path is not None and file == path and "w" in mode:
             return real_open(file, mode, buffering=1, encoding="utf-8", errors="replace")
         return real_open(file, mode, *args, **kwargs)
 

@@ -12,8 +12,15 @@ QPlainTextEdit set up like it ("stock"), and on the stack list beside a stock li
 step the window announces a mark, and what Orca said before the mark is what the step was
 heard as. The two are compared step by step: what Orca says through its own messages ("Text
 unselected.", "selected", "Pasted contents from clipboard.") is in it, which Orca's debug log
-leaves out. Run it in an
-X session, as a user Mozc serves, on the accessibility bus with Fcitx running:
+leaves out.
+
+On a busy machine the window's forwarding of a key to the accessibility registry, which asks
+Orca whether it takes the key, may time out (Qt waits 100 ms, then hands the key to the box and
+writes "keyEventError"): Orca may then hear of the key only after the caret has moved, and read
+the move as one made by the key before (a character for a line). Such a play says nothing of
+the boxes: a scenario in which the window reported one is played again on both boxes, and that
+is said; a scenario that no play got through without fails. Run it in an X session, as a user
+Mozc serves, on the accessibility bus with Fcitx running:
 tests/ui/with-x-session.sh tests/ui/with-input-method-user.sh tests/ui/with-a11y-bus.sh
 tests/ui/with-fcitx.sh ...
 """
@@ -48,6 +55,10 @@ END = "\036"
 # Languages Orca may give the speech server: each needs a character set of its own in the
 # generic module, which would otherwise write Japanese as "?".
 LANGUAGES = ["en", "en-us", "en-gb", "ja", "ja-jp", "C"]
+# Plays of a scenario, when the window reports a key's forwarding timed out in the ones before.
+PLAYS = 4
+# What the window writes when the registry did not answer for a key in time.
+KEY_TIMED_OUT = "keyEventError"
 
 # The scenarios: a name, the text put in the box (the caret at its start), then the steps: real
 # keys (xdotool's names; "im KEYS" to the input method, one at a time). Before the steps End and
@@ -145,7 +156,10 @@ class OrcaTwinTest(unittest.TestCase):
                 raise AssertionError(f"{path} is missing (scripts/deps.sh installs it)")
         cls.home = tempfile.mkdtemp(prefix="zanvel-orca-twin.")
         cls.heard_file = os.path.join(cls.home, "heard.txt")
-        cls.log = os.path.join(cls.home, "orca-debug.txt")
+        # Orca's debug log only when it is kept: logging everything slows Orca's answer to
+        # each key, which the window waits for only 100 ms.
+        cls.log = (os.path.join(cls.home, "orca-debug.txt")
+                   if os.environ.get("ZANVEL_KEEP_ORCA_LOG") else None)
         cls.processes = []
         cls.outputs = {}  # process: the file of its output
         # One Orca a user: runs of the Orca tests by the same user wait for each other.
@@ -185,8 +199,8 @@ class OrcaTwinTest(unittest.TestCase):
                                                 "pronunciations": {}, "keybindings": {}}},
                        "pronunciations": {}, "keybindings": {}}, settings)
         cls.orca = cls.spawn(
-            ["/usr/bin/python3", ORCA_TEST, "--run-orca", "--user-prefs", prefs,
-             "--debug-file", cls.log],
+            ["/usr/bin/python3", ORCA_TEST, "--run-orca", "--user-prefs", prefs]
+            + (["--debug-file", cls.log] if cls.log else []),
             "orca-output.txt", env=env,
         )
         cls.wait("Orca to say it is on", lambda: "Screen reader on." in spoken(cls.heard_file))
@@ -199,7 +213,8 @@ class OrcaTwinTest(unittest.TestCase):
             "object:text-selection-changed", "focus:", "object:state-changed:focused",
             "object:state-changed:selected", "object:active-descendant-changed",
         )
-        cls.window = cls.spawn([PROGRAM, "--announce-input"], stdin=subprocess.PIPE, text=True)
+        cls.window = cls.spawn([PROGRAM, "--announce-input"], "window-output.txt",
+                               stdin=subprocess.PIPE, text=True)
         desktop = pyatspi.Registry.getDesktop(0)
         cls.app = cls.wait("the window on the accessibility bus",
                            lambda: application_of(desktop, cls.window))
@@ -257,6 +272,27 @@ class OrcaTwinTest(unittest.TestCase):
                                          + (f":\n{output}" if output else ""))
 
         return wait_until(what, predicate, timeout, alive)
+
+    @classmethod
+    def keys_timed_out(cls):
+        """How often the window has written that a key's forwarding to the registry timed out."""
+        with open(cls.outputs[cls.window], errors="replace") as output:
+            return output.read().count(KEY_TIMED_OUT)
+
+    def replayed(self, what, play):
+        """`play()`'s result from a play in which no key's forwarding timed out (the window
+        reports it before it hands the key on), played up to PLAYS times; None when none did.
+        Each play again is said on the standard error."""
+        for attempt in range(1, PLAYS + 1):
+            before = self.keys_timed_out()
+            result = play()
+            lost = self.keys_timed_out() - before
+            if not lost:
+                return result
+            print(f"{what}: the forwarding of {lost} key event(s) to the accessibility registry "
+                  f"timed out in play {attempt} of {PLAYS}"
+                  + (", played again on both" if attempt < PLAYS else ""), file=sys.stderr)
+        return None
 
     @classmethod
     def find(cls, role, name):
@@ -349,6 +385,7 @@ class OrcaTwinTest(unittest.TestCase):
         return [re.sub(rf"\b{name}\b", "BOX", u) for u in utterances]
 
     def play(self, name, text, steps):
+        """What Orca said at each step of the scenario on each box, by the box's name."""
         heard = {}
         for box, acc in self.boxes.items():
             self.focus(acc, f"the {box} box")
@@ -380,7 +417,11 @@ class OrcaTwinTest(unittest.TestCase):
         kept = set()
         table = []
         for name, text, steps in SCENARIOS:
-            heard = self.play(name, text, steps)
+            heard = self.replayed(name, lambda: self.play(name, text, steps))
+            if heard is None:
+                faults.append(f"{name}: not compared: the window's key events timed out on their "
+                              f"way to Orca in each of {PLAYS} plays")
+                continue
             for step, (ours, stock) in enumerate(zip(heard["ours"], heard["stock"])):
                 label = (["put in"] + steps)[step]
                 table.append(f"{name}, {label}: ours {ours!r}, stock {stock!r}")
@@ -400,7 +441,8 @@ class OrcaTwinTest(unittest.TestCase):
             print("\n".join(table), file=sys.stderr)
         self.assertFalse(faults, "\n" + "\n".join(faults))
 
-    def test_stack_rows_are_heard_as_in_the_stock_list(self):
+    def arrow_through_lists(self):
+        """What Orca said at each arrow through each list, by the list's name."""
         heard = {}
         for box, acc in self.lists.items():
             # A click gives the list the focus, at its first row; then the arrows move it.
@@ -418,6 +460,12 @@ class OrcaTwinTest(unittest.TestCase):
             for key in ["Down", "Down", "Up", "Up"]:
                 said.append(self.neutral(self.press(key, acc, f"the {box} list"), box))
             heard[box] = said
+        return heard
+
+    def test_stack_rows_are_heard_as_in_the_stock_list(self):
+        heard = self.replayed("the stack list", self.arrow_through_lists)
+        self.assertIsNotNone(heard, "the stack list not compared: the window's key events timed "
+                                    f"out on their way to Orca in each of {PLAYS} plays")
         if os.environ.get("ZANVEL_SHOW_HEARD"):
             print(f"stack list: ours {heard['ours']}, stock {heard['stock']}", file=sys.stderr)
         # Each row is read as the focus reaches it, by both.
