@@ -17,10 +17,11 @@ leaves out.
 On a busy machine the window's forwarding of a key to the accessibility registry, which asks
 Orca whether it takes the key, may time out (Qt waits 100 ms, then hands the key to the box and
 writes "keyEventError"): Orca may then hear of the key only after the caret has moved, and read
-the move as one made by the key before (a character for a line). Such a play says nothing of
-the boxes: a scenario in which the window reported one is played again on both boxes, and that
-is said; a scenario that no play got through without fails. Run it in an X session, as a user
-Mozc serves, on the accessibility bus with Fcitx running:
+the move as one made by the key before (a character for a line). Most such time-outs are
+harmless (Orca still hears the key first); one reported between a step's key press and the
+box's answer to it may not be: a scenario with such a step is played again on both boxes, and
+that is said; a scenario that no play got through without fails. Run it in an X session, as a
+user Mozc serves, on the accessibility bus with Fcitx running:
 tests/ui/with-x-session.sh tests/ui/with-input-method-user.sh tests/ui/with-a11y-bus.sh
 tests/ui/with-fcitx.sh ...
 """
@@ -55,7 +56,7 @@ END = "\036"
 # Languages Orca may give the speech server: each needs a character set of its own in the
 # generic module, which would otherwise write Japanese as "?".
 LANGUAGES = ["en", "en-us", "en-gb", "ja", "ja-jp", "C"]
-# Plays of a scenario, when the window reports a key's forwarding timed out in the ones before.
+# Plays of a scenario, when a step's key reached the box after a time-out in the ones before.
 PLAYS = 4
 # What the window writes when the registry did not answer for a key in time.
 KEY_TIMED_OUT = "keyEventError"
@@ -223,6 +224,7 @@ class OrcaTwinTest(unittest.TestCase):
         cls.boxes = {name: cls.find(pyatspi.ROLE_TEXT, name) for name in ("ours", "stock")}
         cls.lists = {name: cls.find(pyatspi.ROLE_LIST, name + " list") for name in ("ours", "stock")}
         cls.marks = 0
+        cls.late_keys = 0  # steps whose key the window handed on after a time-out
         cls.heard()  # what Orca said as it started and met the window
 
     @classmethod
@@ -280,17 +282,17 @@ class OrcaTwinTest(unittest.TestCase):
             return output.read().count(KEY_TIMED_OUT)
 
     def replayed(self, what, play):
-        """`play()`'s result from a play in which no key's forwarding timed out (the window
-        reports it before it hands the key on), played up to PLAYS times; None when none did.
-        Each play again is said on the standard error."""
+        """`play()`'s result from a play in which no step's key reached the box after a
+        time-out (see press), played up to PLAYS times; None when none did. Each play again is
+        said on the standard error."""
         for attempt in range(1, PLAYS + 1):
-            before = self.keys_timed_out()
+            before = type(self).late_keys
             result = play()
-            lost = self.keys_timed_out() - before
-            if not lost:
+            late = type(self).late_keys - before
+            if not late:
                 return result
-            print(f"{what}: the forwarding of {lost} key event(s) to the accessibility registry "
-                  f"timed out in play {attempt} of {PLAYS}"
+            print(f"{what}: in {late} step(s) the key reached the box after its forwarding to "
+                  f"the accessibility registry timed out, in play {attempt} of {PLAYS}"
                   + (", played again on both" if attempt < PLAYS else ""), file=sys.stderr)
         return None
 
@@ -331,13 +333,18 @@ class OrcaTwinTest(unittest.TestCase):
         then), then the mark. With `settle`, the mark waits until the box's events have ended,
         for an input method that answers the key in more than one message. A chord's modifiers
         are released only after the mark, since Orca takes the modifiers of the last key it has
-        heard of for those of the key that moved the caret."""
+        heard of for those of the key that moved the caret. A time-out the window reports
+        before the box's first event may have handed the key to the box before Orca heard of it
+        (it hands every key it holds on then): the step counts in `late_keys`."""
         *modifiers, name = key.split("+")
         sources = [acc] + [acc.getChildAtIndex(i) for i in range(acc.childCount)]  # a list's rows
         start = len(self.events)
+        timed_out = self.keys_timed_out()
         subprocess.run(["xdotool", "keydown", key], check=True)
         subprocess.run(["xdotool", "keyup", name], check=True)
         self.wait(f"an event of {what} after {key}", lambda: self.events_since(start, sources))
+        if self.keys_timed_out() > timed_out:
+            type(self).late_keys += 1
         if settle:
             self.settle(f"{what} after {key}", lambda: len(self.events_since(start, sources)))
         heard = self.heard()
