@@ -531,18 +531,19 @@ FoundWarnings JoinFindingWarnings(char* text, const std::vector<InputExtent>& in
 
 std::vector<PlacedWarning> LineWarnings(std::string_view cp932Line, std::string_view name,
                                         std::size_t lineNumber, std::size_t stackDepth,
-                                        const StopSource* stop) {
+                                        const StopSource* stop,
+                                        const std::vector<LostCharacter>* lost) {
   std::vector<PlacedWarning> placed;
   LintContext context;
   context.stackDepth = stackDepth;
   context.stop = stop;
+  context.lost = lost;
   std::size_t at = 0, column = 1;
   for (Warning& w : FindWarnings(cp932Line, context)) {
     for (; at < w.begin; ++column)
       at += CharLength(cp932Line.substr(at));
-    placed.push_back({std::string(name), lineNumber, column,
-                      Quoted(cp932Line.substr(w.begin, w.end - w.begin)), std::move(w.text),
-                      std::move(w.hint)});
+    placed.push_back({std::string(name), lineNumber, column, QuotedAt(cp932Line, w),
+                      std::move(w.text), std::move(w.hint)});
   }
   return placed;
 }

@@ -128,11 +128,13 @@ FoundWarnings JoinFindingWarnings(char* text, const std::vector<InputExtent>& in
 std::size_t JoinedSize(std::string_view text);
 
 // The warnings of one line of CP932 text calculated on its own, on a stack that holds
-// `stackDepth` values when it starts; `name` and `lineNumber` place them. `stop`: as for
+// `stackDepth` values when it starts; `name` and `lineNumber` place them. `lost`: where its
+// conversion lost characters, in offsets of the line (none: not known). `stop`: as for
 // TextWarnings.
 std::vector<PlacedWarning> LineWarnings(std::string_view cp932Line, std::string_view name,
                                         std::size_t lineNumber, std::size_t stackDepth = 0,
-                                        const StopSource* stop = nullptr);
+                                        const StopSource* stop = nullptr,
+                                        const std::vector<LostCharacter>* lost = nullptr);
 
 // The interactive mode's note after a line (UTF-8): 「読めない文字 "+" (足し算は「たす」)」 and
 // the other warnings, or empty when there are none. `stackDepth`: the values the earlier lines

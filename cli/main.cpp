@@ -519,15 +519,35 @@ class LineFeeder {
 
 // Runs the calculations of the lines in CP932 text, fed piece by piece; with `last`, the
 // unfinished rest is a line too. `name`: the input's, where warnings name it.
+// The lost characters of `lost` (in offsets of `text`) that lie in `line`, a part of `text`, in
+// offsets of the line; none when not known.
+std::optional<std::vector<zanvel::LostCharacter>> LostIn(
+    std::string_view text, std::string_view line, const std::vector<zanvel::LostCharacter>* lost) {
+  if (lost == nullptr) return std::nullopt;
+  const auto from = static_cast<std::size_t>(line.data() - text.data());
+  std::vector<zanvel::LostCharacter> in;
+  for (const zanvel::LostCharacter& l : *lost) {
+    if (l.at >= from && l.at < from + line.size()) in.push_back({l.at - from, l.original});
+  }
+  return in;
+}
+
 class LineRunner {
  public:
   explicit LineRunner(Calculator& calculator) : calculator_(calculator) {}
 
-  void Run(std::string_view text, bool last, std::string_view name = {}) {
+  // `lost`: where the conversion lost characters in `text`, in its offsets; null: not known.
+  void Run(std::string_view text, bool last, std::string_view name = {},
+           const std::vector<zanvel::LostCharacter>* lost = nullptr) {
     feeder_.Feed(text, last, [&](std::string_view l, std::size_t number) {
+      // Kept until the run below has searched the line.
+      std::optional<std::vector<zanvel::LostCharacter>> lineLost;
       if (calculator_.WantsWarnings()) {
+        lineLost = LostIn(text, l, lost);
         calculator_.Warn(
-            [&](const zanvel::StopSource* stop) { return LineWarnings(l, name, number, 0, stop); },
+            [&](const zanvel::StopSource* stop) {
+              return LineWarnings(l, name, number, 0, stop, lineLost ? &*lineLost : nullptr);
+            },
             number);
       }
       if (calculator_.Run(l) == kExitStopped) stopped_ = true;
@@ -541,9 +561,10 @@ class LineRunner {
   bool stopped_ = false;
 };
 
-// The text of one input (a file or "-") in CP932 as it arrives: `text(cp932, last)` gets every
-// piece that ends in a line break, and the rest at the end. What is held is the longest line,
-// not the input.
+// The text of one input (a file or "-") in CP932 as it arrives: `text(cp932, last, lost)` gets
+// every piece that ends in a line break, and the rest at the end, with where the conversion
+// lost characters in it (offsets of the piece; null where not known). What is held is the
+// longest line, not the input.
 template <class F>
 void StreamInput(const std::string& name, const zanvel::Charset& charset, Source& source,
                  Output& out, F&& text) {
@@ -556,6 +577,10 @@ void StreamInput(const std::string& name, const zanvel::Charset& charset, Source
     std::string start;  // the first bytes, until they tell whether they are the mark
     Block piece;
     std::string pending;  // the CP932 text of lines not yet handed on
+    // Where its conversion lost characters, in offsets of `pending`: known for UTF-8 and CP932.
+    const bool lostKnown = charset.IsUtf8() || charset.IsCp932();
+    std::vector<zanvel::LostCharacter> lost;
+    std::vector<zanvel::LostCharacter>* const reported = lostKnown ? &lost : nullptr;
     bool ended = false;
     while (!ended) {
       piece.Shrink(0);
@@ -568,7 +593,7 @@ void StreamInput(const std::string& name, const zanvel::Charset& charset, Source
         bytes = std::string_view(start).substr(start.starts_with(mark) ? mark.size() : 0);
       }
       const std::size_t searched = pending.size();
-      decoder.Feed(bytes, pending);
+      decoder.Feed(bytes, pending, reported);
       if (!mark.empty()) {
         start.clear();
         mark.clear();
@@ -577,12 +602,18 @@ void StreamInput(const std::string& name, const zanvel::Charset& charset, Source
       const std::size_t lastBreak = std::string_view(pending).substr(searched).find_last_of("\r\n");
       if (lastBreak == std::string_view::npos) continue;
       const std::size_t end = searched + lastBreak + 1;
-      text(std::string_view(pending).substr(0, end), false);
+      text(std::string_view(pending).substr(0, end), false, reported);
       out.Flush();
       pending.erase(0, end);
+      // Those behind go with their text, the rest move with it.
+      const auto kept = std::find_if(lost.begin(), lost.end(),
+                                     [end](const zanvel::LostCharacter& l) { return l.at >= end; });
+      lost.erase(lost.begin(), kept);
+      for (zanvel::LostCharacter& l : lost)
+        l.at -= end;
     }
-    decoder.Finish(pending);
-    text(std::string_view(pending), true);  // the end of a file ends its last line
+    decoder.Finish(pending, reported);
+    text(std::string_view(pending), true, reported);  // the end of a file ends its last line
   } catch (...) {
     if (fd != STDIN_FILENO) ::close(fd);
     throw;
@@ -594,9 +625,11 @@ void StreamInput(const std::string& name, const zanvel::Charset& charset, Source
 // come.
 void RunLinesOf(const std::string& name, const zanvel::Charset& charset, LineRunner& runner,
                 Source& source, Output& out) {
-  StreamInput(name, charset, source, out, [&](std::string_view text, bool last) {
-    runner.Run(text, last, name == "-" ? "" : name);
-  });
+  StreamInput(
+      name, charset, source, out,
+      [&](std::string_view text, bool last, const std::vector<zanvel::LostCharacter>* lost) {
+        runner.Run(text, last, name == "-" ? "" : name, lost);
+      });
 }
 
 // `charset`: that of the -e texts, or of the files and standard input.
@@ -606,7 +639,12 @@ int RunEachLine(const Options& options, const zanvel::Charset& charset, Calculat
   if (!options.expressions.empty()) {
     Block block;
     AppendExpressions(options, source, block);
-    runner.Run(charset.ToCp932(block.View()), true);
+    std::vector<zanvel::LostCharacter> lost;
+    if (charset.IsUtf8()) {
+      runner.Run(zanvel::Utf8ToCp932(block.View(), lost), true, {}, &lost);
+    } else {
+      runner.Run(charset.ToCp932(block.View()), true, {}, charset.IsCp932() ? &lost : nullptr);
+    }
     return runner.Status();
   }
   if (options.files.empty()) RunLinesOf("-", charset, runner, source, out);
@@ -622,21 +660,26 @@ int RunReadEachLine(const Options& options, const zanvel::Charset& charset,
                     Output& out) {
   LineFeeder feeder;
   int status = 0;
-  StreamInput("-", charset, source, out, [&](std::string_view text, bool last) {
-    feeder.Feed(text, last, [&](std::string_view line, std::size_t number) {
-      if (options.explain) {
-        WrittenText written;
-        written.AddInput("", line, number);
-        WriteExplanation(written, true, ColourWanted(), locale, out);
-        out.Flush();
-        return;
-      }
-      calculator.Warn(
-          [&](const zanvel::StopSource* stop) { return LineWarnings(line, "", number, 0, stop); });
-      if (calculator.Run(line) == kExitStopped) status = kExitStopped;
-      if (calculator.TakeRefused() && status == 0) status = kExitMessage;
-    });
-  });
+  StreamInput(
+      "-", charset, source, out,
+      [&](std::string_view text, bool last, const std::vector<zanvel::LostCharacter>* lost) {
+        feeder.Feed(text, last, [&](std::string_view line, std::size_t number) {
+          if (options.explain) {
+            WrittenText written;
+            written.AddInput("", line, number);
+            WriteExplanation(written, true, ColourWanted(), locale, out);
+            out.Flush();
+            return;
+          }
+          const std::optional<std::vector<zanvel::LostCharacter>> lineLost =
+              LostIn(text, line, lost);
+          calculator.Warn([&](const zanvel::StopSource* stop) {
+            return LineWarnings(line, "", number, 0, stop, lineLost ? &*lineLost : nullptr);
+          });
+          if (calculator.Run(line) == kExitStopped) status = kExitStopped;
+          if (calculator.TakeRefused() && status == 0) status = kExitMessage;
+        });
+      });
   return status;
 }
 

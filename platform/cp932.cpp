@@ -462,7 +462,23 @@ Cp932Decoder::Cp932Decoder(const Charset& charset) : kind_(charset.kind_) {
 
 Cp932Decoder::~Cp932Decoder() = default;
 
-void Cp932Decoder::Feed(std::string_view piece, std::string& out) {
+namespace {
+
+// UTF-8 text's CP932 appended to `out`, with where it lost characters when asked.
+void AppendUtf8(std::string_view utf8, std::string& out, std::vector<LostCharacter>* lost) {
+  const std::size_t base = out.size();
+  const std::size_t first = lost != nullptr ? lost->size() : 0;
+  out += utf8;
+  out.resize(base + Utf8ToCp932InPlace(out.data() + base, utf8.size(), lost));
+  if (lost == nullptr) return;
+  for (std::size_t i = first; i < lost->size(); ++i)
+    (*lost)[i].at += base;  // placed behind what `out` held
+}
+
+}  // namespace
+
+void Cp932Decoder::Feed(std::string_view piece, std::string& out,
+                        std::vector<LostCharacter>* lost) {
   switch (kind_) {
     case Charset::Kind::Cp932:
       out.append(piece);
@@ -472,7 +488,7 @@ void Cp932Decoder::Feed(std::string_view piece, std::string& out) {
       const std::size_t finished = FinishedUtf8(text);
       kept_ = text.substr(finished);
       text.resize(finished);
-      out += Utf8ToCp932(text);
+      AppendUtf8(text, out, lost);
       return;
     }
     case Charset::Kind::Other:
@@ -486,13 +502,13 @@ void Cp932Decoder::Feed(std::string_view piece, std::string& out) {
   out += Utf8ToCp932(state_->utf8);
 }
 
-void Cp932Decoder::Finish(std::string& out) {
+void Cp932Decoder::Finish(std::string& out, std::vector<LostCharacter>* lost) {
   if (kind_ == Charset::Kind::Other) {
     state_->utf8.clear();
     ConvertStateful(state_->toUtf8, kept_, state_->utf8, {&SkipUnit, state_->unit}, true);
     out += Utf8ToCp932(state_->utf8);
   } else if (kind_ == Charset::Kind::Utf8) {
-    out += Utf8ToCp932(kept_);
+    AppendUtf8(kept_, out, lost);
   } else {
     out += kept_;
   }

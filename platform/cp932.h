@@ -106,10 +106,11 @@ class Cp932Decoder {
   Cp932Decoder& operator=(const Cp932Decoder&) = delete;
 
   // Append the CP932 of `piece` to `out`, keeping back the bytes at its end that begin a
-  // character the next piece may complete.
-  void Feed(std::string_view piece, std::string& out);
+  // character the next piece may complete. `lost`: where UTF-8 text lost characters, in
+  // offsets of `out` (CP932 text loses none; other sets are not reported).
+  void Feed(std::string_view piece, std::string& out, std::vector<LostCharacter>* lost = nullptr);
   // The end of the text: what was kept back becomes "?".
-  void Finish(std::string& out);
+  void Finish(std::string& out, std::vector<LostCharacter>* lost = nullptr);
 
  private:
   Charset::Kind kind_;

@@ -810,6 +810,13 @@ TEST(ZanvelCalcTrace, EscapesWhatATerminalWouldObey) {
 // Without --strict, what is unread or probably misread is warned about on standard error, a
 // line each with its place and hint; the answer, standard output and the status stay as they
 // are, and -q turns the warnings off.
+std::string RepeatedText(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i)
+    out += text;
+  return out;
+}
+
 TEST(ZanvelCalcWarnings, PlainModeWarnsAndChangesNothing) {
   const std::string minus =
       "zanvel-calc: 1:3: 「-」は負の数の符号: 引き算は「ひく」 \"-\" (「10 から 3 を "
@@ -835,6 +842,13 @@ TEST(ZanvelCalcWarnings, PlainModeWarnsAndChangesNothing) {
       {"", "1 \xE9 2\n", "2\n",
        "zanvel-calc: 1:3: 文字コードにない文字です（読みません） \"\\xe9\"\n", 0},
       {"", "3 と 4 を たす?\n", "7\n", "", 0},
+      {"--each-line", "1 2 たす\n3 と 4 を たすと✕\n5 ? 6\n", "3\n7\n6\n",
+       "zanvel-calc: 2:12: 文字コードにない文字です（読みません） \"✕\"\n", 0},
+      // Past the first piece that --each-line reads (64 KiB).
+      {"--each-line", RepeatedText("1 ", 40000) + "✕\n2 ✕ 3\n", "1\n3\n",
+       "zanvel-calc: 1:80001: 文字コードにない文字です（読みません） \"✕\"\n"
+       "zanvel-calc: 2:3: 文字コードにない文字です（読みません） \"✕\"\n",
+       0},
       {"", "1 \r\n2 \n\nたす ✕\n", "3\n",
        "zanvel-calc: 4:4: 文字コードにない文字です（読みません） \"✕\"\n", 0},
       {"", "1\n2\n3\n合計\n", "123\n",
