@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
     timer.start();
     QGuiApplication::clipboard()->setText(QString::fromUtf8(bytes));
     window.MPasteClick();
+    // A long text is taken aside: it comes in through the event loop.
+    while (window.MCalcText->isTakingAside())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QApplication::processEvents();
     const double pasted = timer.restart() / 1000.0;
     window.BCalc->click();

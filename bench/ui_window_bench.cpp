@@ -72,6 +72,9 @@ int main(int argc, char** argv) {
     zanvel::bench::FreezeMeter meter;
     timer.start();
     window.MPasteClick();
+    // A long text is taken aside: it comes in through the event loop.
+    while (window.MCalcText->isTakingAside())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     ReachScreen();
     const double pasted = Since(timer);
     std::printf("paste %.4f freeze %.1f peak %ld chars %d\n", pasted, meter.LongestMs(),
@@ -80,6 +83,9 @@ int main(int argc, char** argv) {
   }
 
   window.MPasteClick();
+  // A long text is taken aside: it comes in through the event loop.
+  while (window.MCalcText->isTakingAside())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   ReachScreen();
   if (mode == "calc") {
     zanvel::bench::FreezeMeter meter;

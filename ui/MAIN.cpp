@@ -306,7 +306,14 @@ void TFMain::StopCalculation() {
   calculation_->Stop();
 }
 
+bool TFMain::HeldForTheText(void (TFMain::*handler)()) {
+  if (!MCalcText->isTakingAside()) return false;
+  MCalcText->whenTextIsIn([this, handler] { (this->*handler)(); });
+  return true;
+}
+
 void TFMain::BCalcClick() {
+  if (HeldForTheText(&TFMain::BCalcClick)) return;
   if (Calculating()) return;  // one calculation at a time
   StackRows->Clear();
   finishedAnswer_ = answer_;
@@ -374,6 +381,7 @@ void TFMain::ShowAnswerText(const QString& text) {
 }
 
 void TFMain::BClearClick() {
+  if (HeldForTheText(&TFMain::BClearClick)) return;
   if (Calculating()) {
     // The engine belongs to the run: stop it and empty the stack once it has returned.
     stopKind_ = StopKind::Clear;
@@ -411,10 +419,12 @@ void TFMain::MACopyClick() {
 }
 
 void TFMain::MSCopyClick() {
+  if (HeldForTheText(&TFMain::MSCopyClick)) return;
   QGuiApplication::clipboard()->setText(MCalcText->toPlainText());
 }
 
 void TFMain::MPasteClick() {
+  if (HeldForTheText(&TFMain::MPasteClick)) return;
   MCalcText->clear();
   MCalcText->paste();
 }

@@ -107,6 +107,10 @@ class TFMain : public QWidget {
   void CreatePanels();
   void CreatePopupMenu();
   void ConnectHandlers();
+  // While the input box takes a long text aside, the window's input that acts on the text
+  // (計算, 御破算, 計算文コピー, 計算文貼り付け) waits for it and comes after it, in order:
+  // true when `handler` has been held so.
+  bool HeldForTheText(void (TFMain::*handler)());
   // Say that a calculation is running (計算中… and a busy pointer), or no longer.
   void ShowBusy(bool busy);
   // What follows a run that the program did not abandon: the answer, the list, the focus.

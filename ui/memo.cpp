@@ -3,12 +3,10 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTimer>
@@ -61,9 +59,21 @@ TMemo::TMemo(QWidget* parent)
   viewport()->setAutoFillBackground(true);
   layout_->SetBackground(palette().color(QPalette::Base));
   FontChanged();
+  notice_.setSingleShot(true);
+  connect(&notice_, &QTimer::timeout, this, [this] {
+    noticeShown_ = true;
+    viewport()->update();
+  });
+  // Served by whichever loop runs then; dropped with the box when it is destroyed first.
+  connect(this, &TMemo::asideEnded, this, &TMemo::FinishAside, Qt::QueuedConnection);
 }
 
-TMemo::~TMemo() = default;
+TMemo::~TMemo() {
+  // A text still being taken: its thread uses the box's members until it ends; what waited
+  // for the text is dropped.
+  if (asideThread_.joinable()) asideThread_.join();
+  if (takingAside_) QApplication::restoreOverrideCursor();
+}
 
 int TMemo::blockCount() const {
   return ClampInt(text_.Lines());
@@ -72,10 +82,11 @@ int TMemo::blockCount() const {
 void TMemo::setPlainText(const QString& text) {
   if (takingAside_) return;
   const bool hadSelection = hasSelection();
-  Apply(0, text_.Size(), text);
-  control_->Place(0, 0);  // at the start, as in the stock box
-  SetHistoryEmpty();
-  Changed(hadSelection);
+  Apply(0, text_.Size(), text, [this, hadSelection](qsizetype) {
+    control_->Place(0, 0);  // at the start, as in the stock box
+    SetHistoryEmpty();
+    Changed(hadSelection);
+  });
 }
 
 void TMemo::clear() {
@@ -119,45 +130,60 @@ void TMemo::Edit(qsizetype from, qsizetype to, const QString& text, TMemoHistory
   step.cursorBefore = control_->Cursor();
   step.anchorBefore = control_->Anchor();
   step.typing = record == TMemoHistory::Record::Typing;
-  step.insertedLength = Apply(from, to, text);
-  control_->Place(from + step.insertedLength, from + step.insertedLength);
-  if (record != TMemoHistory::Record::No) Remember(std::move(step));
-  Changed(hadSelection);
+  Apply(from, to, text,
+        [this, from, record, hadSelection, step = std::move(step)](qsizetype inserted) mutable {
+          step.insertedLength = inserted;
+          control_->Place(from + inserted, from + inserted);
+          if (record != TMemoHistory::Record::No) Remember(std::move(step));
+          Changed(hadSelection);
+        });
 }
 
-qsizetype TMemo::Apply(qsizetype from, qsizetype to, const QString& text) {
-  const QString removed = QAccessible::isActive() ? text_.Text().mid(from, to - from) : QString();
+void TMemo::Apply(qsizetype from, qsizetype to, const QString& text,
+                  std::function<void(qsizetype inserted)> then) {
+  QString removed = QAccessible::isActive() ? text_.Text().mid(from, to - from) : QString();
   const qsizetype kept = text_.Size() - (to - from);
-  const qsizetype firstLine = text_.LineOf(from);
+  auto told = [this, from, to, kept, removed = std::move(removed), then = std::move(then)] {
+    const qsizetype inserted = text_.Size() - kept;
+    Announce(from, removed, inserted);
+    emit contentsChange(from, to - from, inserted);
+    then(inserted);
+  };
   if (text.size() >= kTakenAside) {
     // Line breaks, line starts and widths of the whole new text, away from the window's
-    // thread; the window serves its other events meanwhile and shows that it is busy.
-    QString before = text_.Text();
-    TAdvances advances(DetachedFont(font()));
-    TMemoText taken = TakeAside([&before, from, to, &text, &advances] {
-      QString normalised = TMemoText::Normalised(text);
-      if (from == 0 && to == before.size()) return TMemoText::Of(std::move(normalised), advances);
-      QString whole;
-      whole.reserve(before.size() - (to - from) + normalised.size());
-      whole.append(QStringView(before).left(from));
-      whole.append(normalised);
-      whole.append(QStringView(before).mid(to));
-      return TMemoText::Of(std::move(whole), advances);
-    });
-    before.clear();
-    text_ = std::move(taken);
-    layout_->Forget();
-  } else {
+    // thread; the window serves its events meanwhile and shows that it is busy. What the
+    // thread reads is its own: the texts shared (nothing changes them until the text is in)
+    // and a font with no cache shared with the window's thread, freed after the thread ends.
+    auto advances = std::make_shared<TAdvances>(DetachedFont(font()));
+    TakeAside(
+        [before = text_.Text(), from, to, text, advances] {
+          QString normalised = TMemoText::Normalised(text);
+          if (from == 0 && to == before.size()) {
+            return TMemoText::Of(std::move(normalised), *advances);
+          }
+          QString whole;
+          whole.reserve(before.size() - (to - from) + normalised.size());
+          whole.append(QStringView(before).left(from));
+          whole.append(normalised);
+          whole.append(QStringView(before).mid(to));
+          return TMemoText::Of(std::move(whole), *advances);
+        },
+        [this, told = std::move(told)](TMemoText taken) {
+          text_ = std::move(taken);
+          layout_->Forget();
+          told();
+        });
+    return;
+  }
+  {
+    const qsizetype firstLine = text_.LineOf(from);
     const QString normalised = TMemoText::Normalised(text);
     const qsizetype lastLine = text_.LineOf(to);
     const qsizetype column = from - text_.LineStart(firstLine);
     text_.Replace(from, to, normalised, layout_->Advances());
     layout_->Changed(firstLine, column, firstLine != lastLine || normalised.contains(u'\n'));
   }
-  const qsizetype inserted = text_.Size() - kept;
-  Announce(from, removed, inserted);
-  emit contentsChange(from, to - from, inserted);
-  return inserted;
+  told();
 }
 
 void TMemo::Changed(bool hadSelection) {
@@ -198,13 +224,18 @@ void TMemo::undo() {
   TMemoHistory::Step step = history_.TakeUndo();
   const bool hadSelection = hasSelection();
   step.inserted = text_.Text().mid(step.at, step.insertedLength);
-  Apply(step.at, step.at + step.insertedLength, step.removed);
-  control_->Place(std::min(step.cursorBefore, text_.Size()),
-                  std::min(step.anchorBefore, text_.Size()));
-  history_.Undone(std::move(step));
-  if (!history_.CanUndo()) emit undoAvailable(false);
-  if (!couldRedo) emit redoAvailable(true);
-  Changed(hadSelection || hasSelection());
+  const qsizetype at = step.at;
+  const qsizetype end = step.at + step.insertedLength;
+  const QString removed = step.removed;
+  Apply(at, end, removed,
+        [this, couldRedo, hadSelection, step = std::move(step)](qsizetype) mutable {
+          control_->Place(std::min(step.cursorBefore, text_.Size()),
+                          std::min(step.anchorBefore, text_.Size()));
+          history_.Undone(std::move(step));
+          if (!history_.CanUndo()) emit undoAvailable(false);
+          if (!couldRedo) emit redoAvailable(true);
+          Changed(hadSelection || hasSelection());
+        });
 }
 
 void TMemo::redo() {
@@ -212,65 +243,98 @@ void TMemo::redo() {
   const bool couldUndo = history_.CanUndo();
   TMemoHistory::Step step = history_.TakeRedo();
   const bool hadSelection = hasSelection();
-  Apply(step.at, step.at + step.removed.size(), step.inserted);
-  control_->Place(step.at + step.inserted.size(), step.at + step.inserted.size());
-  history_.Redone(std::move(step));
-  if (!couldUndo) emit undoAvailable(true);
-  if (!history_.CanRedo()) emit redoAvailable(false);
-  Changed(hadSelection);
+  const qsizetype at = step.at;
+  const qsizetype end = step.at + step.removed.size();
+  const QString inserted = step.inserted;
+  Apply(at, end, inserted,
+        [this, couldUndo, hadSelection, step = std::move(step)](qsizetype) mutable {
+          control_->Place(step.at + step.inserted.size(), step.at + step.inserted.size());
+          history_.Redone(std::move(step));
+          if (!couldUndo) emit undoAvailable(true);
+          if (!history_.CanRedo()) emit redoAvailable(false);
+          Changed(hadSelection);
+        });
 }
 
-TMemoText TMemo::TakeAside(std::function<TMemoText()> work) {
-  TMemoText result;
-  std::exception_ptr failure;
-  std::mutex mutex;
-  std::condition_variable doneChanged;
-  bool done = false;
-  QEventLoop loop;
-  std::thread thread([&, hook = asideHook_] {
+void TMemo::TakeAside(std::function<TMemoText()> work, std::function<void(TMemoText)> done) {
+  asideWork_ = std::move(work);
+  asideDone_ = std::move(done);
+  asideFinished_ = false;
+  asideThread_ = std::thread([this, hook = asideHook_] {
+    TMemoText taken;
+    std::exception_ptr failure;
     try {
       if (hook) hook();
-      TMemoText taken = work();
-      const std::lock_guard lock(mutex);
-      result = std::move(taken);
+      taken = asideWork_();
     } catch (...) {
       failure = std::current_exception();
     }
     {
-      const std::lock_guard lock(mutex);
-      done = true;
+      const std::lock_guard lock(asideMutex_);
+      asideText_ = std::move(taken);
+      asideFailure_ = failure;
+      asideFinished_ = true;
     }
-    doneChanged.notify_all();
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    asideChanged_.notify_all();
+    emit asideEnded(QPrivateSignal());
   });
   bool quick;
   {
-    std::unique_lock lock(mutex);
-    quick = doneChanged.wait_for(lock, kQuietWait, [&] { return done; });
+    std::unique_lock lock(asideMutex_);
+    quick = asideChanged_.wait_for(lock, kQuietWait, [this] { return asideFinished_; });
   }
-  if (!quick) {
-    // Busy from here on: the pointer at once, the box's notice after half a second. Input
-    // waits until the text is in; the window still repaints.
-    takingAside_ = true;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    QTimer notice;
-    notice.setSingleShot(true);
-    connect(&notice, &QTimer::timeout, this, [this] {
-      noticeShown_ = true;
-      viewport()->update();
-    });
-    notice.start(kNoticeAfterMs - static_cast<int>(kQuietWait.count()));
-    const QPointer<TMemo> self(this);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (quick) {
+    FinishAside();
+    return;
+  }
+  // Busy from here on: the pointer at once, the box's notice after half a second. The box
+  // takes no input until the text is in; the window still repaints and serves its events.
+  takingAside_ = true;
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  notice_.start(kNoticeAfterMs - static_cast<int>(kQuietWait.count()));
+}
+
+void TMemo::FinishAside() {
+  // Once a text: the queued call of one finished at once already finds none.
+  if (!asideThread_.joinable()) return;
+  {
+    const std::lock_guard lock(asideMutex_);
+    if (!asideFinished_) return;
+  }
+  asideThread_.join();
+  asideWork_ = nullptr;
+  if (std::exchange(takingAside_, false)) {
     QApplication::restoreOverrideCursor();
-    if (self != nullptr) {
-      takingAside_ = false;
-      noticeShown_ = false;
-    }
+    notice_.stop();
+    noticeShown_ = false;
   }
-  thread.join();
-  if (failure) std::rethrow_exception(failure);
-  return result;
+  TMemoText taken = std::exchange(asideText_, TMemoText());
+  const std::exception_ptr failure = std::exchange(asideFailure_, nullptr);
+  const std::function<void(TMemoText)> done = std::exchange(asideDone_, nullptr);
+  if (failure) {
+    // The text did not come in (out of memory, say): nothing waits for it any more.
+    whenIn_.clear();
+    std::rethrow_exception(failure);
+  }
+  done(std::move(taken));
+  // What waited for the text, in the order it came; one of them may take a text aside again.
+  std::vector<std::function<void()>> waiting = std::exchange(whenIn_, {});
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    if (takingAside_) {
+      whenIn_.insert(whenIn_.begin(), std::make_move_iterator(waiting.begin() + i),
+                     std::make_move_iterator(waiting.end()));
+      return;
+    }
+    waiting[i]();
+  }
+}
+
+void TMemo::whenTextIsIn(std::function<void()> then) {
+  if (takingAside_) {
+    whenIn_.push_back(std::move(then));
+  } else {
+    then();
+  }
 }
 
 // ---- The caret and the selection ----

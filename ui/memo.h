@@ -16,8 +16,13 @@
 #include <QList>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QTimer>
+#include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -87,10 +92,13 @@ class TMemo : public QAbstractScrollArea, private TMemoControl::View {
   QList<QTextLayout::FormatRange> drawnFormats(qsizetype line) const;
 
   // A text at least this long is taken aside, on a thread of its own, while the window says
-  // that it is busy.
+  // that it is busy. A change that takes it is waited for without serving events for a short
+  // while; a longer one returns to the caller's event loop and ends through it.
   static constexpr qsizetype kTakenAside = 1 << 20;
   // While such a text is taken: the box takes no input, and after a while it says so.
   bool isTakingAside() const { return takingAside_; }
+  // Run `then` once the text is in: at once when none is being taken aside.
+  void whenTextIsIn(std::function<void()> then);
 
   bool isBusyNoticeShown() const { return noticeShown_; }
   // Run on the thread of a text taken aside, before the text is taken: tests hold it there.
@@ -114,6 +122,9 @@ class TMemo : public QAbstractScrollArea, private TMemoControl::View {
   void copyAvailable(bool available);
   void undoAvailable(bool available);
   void redoAvailable(bool available);
+  // From the thread of a text taken aside to the box's, queued: the text has been taken.
+  // Without arguments, so that what it hands over goes through members under asideMutex_.
+  void asideEnded(QPrivateSignal);
 
  protected:
   bool event(QEvent* event) override;
@@ -138,11 +149,12 @@ class TMemo : public QAbstractScrollArea, private TMemoControl::View {
 
  private:
   // Every change of the text goes through Edit (and undo and redo through Apply): Apply
-  // changes the text and returns the inserted text's length once normalised, Changed tells
-  // the view, the signals and assistive technology.
+  // changes the text and gives `then` the inserted text's length once normalised (for a text
+  // taken aside, once it is in), Changed tells the view, the signals and assistive technology.
   void Edit(qsizetype from, qsizetype to, const QString& text,
             TMemoHistory::Record record) override;
-  qsizetype Apply(qsizetype from, qsizetype to, const QString& text);
+  void Apply(qsizetype from, qsizetype to, const QString& text,
+             std::function<void(qsizetype inserted)> then);
   void Changed(bool hadSelection);
   void Remember(TMemoHistory::Step step);
   void SetHistoryEmpty();
@@ -150,6 +162,7 @@ class TMemo : public QAbstractScrollArea, private TMemoControl::View {
   // What the control asks of the view.
   QAbstractScrollArea* Widget() override { return this; }
   bool TakingAside() const override { return takingAside_; }
+  void WhenTextIsIn(std::function<void()> then) override { whenTextIsIn(std::move(then)); }
   qsizetype PositionAt(QPoint point) const override { return positionAt(point); }
   QRect CharacterRect(qsizetype position) const override { return characterRect(position); }
   qreal XAt(QPoint point) const override;
@@ -200,7 +213,20 @@ class TMemo : public QAbstractScrollArea, private TMemoControl::View {
   // A long paste: the text is taken aside and the box says so.
   bool takingAside_ = false;
   bool noticeShown_ = false;
-  TMemoText TakeAside(std::function<TMemoText()> work);
+  QTimer notice_;
+  // Run `work` on a thread of its own; `done` gets its text on the box's thread.
+  void TakeAside(std::function<TMemoText()> work, std::function<void(TMemoText)> done);
+  // On the box's thread once the thread has taken the text: join it and hand the text on.
+  void FinishAside();
+  std::thread asideThread_;
+  std::function<TMemoText()> asideWork_;  // the thread's, from its start to its end
+  std::function<void(TMemoText)> asideDone_;
+  std::vector<std::function<void()>> whenIn_;  // waiting for the text to be in
+  std::mutex asideMutex_;
+  std::condition_variable asideChanged_;
+  bool asideFinished_ = false;
+  TMemoText asideText_;
+  std::exception_ptr asideFailure_;
   static inline std::function<void()> asideHook_;
 };
 

@@ -644,10 +644,13 @@ void TMemoControl::MoveSelectionTo(qsizetype at) {
     view_.Edit(from, at, text_.Text().mid(to, at - to) + moved, TMemoHistory::Record::Yes);
   } else {
     view_.Edit(at, to, moved + text_.Text().mid(at, from - at), TMemoHistory::Record::Yes);
-    MoveTo(at + moved.size(), false);
   }
-  // Undone, the move leaves the caret where the text was dropped, as in the stock box.
-  view_.UndoneCaretAt(at);
+  // Once the text is in (a long one is taken aside): the caret after the text moved back, and
+  // undone, the move leaves the caret where the text was dropped, as in the stock box.
+  view_.WhenTextIsIn([this, at, back = at < from, size = moved.size()] {
+    if (back) MoveTo(at + size, false);
+    view_.UndoneCaretAt(at);
+  });
 }
 
 void TMemoControl::SetDropAt(qsizetype position) {

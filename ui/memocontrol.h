@@ -35,6 +35,8 @@ class TMemoControl {
     virtual QAbstractScrollArea* Widget() = 0;
     // Whether the box is busy taking a long text aside (it takes no input meanwhile).
     virtual bool TakingAside() const = 0;
+    // Run `then` once the text is in (at once when none is being taken aside).
+    virtual void WhenTextIsIn(std::function<void()> then) = 0;
     // Where things are: the position nearest to a point of the viewport, a character's
     // rectangle, where a column is drawn from its line's start and the column nearest an x, the
     // x from a line's start under a point, a line's top, the lines shown.

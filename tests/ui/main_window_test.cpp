@@ -17,7 +17,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "engine/stack.h"
 #include "platform/fpfault.h"
@@ -464,6 +466,33 @@ class MainWindowTest : public QObject {
     QVERIFY(menu);
     ChooseEntry(menu, FMain->MSCopy);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("10 と 4 を 割る\n{半分}"));
+  }
+
+  void pressesDuringALongPasteComeAfterIt() {
+    // The text's thread held, so that the presses come while it is being taken aside: 計算
+    // calculates the pasted text, not the emptied box, and 計算文コピー copies it.
+    zanvel::ui::TMemo::setTakenAsideHook(
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+    struct Unhook {
+      ~Unhook() { zanvel::ui::TMemo::setTakenAsideHook({}); }
+    } unhook;
+    const QString text =
+        QString(zanvel::ui::TMemo::kTakenAside, u' ') + QStringLiteral("3 と 4 を たす");
+    QGuiApplication::clipboard()->setText(text);
+    bool pressedWhileTaking = false;
+    QTimer::singleShot(100, [&] {
+      pressedWhileTaking = FMain->MCalcText->isTakingAside();
+      QTest::mouseClick(FMain->BCalc, Qt::LeftButton);
+      FMain->MSCopyClick();
+    });
+    FMain->MPasteClick();
+    zanvel::test::TextIn(FMain->MCalcText);
+    QVERIFY2(zanvel::test::WaitFor([] { return !FMain->Calculating(); }),
+             Expired("the calculation to end").constData());
+    QVERIFY(pressedWhileTaking);
+    QCOMPARE(FMain->EAnswer->text(), QStringLiteral("7"));
+    QCOMPARE(ListRows(), (QStringList{"7"}));
+    QCOMPARE(QGuiApplication::clipboard()->text(), text);
   }
 
   void pasteReplacesTheInput() {

@@ -531,7 +531,16 @@ class MemoTest : public QObject {
       typedMeanwhile = memo_->toPlainText();
     });
     QTimer::singleShot(700, [&] { busyNotice = memo_->isBusyNoticeShown(); });
+    QSignalSpy changed(memo_.get(), &TMemo::textChanged);
     memo_->paste();
+    // Back in the caller's loop while the text is being taken, nothing changed yet; undo and a
+    // new text wait too.
+    QVERIFY(memo_->isTakingAside());
+    QCOMPARE(changed.size(), 0);
+    memo_->setPlainText(QStringLiteral("2"));
+    memo_->undo();
+    zanvel::test::TextIn(memo_.get());
+    QCOMPARE(changed.size(), 1);
     QVERIFY(busyPointer);
     QVERIFY(!earlyNotice);
     QVERIFY(busyNotice);
@@ -550,6 +559,7 @@ class MemoTest : public QObject {
     if (QGuiApplication::styleHints()->cursorFlashTime() <= 0)
       QSKIP("the caret does not blink here");
     memo_->setPlainText(Repeated(QStringLiteral("1234567890 と "), 100000));
+    zanvel::test::TextIn(memo_.get());
     QTest::qWait(100);
     PaintRecorder paints(memo_->viewport());
     QTest::qWait(QGuiApplication::styleHints()->cursorFlashTime() * 2);

@@ -258,6 +258,11 @@ void Calculate(const std::function<void()>& press) {
            Expired("the calculation to end").constData());
 }
 
+void TextIn(ui::TMemo* box) {
+  QVERIFY2(WaitFor([box] { return !box->isTakingAside(); }),
+           Expired("the text taken aside to be in").constData());
+}
+
 QStringList ListRows() {
   QStringList rows;
   const QAbstractItemModel* model = ui::FMain->LBStack->model();

@@ -16,6 +16,7 @@
 
 #include "ui/application.h"
 #include "ui/boxes.h"
+#include "ui/memo.h"
 
 namespace zanvel::test {
 
@@ -108,6 +109,10 @@ QStringList ListRows();
 // and returns (at once for a run longer than a moment, or one that shows a message); the
 // test fails when the bound passes first. `press`: how it is pressed, by the mouse when none.
 void Calculate(const std::function<void()>& press = {});
+
+// Serve events until the box's text is in: a long text is taken aside and comes in through the
+// event loop; the test fails when the bound passes first.
+void TextIn(ui::TMemo* box);
 
 // One accessibility event as an assistive technology would receive it.
 struct AccessibleEvent {
