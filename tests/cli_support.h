@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace zanvel::test {
 
@@ -26,10 +27,29 @@ inline std::string Slurp(const std::string& path) {
   return s.str();
 }
 
+// The files TestFile named for the running test, removed as it ends: repeated runs of the
+// suites (tens of megabytes a run for the large inputs) would otherwise fill the folder.
+inline std::vector<std::string> testFiles;
+
+class TestFileRemover : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    for (const std::string& path : testFiles)
+      std::remove(path.c_str());
+    testFiles.clear();
+  }
+};
+
+inline const bool testFilesRemoved = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new TestFileRemover);
+  return true;
+}();
+
 inline std::string TestFile(const std::string& suffix) {
   // CTest runs the tests in parallel: each gets files of its own.
-  return ::testing::TempDir() + "/zanvel_cli_" + std::to_string(getpid()) + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name() + suffix;
+  std::string path = ::testing::TempDir() + "/zanvel_cli_" + std::to_string(getpid()) + "_" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + suffix;
+  testFiles.push_back(path);
+  return path;
 }
 
 // Run zanvel-calc with shell-quoted arguments and the given standard input. `redirect` is
