@@ -1,5 +1,6 @@
 // Dropped text: the characters a Japanese sentence normally holds, and the hints for the rest.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -397,17 +398,24 @@ bool MadeOf(std::string_view text, const std::vector<std::string>& items,
             const std::vector<std::string>& more = {}) {
   // Called for short texts only; a sentence's particles stand one or two together.
   if (text.empty()) return false;
-  std::vector<bool> reachable(text.size() + 1, false);
-  reachable[0] = true;
+  // On the stack for the short texts asked about, once per group read: no allocation.
+  std::array<char, kLongestHinted + 1> small{};
+  std::vector<char> large;
+  char* reachable = small.data();
+  if (text.size() >= small.size()) {
+    large.assign(text.size() + 1, 0);
+    reachable = large.data();
+  }
+  reachable[0] = 1;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (!reachable[i]) continue;
     for (const std::vector<std::string>* list : {&items, &more}) {
       for (const std::string& p : *list) {
-        if (text.substr(i).starts_with(p)) reachable[i + p.size()] = true;
+        if (text.substr(i).starts_with(p)) reachable[i + p.size()] = 1;
       }
     }
   }
-  return reachable[text.size()];
+  return reachable[text.size()] != 0;
 }
 
 // Whether the text is particles and nothing else.
