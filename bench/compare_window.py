@@ -14,6 +14,7 @@ import sys
 
 import measuring
 from measuring import median, quartiles
+from window import Foreign, fields
 
 PEERS = {"SpeedCrunch": ["speedcrunch"], "galculator": ["galculator"]}
 
@@ -31,34 +32,8 @@ def line(path, megabytes):
     return path
 
 
-def fields(text):
-    words = text.split()
-    return {words[i]: float(words[i + 1]) for i in range(0, len(words) - 1, 2)}
-
-
-class Clipboard:
-    """xclip holds the clipboard with the file's text while it lives."""
-
-    def __init__(self, path):
-        self.process = subprocess.Popen(["xclip", "-selection", "clipboard", "-i", "-quiet", path],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(200):
-            probe = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"],
-                                   capture_output=True)
-            if probe.returncode == 0 and b"UTF8_STRING" in probe.stdout:
-                return
-        sys.exit("xclip did not take the clipboard")
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.process.kill()
-        self.process.wait()
-
-
 def drive(driver, command, path, keys, seconds, env):
-    with Clipboard(path):
+    with Foreign(path):
         done = subprocess.run([driver, str(keys), str(seconds), "--", *command],
                               capture_output=True, text=True, env=env, timeout=seconds * 4 + 120)
     if done.returncode != 0:
