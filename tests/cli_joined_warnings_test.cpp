@@ -63,6 +63,24 @@ std::vector<std::pair<std::string, std::string>> Inputs(std::mt19937& random, st
   return inputs;
 }
 
+// The inputs as the command takes them in: the written text, their bytes in a row, and where
+// each ends.
+struct Gathered {
+  WrittenText written;
+  std::string text;
+  std::vector<InputExtent> extents;
+};
+
+Gathered Gather(const std::vector<std::pair<std::string, std::string>>& inputs) {
+  Gathered gathered;
+  for (const auto& [name, cp932] : inputs) {
+    gathered.written.AddInput(name, cp932);
+    gathered.text += cp932;
+    gathered.extents.push_back({name, gathered.text.size()});
+  }
+  return gathered;
+}
+
 std::string Reports(const std::vector<PlacedWarning>& warnings) {
   std::string s;
   for (const PlacedWarning& w : warnings)
@@ -77,15 +95,10 @@ TEST(JoinFindingWarnings, JoinsAndPlacesAsTheWholeInputReadIntoLines) {
     const std::size_t size = t % 6 == 0   ? 700'000
                              : t % 2 == 0 ? 1 + random() % 60
                                           : 1 + random() % 20'000;
-    const auto inputs = Inputs(random, size);
-    WrittenText written;
-    std::string text;
-    std::vector<InputExtent> extents;
-    for (const auto& [name, cp932] : inputs) {
-      written.AddInput(name, cp932);
-      text += cp932;
-      extents.push_back({name, text.size()});
-    }
+    const Gathered inputs = Gather(Inputs(random, size));
+    const WrittenText& written = inputs.written;
+    const std::string& text = inputs.text;
+    const std::vector<InputExtent>& extents = inputs.extents;
     const std::vector<PlacedWarning> expected = TextWarnings(written, false);
     const std::size_t joinedSize = JoinedSize(text);
     for (const std::size_t keep : {std::size_t{0}, std::size_t{5}}) {
@@ -143,15 +156,10 @@ TEST(JoinFindingWarnings, WarningsDecidedInALaterPiece) {
 // A stop request ends the search, and the text is joined all the same.
 TEST(JoinFindingWarnings, AStoppedSearchStillJoinsTheText) {
   std::mt19937 random(7);
-  const auto inputs = Inputs(random, 600'000);
-  WrittenText written;
-  std::string text;
-  std::vector<InputExtent> extents;
-  for (const auto& [name, cp932] : inputs) {
-    written.AddInput(name, cp932);
-    text += cp932;
-    extents.push_back({name, text.size()});
-  }
+  Gathered inputs = Gather(Inputs(random, 600'000));
+  const WrittenText& written = inputs.written;
+  std::string& text = inputs.text;
+  const std::vector<InputExtent>& extents = inputs.extents;
   StopSource stop;
   stop.Request();
   EXPECT_THROW(JoinFindingWarnings(text.data(), extents, 5, &stop), CalculationStopped);
